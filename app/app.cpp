@@ -1,0 +1,60 @@
+// Window callbacks and the test sequencer: one measurement per display event.
+#include "app/app.h"
+
+#include "measure/measure.h"
+#include "report/report.h"
+#include "state/state.h"
+#include "status/status.h"
+
+#include <GL/glut.h>
+
+#include <cstdlib>
+
+static const unsigned char escapeKey = 27;
+
+void reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, static_cast<double>(width), 0.0, static_cast<double>(height), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void keyboard(unsigned char key, int, int) {
+    if (key == escapeKey) {
+        closeReport();
+        std::exit(0);
+    }
+    glutPostRedisplay();
+}
+
+static void finishRun() {
+    closeReport();
+    startTextViewer(reportFileName);
+    std::exit(0);
+}
+
+void display() {
+    if (firstFrame) {
+        drawStatusScreen();
+        glutSwapBuffers();
+        firstFrame = false;
+    }
+    drawStatusScreen();
+    measureReadSpeed();
+    reportResult(formatIndex + 1, pixelsPerSecond, formatTable[formatIndex].bytesPerPixel);
+    ++formatIndex;
+    if (formatIndex == formatCount) {
+        formatIndex = 0;
+        ++phase;
+        if (phase == 1) {
+            reportFrontBufferHeading();
+        } else {
+            finishRun();
+            return;
+        }
+    }
+    glutSwapBuffers();
+    glutPostRedisplay();
+}

@@ -1,0 +1,10 @@
+// Window callbacks, the test sequencer and the viewer launch, as main wires them up.
+#pragma once
+
+void reshape(int width, int height);
+void keyboard(unsigned char key, int x, int y);
+// Runs one measurement per display event; after the last one, finishes the run.
+void display();
+
+// Starts the desktop's text viewer on `fileName` without waiting for it; failure is ignored.
+void startTextViewer(const char* fileName);

@@ -1,0 +1,31 @@
+// The pixel formats and the timed draw-and-read of one of them.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstddef>
+
+struct FormatEntry {
+    int number; // 1-based, as the report and the status screen count
+    GLenum glFormat;
+    GLenum glType;
+    int bytesPerPixel; // client-side, for the MB/s figure
+};
+
+extern const FormatEntry formatTable[];
+extern const int formatCount;
+
+// Size of the read rectangle at the window's lower-left corner, and of the source texture.
+extern const int readWidth;
+extern const int readHeight;
+
+// Where the measurement obtains its two buffers; std::malloc unless a test replaces it.
+// Buffers are given back with std::free.
+extern void* (*obtainBuffer)(std::size_t size);
+
+// Times at least 3 seconds of triangle-and-read for formatTable[formatIndex], from the back
+// buffer (phase 0) or the front buffer (phase 1), and leaves the rate in pixelsPerSecond.
+void measureReadSpeed();
+
+// Pixels per second of `iterations` reads of the rectangle in `elapsed` seconds.
+double readRate(long long iterations, double elapsed);

@@ -1,0 +1,113 @@
+// Report file, console echo and the report header.
+#include "report/report.h"
+
+#include <GL/gl.h>
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+const char* const reportFileName = "KestroReadSpeed.txt";
+std::FILE* reportFile = nullptr;
+
+static const char* const separatorLine = "---------------------------------\r\n";
+static char lineBuffer[1000];
+
+static void writeBoth(const char* text, std::size_t length) {
+    if (reportFile != nullptr) {
+        std::fwrite(text, 1, length, reportFile);
+        // Flushed line by line so that a run a driver crashes still leaves its results.
+        std::fflush(reportFile);
+    }
+    std::fwrite(text, 1, length, stdout);
+    std::fflush(stdout);
+}
+
+void reportLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(lineBuffer, sizeof lineBuffer, format, args);
+    va_end(args);
+    if (length < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<std::size_t>(length) < sizeof lineBuffer) {
+        writeBoth(lineBuffer, static_cast<std::size_t>(length));
+    } else {
+        // A renderer string can outgrow the line buffer: format the whole line on the heap.
+        char* longLine = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+        if (longLine != nullptr) {
+            std::vsnprintf(longLine, static_cast<std::size_t>(length) + 1, format, again);
+            writeBoth(longLine, static_cast<std::size_t>(length));
+            std::free(longLine);
+        }
+    }
+    va_end(again);
+}
+
+void reportFileText(const char* text) {
+    if (reportFile == nullptr) {
+        return;
+    }
+    std::fwrite(text, 1, std::strlen(text), reportFile);
+    std::fflush(reportFile);
+}
+
+void openReport() {
+    reportFile = std::fopen(reportFileName, "wb");
+}
+
+void closeReport() {
+    if (reportFile != nullptr) {
+        std::fclose(reportFile);
+        reportFile = nullptr;
+    }
+}
+
+static const char* glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "(null)";
+}
+
+void writeReportHeader() {
+    openReport();
+    reportLine("Kestro's framebuffer read speed test\r\n");
+    reportLine("Mail: readspeed@kestro.example.org\r\n");
+    reportLine("Homepage: https://kestro.example.org/readspeed/\r\n\r\n");
+    reportLine("Vendor: %s\r\n", glText(GL_VENDOR));
+    reportLine("Version: %s\r\n", glText(GL_VERSION));
+    reportLine("Renderer: %s\r\n", glText(GL_RENDERER));
+    reportLine("\r\n");
+    if (reportFile != nullptr) {
+        reportFileText(separatorLine);
+        reportFileText("OpenGL extensions:\r\n");
+        // Written straight from GL's string: it runs to several thousand characters.
+        const GLubyte* extensions = glGetString(GL_EXTENSIONS);
+        if (extensions != nullptr) {
+            reportFileText(reinterpret_cast<const char*>(extensions));
+        }
+        reportFileText("\r\n");
+        reportFileText(separatorLine);
+        reportFileText("\r\n");
+    }
+    reportLine("Frontbuffer reading speed (back)\r\n");
+    reportLine("%s\r\n", separatorLine);
+}
+
+void reportFrontBufferHeading() {
+    reportLine("\r\n\r\nFrontbuffer reading speed (front)\r\n");
+    reportLine("%s\r\n", separatorLine);
+}
+
+void reportResult(int formatNumber, double rate, int bytesPerPixel) {
+    reportLine("Format: %02d - ", formatNumber);
+    reportLine("Speed:  %g Mpix/s  %g MB/s\r\n\r\n", rate * 0.000001,
+               bytesPerPixel * rate * 0.000001);
+}
+
+void reportGlError(unsigned int error) {
+    reportLine("ERROR %u\r\n", error);
+}

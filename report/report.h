@@ -1,0 +1,24 @@
+// The report channel: every line to the report file and the console alike.
+#pragma once
+
+#include <cstdio>
+
+extern const char* const reportFileName;
+extern std::FILE* reportFile; // null when the report could not be created
+
+// Formats like printf; writes to the report file when open and always to standard output.
+void reportLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes text to the report file only.
+void reportFileText(const char* text);
+
+// Creates (or truncates) the report file; on failure reportFile stays null.
+void openReport();
+void closeReport();
+// Opens the report and writes the header that identifies the GL implementation.
+void writeReportHeader();
+// Heading of the front-buffer phase, between the fourth and the fifth result.
+void reportFrontBufferHeading();
+// One result line: the format's number and its rate in Mpix/s and MB/s.
+void reportResult(int formatNumber, double rate, int bytesPerPixel);
+// An error GL recorded during a measurement, written ahead of its result.
+void reportGlError(unsigned int error);
