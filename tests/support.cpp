@@ -1,0 +1,337 @@
+// Helpers for tests that run the real program: a private X server, processes, files, captures.
+#include "support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#ifndef KESTRO_BUILD_DIR
+#error KESTRO_BUILD_DIR names the build directory
+#endif
+
+static pid_t xServerPid = -1;
+
+static void stopPrivateXServer() {
+    if (xServerPid > 0) {
+        kill(xServerPid, SIGTERM);
+        waitpid(xServerPid, nullptr, 0);
+    }
+}
+
+void startPrivateXServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::abort();
+    }
+    xServerPid = fork();
+    if (xServerPid == 0) {
+        close(fds[0]);
+        int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, 1);
+        dup2(devNull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        std::abort();
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    std::atexit(stopPrivateXServer);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text, bool executable) {
+    std::ofstream(path, std::ios::binary) << text;
+    if (executable) {
+        chmod(path.c_str(), 0755);
+    }
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+std::string makeTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kestro-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
+// Records its arguments and working directory, whether the report was still open in the
+// process that started it, and keeps a copy of the file it was given.
+static const char* const fakeViewer = R"sh(#!/bin/sh
+here=$(dirname "$0")
+open=0
+for fd in /proc/$PPID/fd/*; do
+  case "$(readlink "$fd" 2>/dev/null)" in *KestroReadSpeed.txt) open=1 ;; esac
+done
+{
+  echo "argc=$#"
+  for a in "$@"; do echo "arg=$a"; done
+  echo "cwd=$(pwd)"
+  echo "report-open=$open"
+} >> "$here/viewer.log"
+cp "$1" "$here/viewed.txt" 2>/dev/null
+exit 0
+)sh";
+
+ProgramRun startProgram(const std::vector<std::string>& environment,
+                        const std::function<void(const std::string&)>& prepare) {
+    ProgramRun run;
+    const std::string base = makeTempDir();
+    run.workDir = base + "/work";
+    const std::string bin = base + "/bin";
+    mkdir(run.workDir.c_str(), 0755);
+    mkdir(bin.c_str(), 0755);
+    writeFile(bin + "/xdg-open", fakeViewer, true);
+    run.consolePath = base + "/console.txt";
+    run.viewerLog = bin + "/viewer.log";
+    run.viewedCopy = bin + "/viewed.txt";
+    if (prepare) {
+        prepare(run.workDir);
+    }
+
+    const std::string path = bin + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin");
+    run.pid = fork();
+    if (run.pid == 0) {
+        if (chdir(run.workDir.c_str()) != 0) {
+            _exit(126);
+        }
+        int console = open(run.consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(console, 1);
+        setenv("PATH", path.c_str(), 1);
+        for (const std::string& entry : environment) {
+            putenv(strdup(entry.c_str()));
+        }
+        const std::string program = programPath();
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return run;
+}
+
+int waitForExit(pid_t pid, double seconds) {
+    int status = -1;
+    const bool ended = waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return status;
+}
+
+bool waitUntil(const std::function<bool()>& ready, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+static std::string commandOutput(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[256];
+        std::size_t got = 0;
+        while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+            output.append(chunk, got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+void sendKey(const std::string& key) {
+    // The window is titled with the program's path; each test has an X server of its own.
+    std::string window;
+    waitUntil(
+        [&] {
+            std::istringstream ids(
+                commandOutput("xdotool search --name 'kestro-readspeed$' 2>/dev/null"));
+            return static_cast<bool>(ids >> window);
+        },
+        10.0);
+    std::system(("xdotool key --window " + window + " " + key + " >/dev/null 2>&1").c_str());
+}
+
+int countOf(const std::string& haystack, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+static unsigned int bigEndian32(const std::string& data, std::size_t offset) {
+    unsigned int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(data[offset + i]);
+    }
+    return value;
+}
+
+static int lowestBit(unsigned int mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1u) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+Capture captureScreen() {
+    const std::string data = commandOutput("xwd -root -silent");
+    Capture capture;
+    if (data.size() < 100) {
+        return capture;
+    }
+    // The XWD header: big-endian 32-bit fields, then a colour map of 12-byte entries.
+    const unsigned int headerSize = bigEndian32(data, 0);
+    const unsigned int width = bigEndian32(data, 16);
+    const unsigned int height = bigEndian32(data, 20);
+    const unsigned int byteOrder = bigEndian32(data, 28);
+    const unsigned int bitsPerPixel = bigEndian32(data, 44);
+    const unsigned int bytesPerLine = bigEndian32(data, 48);
+    const unsigned int masks[3] = {bigEndian32(data, 56), bigEndian32(data, 60),
+                                   bigEndian32(data, 64)};
+    const unsigned int colours = bigEndian32(data, 76);
+    const std::size_t pixels = headerSize + colours * 12;
+    const unsigned int bytesPerPixel = bitsPerPixel / 8;
+    if (data.size() < pixels + static_cast<std::size_t>(bytesPerLine) * height) {
+        return capture;
+    }
+    capture.width = static_cast<int>(width);
+    capture.height = static_cast<int>(height);
+    capture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (unsigned int y = 0; y < height; ++y) {
+        for (unsigned int x = 0; x < width; ++x) {
+            const std::size_t at = pixels + static_cast<std::size_t>(y) * bytesPerLine +
+                                   static_cast<std::size_t>(x) * bytesPerPixel;
+            unsigned int pixel = 0;
+            for (unsigned int b = 0; b < bytesPerPixel; ++b) {
+                const unsigned int byte = static_cast<unsigned char>(data[at + b]);
+                pixel |= byteOrder == 0 ? byte << (8 * b) : byte << (8 * (bytesPerPixel - 1 - b));
+            }
+            for (int c = 0; c < 3; ++c) {
+                capture.rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    static_cast<unsigned char>((pixel & masks[c]) >> lowestBit(masks[c]));
+            }
+        }
+    }
+    return capture;
+}
+
+const unsigned char* Capture::at(int x, int yFromBottom, int windowHeight) const {
+    const int y = windowHeight - 1 - yFromBottom;
+    return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+}
+
+GlStrings queryGlStrings() {
+    std::istringstream lines(commandOutput(helperPath("glstrings")));
+    GlStrings strings;
+    std::getline(lines, strings.vendor);
+    std::getline(lines, strings.version);
+    std::getline(lines, strings.renderer);
+    std::getline(lines, strings.extensions);
+    return strings;
+}
+
+std::string expectedHeader(const GlStrings& strings, bool withExtensions) {
+    const std::string separator = "---------------------------------\r\n";
+    std::string header = "Kestro's framebuffer read speed test\r\n"
+                         "Mail: readspeed@kestro.example.org\r\n"
+                         "Homepage: https://kestro.example.org/readspeed/\r\n\r\n"
+                         "Vendor: " +
+                         strings.vendor + "\r\nVersion: " + strings.version +
+                         "\r\nRenderer: " + strings.renderer + "\r\n\r\n";
+    if (withExtensions) {
+        header +=
+            separator + "OpenGL extensions:\r\n" + strings.extensions + "\r\n" + separator + "\r\n";
+    }
+    return header + "Frontbuffer reading speed (back)\r\n" + separator + "\r\n";
+}
+
+::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results) {
+    static const std::regex resultLine(
+        "(?:ERROR ([0-9]+)\r\n)?Format: (0[1-4]) - Speed:  ([-0-9.e+naif]+) Mpix/s  "
+        "([-0-9.e+naif]+) MB/s\r\n\r\n");
+    static const std::string frontHeading = "\r\n\r\nFrontbuffer reading speed (front)\r\n"
+                                            "---------------------------------\r\n\r\n";
+    results.clear();
+    std::size_t at = 0;
+    while (at < tail.size()) {
+        if (results.size() == 4 && tail.compare(at, frontHeading.size(), frontHeading) == 0) {
+            at += frontHeading.size();
+            continue;
+        }
+        std::smatch match;
+        const std::string rest = tail.substr(at);
+        if (!std::regex_search(rest, match, resultLine, std::regex_constants::match_continuous)) {
+            return ::testing::AssertionFailure()
+                   << "after " << results.size() << " results, unexpected text: \""
+                   << rest.substr(0, 80) << "\"";
+        }
+        Result result;
+        result.phase = results.size() < 4 ? 0 : 1;
+        result.format = std::stoi(match[2]);
+        result.error = match[1].matched ? std::stoi(match[1]) : 0;
+        result.mpix = std::strtod(match[3].str().c_str(), nullptr);
+        result.mb = std::strtod(match[4].str().c_str(), nullptr);
+        const int expectedFormat = static_cast<int>(results.size() % 4) + 1;
+        if (result.format != expectedFormat || results.size() == 8) {
+            return ::testing::AssertionFailure()
+                   << "result " << results.size() + 1 << " is format " << result.format;
+        }
+        if (results.size() == 4 &&
+            tail.compare(at - frontHeading.size(), frontHeading.size(), frontHeading) != 0) {
+            return ::testing::AssertionFailure() << "no front-buffer heading before result 5";
+        }
+        results.push_back(result);
+        at += static_cast<std::size_t>(match.length(0));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string programPath() {
+    return std::string(KESTRO_BUILD_DIR) + "/kestro-readspeed";
+}
+
+std::string helperPath(const std::string& name) {
+    return std::string(KESTRO_BUILD_DIR) + "/tests/" + name;
+}

@@ -1,0 +1,76 @@
+// Helpers for tests that run the real program: a private X server, processes, files, captures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Starts Xvfb on a free display and points DISPLAY at it; stopped when the test process ends.
+void startPrivateXServer();
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text, bool executable = false);
+bool fileExists(const std::string& path);
+// A new empty directory under the system's temporary folder.
+std::string makeTempDir();
+
+struct ProgramRun {
+    std::string workDir;     // the program's working directory, where the report lands
+    std::string consolePath; // where its standard output goes, outside workDir
+    std::string viewerLog;   // what the fake text viewer recorded
+    std::string viewedCopy;  // the copy of the file the fake viewer was given
+    pid_t pid = -1;
+};
+
+// Starts kestro-readspeed in a fresh working directory, with a fake xdg-open first on PATH.
+// `environment` adds NAME=VALUE entries (LD_PRELOAD, for instance); `prepare` may put files
+// into the working directory first.
+ProgramRun startProgram(const std::vector<std::string>& environment = {},
+                        const std::function<void(const std::string&)>& prepare = nullptr);
+// Waits for the process to end; returns its wait status, or -1 after `seconds`.
+int waitForExit(pid_t pid, double seconds);
+// Polls until `ready` holds or `seconds` pass; returns whether it held.
+bool waitUntil(const std::function<bool()>& ready, double seconds);
+// Sends a key to the program's window by xdotool.
+void sendKey(const std::string& key);
+
+// How many times `needle` occurs in `haystack`.
+int countOf(const std::string& haystack, const std::string& needle);
+
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb; // row-major from the top-left, 3 bytes a pixel
+    // Colour at window coordinates with the origin at the bottom-left, as the program draws.
+    const unsigned char* at(int x, int yFromBottom, int windowHeight = 300) const;
+};
+// The top-left corner of the screen, where the window sits, captured with xwd.
+Capture captureScreen();
+
+// What a context made as the program makes it reports.
+struct GlStrings {
+    std::string vendor, version, renderer, extensions;
+};
+GlStrings queryGlStrings();
+// The report's header as the program writes it to the file (with the extension block) or to
+// the console (without it).
+std::string expectedHeader(const GlStrings& strings, bool withExtensions);
+
+// One result as the report shows it.
+struct Result {
+    int phase;       // 0 back buffer, 1 front buffer
+    int format;      // 1..4
+    int error;       // the ERROR line ahead of it, or 0
+    double mpix, mb; // the two figures
+};
+// Reads the results that follow the header, one after the other, with the front-buffer heading
+// between the fourth and the fifth. Fails on anything else, an unfinished line included.
+::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results);
+
+// Paths of what the build made.
+std::string programPath();
+std::string helperPath(const std::string& name);
