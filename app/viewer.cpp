@@ -15,8 +15,6 @@ void startTextViewer(const char* fileName) {
 #include <spawn.h>
 #include <unistd.h>
 
-extern char** environ;
-
 void startTextViewer(const char* fileName) {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) {

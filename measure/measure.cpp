@@ -58,9 +58,10 @@ void measureReadSpeed() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(phase == 1 ? GL_FRONT : GL_BACK);
 
-    unsigned char* source = static_cast<unsigned char*>(obtainBuffer(bufferBytes));
-    unsigned char* destination = static_cast<unsigned char*>(obtainBuffer(bufferBytes));
-    if (source == nullptr || destination == nullptr) {
+    auto* source = static_cast<unsigned char*>(obtainBuffer(bufferBytes));
+    auto* destination =
+        source != nullptr ? static_cast<unsigned char*>(obtainBuffer(bufferBytes)) : nullptr;
+    if (destination == nullptr) {
         std::free(source);
         std::free(destination);
         pixelsPerSecond = 0.0;

@@ -7,7 +7,7 @@ packages=(
   freeglut3-dev libgl-dev libgl1-mesa-dri
   libgtest-dev
   xvfb xauth xdotool x11-apps
-  clang-format
+  clang-format clang-tidy cppcheck
 )
 
 missing=()

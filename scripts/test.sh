@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Builds what is missing, then runs the whole test suite.
+# Builds what is missing, then runs the whole test suite: the tests, the static checks, and the
+# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/build.sh"
-cd "$top/build"
-ctest --output-on-failure -j 2 "$@"
+(cd "$top/build" && ctest --output-on-failure -j 2 "$@")
+
+"$top/scripts/static-checks.sh"
+
+# Unit tests, the measurement in a window, Escape, and one whole run under the sanitizers.
+"$top/scripts/build.sh" build-sanitize -DKESTRO_SANITIZE=ON
+# shellcheck source=sanitizer-env.sh
+source "$top/scripts/sanitizer-env.sh"
+(cd "$top/build-sanitize" && ctest --output-on-failure -j 2 \
+  -R 'ReportChannel|ReadRate|FormatTable|MeasureInWindow|Header.identifies|WholeRun.measuresEight')

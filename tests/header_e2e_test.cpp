@@ -33,8 +33,8 @@ TEST_F(Header, identifiesTheImplementationInFileAndConsole) {
 
     ProgramRun run = startProgram();
     const int status = escapeAfterHeader(run);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
     const std::string console = readFile(run.consolePath);
@@ -56,7 +56,7 @@ TEST_F(Header, aSecondRunReplacesAnEarlierLongerReport) {
     ProgramRun run = startProgram(
         {}, [&](const std::string& dir) { writeFile(dir + "/KestroReadSpeed.txt", earlier); });
     const int status = escapeAfterHeader(run);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
     EXPECT_EQ(report.rfind("Kestro's framebuffer read speed test\r\n", 0), 0u);
     EXPECT_EQ(report.find('x' + std::string(10, 'x')), std::string::npos);
@@ -66,8 +66,8 @@ TEST_F(Header, missingGlStringsAreWrittenAsNull) {
     ProgramRun run =
         startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"), "KESTRO_GL_FAULT=null-strings"});
     const int status = escapeAfterHeader(run);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
     const GlStrings none{"(null)", "(null)", "(null)", ""};
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
     const std::string header = expectedHeader(none, true);

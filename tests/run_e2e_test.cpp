@@ -46,12 +46,14 @@ void expectPositiveConsistentFigures(const std::vector<Result>& results) {
 
 TEST_F(WholeRun, measuresEightFormatsThenOpensTheClosedReport) {
     const auto start = std::chrono::steady_clock::now();
-    ProgramRun run = startProgram();
+    // Mesa then reports every GL call it finds wrong on standard error.
+    ProgramRun run = startProgram({"MESA_DEBUG=1"});
     const int status = waitForExit(run.pid, 240.0);
+    EXPECT_EQ(readFile(run.errorsPath).find("Mesa"), std::string::npos) << readFile(run.errorsPath);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
     EXPECT_GE(seconds, 24.0) << "eight measurements of at least 3 seconds";
 
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
@@ -155,8 +157,8 @@ TEST_F(WholeRun, aRejectedFormatIsReportedAndTheRunGoesOn) {
     ProgramRun run =
         startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"), "KESTRO_GL_FAULT=reject-bgr"});
     const int status = waitForExit(run.pid, 240.0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
     std::string tail;
@@ -198,8 +200,8 @@ TEST_F(WholeRun, escapeAfterAResultKeepsTheResultsAndStartsNoViewer) {
         waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
     sendKey("Escape");
     const int status = waitForExit(run.pid, 60.0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     std::string tail;
     ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
@@ -221,8 +223,8 @@ TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
     ProgramRun run = startProgram(
         {}, [](const std::string& dir) { mkdir((dir + "/KestroReadSpeed.txt").c_str(), 0755); });
     const int status = waitForExit(run.pid, 240.0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     std::string tail;
     ASSERT_TRUE(afterHeader(readFile(run.consolePath), expectedHeader(strings, false), tail));

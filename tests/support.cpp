@@ -36,6 +36,7 @@ void startPrivateXServer() {
     xServerPid = fork();
     if (xServerPid == 0) {
         close(fds[0]);
+        unsetenv("LD_PRELOAD");
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 1);
         dup2(devNull, 2);
@@ -116,6 +117,7 @@ ProgramRun startProgram(const std::vector<std::string>& environment,
     mkdir(bin.c_str(), 0755);
     writeFile(bin + "/xdg-open", fakeViewer, true);
     run.consolePath = base + "/console.txt";
+    run.errorsPath = base + "/errors.txt";
     run.viewerLog = bin + "/viewer.log";
     run.viewedCopy = bin + "/viewed.txt";
     if (prepare) {
@@ -130,6 +132,8 @@ ProgramRun startProgram(const std::vector<std::string>& environment,
         }
         int console = open(run.consolePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(console, 1);
+        int errors = open(run.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errors, 2);
         setenv("PATH", path.c_str(), 1);
         for (const std::string& entry : environment) {
             putenv(strdup(entry.c_str()));

@@ -21,6 +21,7 @@ std::string makeTempDir();
 struct ProgramRun {
     std::string workDir;     // the program's working directory, where the report lands
     std::string consolePath; // where its standard output goes, outside workDir
+    std::string errorsPath;  // where its standard error goes
     std::string viewerLog;   // what the fake text viewer recorded
     std::string viewedCopy;  // the copy of the file the fake viewer was given
     pid_t pid = -1;
