@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   freeglut3-dev libgl-dev libgl1-mesa-dri
-  libgtest-dev
+  libgtest-dev libpng-dev clang chromium
   xvfb xauth xdotool x11-apps
   clang-format clang-tidy cppcheck
 )

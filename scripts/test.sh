@@ -14,3 +14,6 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$top/scripts/sanitizer-env.sh"
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 \
   -R 'ReportChannel|ReadRate|FormatTable|MeasureInWindow|Header.identifies|WholeRun.measuresEight')
+
+# The report reader of kestro-compare, fuzzed for a short, bounded time over the kept corpus.
+"$top/scripts/fuzz.sh" 30

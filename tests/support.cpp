@@ -266,6 +266,29 @@ const unsigned char* Capture::at(int x, int yFromBottom, int windowHeight) const
     return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
 }
 
+int runCommand(const std::vector<std::string>& argv, std::string& output, std::string& errors) {
+    const std::string dir = makeTempDir();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    output = readFile(dir + "/out");
+    errors = readFile(dir + "/err");
+    return status;
+}
+
 GlStrings queryGlStrings() {
     std::istringstream lines(commandOutput(helperPath("glstrings")));
     GlStrings strings;

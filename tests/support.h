@@ -72,6 +72,9 @@ struct Result {
 // between the fourth and the fifth. Fails on anything else, an unfinished line included.
 ::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results);
 
+// Runs a program to its end; returns its wait status, with its output and errors.
+int runCommand(const std::vector<std::string>& argv, std::string& output, std::string& errors);
+
 // Paths of what the build made.
 std::string programPath();
 std::string helperPath(const std::string& name);
