@@ -19,6 +19,7 @@ struct DisplayEvent {
     double setupStart;  /* the measurement begins */
     double loopStart;   /* texturing enabled: the timer starts next */
     double loopEnd;     /* texturing disabled: the loop has ended */
+    double releaseEnd;  /* the error query after buffers and texture are given back */
     double swapStart, swapEnd;
     double lastRead; /* time between the last two clock queries of the loop */
     int overshootMs; /* the loop's GLUT time past its 3 seconds */
@@ -98,6 +99,17 @@ void glDisable(GLenum cap) {
         e->overshootMs = lastClock - firstClock - 3000;
     }
     real(cap);
+}
+
+GLenum glGetError(void) {
+    static GLenum (*real)(void);
+    if (real == NULL) {
+        *(void**)&real = next("glGetError");
+    }
+    if (inEvent && current()->loopEnd != 0.0 && current()->releaseEnd == 0.0) {
+        current()->releaseEnd = now();
+    }
+    return real();
 }
 
 int glutGet(GLenum what) {

@@ -69,7 +69,7 @@ std::vector<double> referenceFigures(const std::string& output) {
 struct Probe {
     double wall = 0.0, firstFrame = 0.0, peakKb = 0.0;
     struct Event {
-        double status, setup, release, swap, gap, lastRead;
+        double status, setup, release, report, swap, gap, lastRead;
         int overshootMs;
     };
     std::vector<Event> events;
@@ -88,10 +88,10 @@ Probe readProbe(const std::string& path) {
             continue;
         }
         if (std::sscanf(line.c_str(),
-                        "event %d status %lf setup %lf release %lf swap %lf gap %lf lastread "
-                        "%lf overshoot %d",
-                        &number, &e.status, &e.setup, &e.release, &e.swap, &e.gap, &e.lastRead,
-                        &e.overshootMs) == 8) {
+                        "event %d status %lf setup %lf release %lf report %lf swap %lf gap %lf "
+                        "lastread %lf overshoot %d",
+                        &number, &e.status, &e.setup, &e.release, &e.report, &e.swap, &e.gap,
+                        &e.lastRead, &e.overshootMs) == 9) {
             p.events.push_back(e);
         }
     }
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         for (std::size_t k = 0; k < p.events.size() && k < perEvent.size(); ++k) {
             const Probe::Event& e = p.events[k];
             perEvent[k].push_back(e);
-            ownWork.push_back((e.status + e.setup + e.release) * 1000.0);
+            ownWork.push_back((e.status + e.setup + e.release + e.report) * 1000.0);
             ++loops;
             // Past its 3 seconds by no more than the last read took (the clock counts whole ms).
             if (e.overshootMs > e.lastRead * 1000.0 + 1.0) {
@@ -175,12 +175,13 @@ int main(int argc, char** argv) {
     line("whole run, reference loop", wallReference, "s");
     line("start to first status frame", firstFrames, "ms");
     std::printf("\nper display event, outside the timed loop, ms (median over the runs):\n");
-    std::printf("%-6s %9s %9s %9s %9s %9s %9s\n", "event", "status", "set-up", "release", "own",
-                "swap", "GLUT");
+    std::printf("%-6s %9s %9s %9s %9s %9s %9s %9s\n", "event", "status", "set-up", "release",
+                "report", "own", "swap", "GLUT");
     for (int k = 0; k < measurements; ++k) {
         std::vector<double> status;
         std::vector<double> setup;
         std::vector<double> release;
+        std::vector<double> report;
         std::vector<double> own;
         std::vector<double> swap;
         std::vector<double> gap;
@@ -188,18 +189,20 @@ int main(int argc, char** argv) {
             status.push_back(e.status * 1000.0);
             setup.push_back(e.setup * 1000.0);
             release.push_back(e.release * 1000.0);
-            own.push_back((e.status + e.setup + e.release) * 1000.0);
+            report.push_back(e.report * 1000.0);
+            own.push_back((e.status + e.setup + e.release + e.report) * 1000.0);
             swap.push_back(e.swap * 1000.0);
             gap.push_back(e.gap * 1000.0);
         }
-        std::printf("%-6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", k + 1, spreadOf(status).median,
-                    spreadOf(setup).median, spreadOf(release).median, spreadOf(own).median,
-                    spreadOf(swap).median, spreadOf(gap).median);
+        std::printf("%-6d %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", k + 1,
+                    spreadOf(status).median, spreadOf(setup).median, spreadOf(release).median,
+                    spreadOf(report).median, spreadOf(own).median, spreadOf(swap).median,
+                    spreadOf(gap).median);
     }
-    std::printf("(status: the status screen; set-up: buffers and texture; release: buffers, "
-                "texture and report lines;\n own: the three together; swap: the buffer swap, "
-                "where GL finishes the drawing it queued;\n GLUT: from the previous swap to this "
-                "event)\n");
+    std::printf("(status: the status screen; set-up: buffers and texture; release: buffers and "
+                "texture;\n report: the error query and the report lines; own: the four together;"
+                "\n swap: the buffer swap, where GL finishes the drawing it queued; GLUT: from the "
+                "previous swap\n to this event)\n");
     line("our own work per event, over all events", ownWork, "ms");
     std::printf("%-44s %10d of %d\n", "loops ending later than one read past 3 s", overshoots,
                 loops);

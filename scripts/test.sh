@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds what is missing, then runs the whole test suite: the tests, the static checks, and the
-# tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds what is missing, then runs the whole test suite: the tests, the static checks, a short
+# fuzz run of the report reader, and the tests again built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/build.sh"
@@ -8,12 +9,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 "$top/scripts/static-checks.sh"
 
+# The report reader of kestro-compare, fuzzed for a short, bounded time over the kept corpus.
+"$top/scripts/fuzz.sh" 30
+
 # Unit tests, the measurement in a window, Escape, and one whole run under the sanitizers.
 "$top/scripts/build.sh" build-sanitize -DKESTRO_SANITIZE=ON
 # shellcheck source=sanitizer-env.sh
 source "$top/scripts/sanitizer-env.sh"
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 \
   -R 'ReportChannel|ReadRate|FormatTable|MeasureInWindow|Header.identifies|WholeRun.measuresEight')
-
-# The report reader of kestro-compare, fuzzed for a short, bounded time over the kept corpus.
-"$top/scripts/fuzz.sh" 30

@@ -9,7 +9,6 @@
 #include <GL/glut.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,17 +47,11 @@ class MeasureInWindow : public ::testing::Test {
         while (glGetError() != GL_NO_ERROR) {
         }
         dir = makeTempDir();
-        std::fflush(stdout);
-        savedStdout = dup(1);
-        int console = open((dir + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(console, 1);
-        close(console);
+        savedStdout = redirectStdout(dir + "/console.out");
     }
     void TearDown() override {
         obtainBuffer = std::malloc;
-        std::fflush(stdout);
-        dup2(savedStdout, 1);
-        close(savedStdout);
+        restoreStdout(savedStdout);
     }
     std::string console() {
         std::fflush(stdout);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,17 +19,11 @@ class ReportChannel : public ::testing::Test {
         previousDir = getcwd(nullptr, 0);
         dir = makeTempDir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        std::fflush(stdout);
-        savedStdout = dup(1);
-        int console = open((dir + "/console.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(console, 1);
-        close(console);
+        savedStdout = redirectStdout(dir + "/console.out");
     }
     void TearDown() override {
         closeReport();
-        std::fflush(stdout);
-        dup2(savedStdout, 1);
-        close(savedStdout);
+        restoreStdout(savedStdout);
         EXPECT_EQ(chdir(previousDir), 0);
         free(previousDir);
     }

@@ -35,6 +35,19 @@ GlStrings WholeRun::strings;
     return ::testing::AssertionSuccess();
 }
 
+// Waits for a whole run to end with status 0; gives its report and the eight results in it.
+void readWholeRun(const ProgramRun& run, const GlStrings& strings, std::string& report,
+                  std::vector<Result>& results) {
+    const int status = waitForExit(run.pid, 240.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
+    report = readFile(run.workDir + "/KestroReadSpeed.txt");
+    std::string tail;
+    ASSERT_TRUE(afterHeader(report, expectedHeader(strings, true), tail));
+    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_EQ(results.size(), 8u);
+}
+
 void expectPositiveConsistentFigures(const std::vector<Result>& results) {
     for (const Result& r : results) {
         EXPECT_GT(r.mpix, 0.0) << "format " << r.format << " phase " << r.phase;
@@ -48,20 +61,17 @@ TEST_F(WholeRun, measuresEightFormatsThenOpensTheClosedReport) {
     const auto start = std::chrono::steady_clock::now();
     // Mesa then reports every GL call it finds wrong on standard error.
     ProgramRun run = startProgram({"MESA_DEBUG=1"});
-    const int status = waitForExit(run.pid, 240.0);
-    EXPECT_EQ(readFile(run.errorsPath).find("Mesa"), std::string::npos) << readFile(run.errorsPath);
+    std::string report;
+    std::vector<Result> results;
+    readWholeRun(run, strings, report, results);
+    if (HasFatalFailure()) {
+        return;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
     EXPECT_GE(seconds, 24.0) << "eight measurements of at least 3 seconds";
-
-    const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
-    std::string tail;
-    ASSERT_TRUE(afterHeader(report, expectedHeader(strings, true), tail));
-    std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
-    ASSERT_EQ(results.size(), 8u);
+    EXPECT_EQ(readFile(run.errorsPath).find("Mesa"), std::string::npos) << readFile(run.errorsPath);
+    const std::string tail = report.substr(expectedHeader(strings, true).size());
     for (const Result& r : results) {
         EXPECT_EQ(r.error, 0);
     }
@@ -156,16 +166,12 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
 TEST_F(WholeRun, aRejectedFormatIsReportedAndTheRunGoesOn) {
     ProgramRun run =
         startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"), "KESTRO_GL_FAULT=reject-bgr"});
-    const int status = waitForExit(run.pid, 240.0);
-    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
-
-    const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
-    std::string tail;
-    ASSERT_TRUE(afterHeader(report, expectedHeader(strings, true), tail));
+    std::string report;
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
-    ASSERT_EQ(results.size(), 8u);
+    readWholeRun(run, strings, report, results);
+    if (HasFatalFailure()) {
+        return;
+    }
     for (const Result& r : results) {
         EXPECT_EQ(r.error, r.format == 3 ? 1280 : 0) << "format " << r.format;
     }

@@ -266,6 +266,21 @@ const unsigned char* Capture::at(int x, int yFromBottom, int windowHeight) const
     return &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
 }
 
+int redirectStdout(const std::string& path) {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 1);
+    close(file);
+    return saved;
+}
+
+void restoreStdout(int saved) {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+}
+
 int runCommand(const std::vector<std::string>& argv, std::string& output, std::string& errors) {
     const std::string dir = makeTempDir();
     const pid_t pid = fork();

@@ -72,6 +72,10 @@ struct Result {
 // between the fourth and the fifth. Fails on anything else, an unfinished line included.
 ::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results);
 
+// Sends this process's standard output to `path`; returns what restoreStdout puts back.
+int redirectStdout(const std::string& path);
+void restoreStdout(int saved);
+
 // Runs a program to its end; returns its wait status, with its output and errors.
 int runCommand(const std::vector<std::string>& argv, std::string& output, std::string& errors);
 
