@@ -207,11 +207,11 @@ __attribute__((destructor)) static void probeEnd(void) {
         const struct DisplayEvent* e = &events[i];
         const double gap = i > 0 ? e->statusStart - events[i - 1].swapEnd : 0.0;
         fprintf(out,
-                "event %d status %.6f setup %.6f release %.6f swap %.6f gap %.6f "
+                "event %d status %.6f setup %.6f release %.6f report %.6f swap %.6f gap %.6f "
                 "lastread %.6f overshoot %d\n",
                 i + 1, e->setupStart - e->statusStart - e->firstSwap, e->loopStart - e->setupStart,
-                e->swapStart - e->loopEnd, e->swapEnd - e->swapStart, gap, e->lastRead,
-                e->overshootMs);
+                e->releaseEnd - e->loopEnd, e->swapStart - e->releaseEnd, e->swapEnd - e->swapStart,
+                gap, e->lastRead, e->overshootMs);
     }
     fclose(out);
 }

@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     const int measurements = 2 * formatCount;
     std::vector<std::vector<double>> ours(measurements);
     std::vector<std::vector<double>> reference(measurements);
+    // Benchmark over reference within each pair: neighbours in time share the machine's state.
+    std::vector<std::vector<double>> pairRatios(measurements);
     std::vector<double> wallOurs;
     std::vector<double> wallReference;
     std::vector<double> firstFrames;
@@ -133,6 +135,9 @@ int main(int argc, char** argv) {
             if (m < static_cast<int>(b.size())) {
                 reference[m].push_back(b[m]);
             }
+            if (m < static_cast<int>(a.size()) && m < static_cast<int>(b.size()) && b[m] > 0.0) {
+                pairRatios[m].push_back(a[m] / b[m]);
+            }
         }
         const Probe p = readProbe(runFile(dir, "bench", i, "probe"));
         const Probe r = readProbe(runFile(dir, "reference", i, "probe"));
@@ -153,8 +158,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%d pairs, Mpix/s: median (min to max)\n\n", pairs);
-    std::printf("%-12s %-30s %-30s %s\n", "measurement", "benchmark", "reference", "ratio");
+    std::printf("%d pairs, Mpix/s: median (min to max); ratio: benchmark over reference, of the "
+                "medians\nand in each pair (median, min to max)\n\n",
+                pairs);
+    std::printf("%-12s %-28s %-28s %-7s %s\n", "measurement", "benchmark", "reference", "ratio",
+                "ratio in each pair");
     for (int m = 0; m < measurements; ++m) {
         const Spread a = spreadOf(ours[m]);
         const Spread b = spreadOf(reference[m]);
@@ -162,9 +170,11 @@ int main(int argc, char** argv) {
         char right[64];
         std::snprintf(left, sizeof left, "%.1f (%.1f to %.1f)", a.median, a.min, a.max);
         std::snprintf(right, sizeof right, "%.1f (%.1f to %.1f)", b.median, b.min, b.max);
-        std::printf("%-5s %-6s %-30s %-30s %.3f\n", m < formatCount ? "back" : "front",
-                    formatNames[m % formatCount], left, right,
-                    b.median > 0.0 ? a.median / b.median : 0.0);
+        const Spread paired = spreadOf(pairRatios[m]);
+        std::printf("%-5s %-6s %-28s %-28s %-7.3f %.3f (%.3f to %.3f)\n",
+                    m < formatCount ? "back" : "front", formatNames[m % formatCount], left, right,
+                    b.median > 0.0 ? a.median / b.median : 0.0, paired.median, paired.min,
+                    paired.max);
     }
     const auto line = [](const char* what, const std::vector<double>& values, const char* unit) {
         const Spread s = spreadOf(values);
