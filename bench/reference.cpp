@@ -1,5 +1,6 @@
 // The bare reference loop: the GL work of the benchmark's eight measurements and nothing else,
 // timed with the monotonic clock, to compare the benchmark's figures against.
+#include "app/app.h"
 #include "measure/measure.h"
 
 #include <GL/glut.h>
@@ -69,15 +70,6 @@ static double referenceRate(GLenum readBuffer, const FormatEntry& format) {
     return static_cast<double>(reads) * readWidth * readHeight / elapsed;
 }
 
-static void reshapeWindow(int width, int height) {
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 // Back buffer, then front buffer, as the benchmark; a swap after each measurement.
 static void measureAll() {
     const GLenum buffers[] = {GL_BACK, GL_FRONT};
@@ -98,7 +90,7 @@ int main(int argc, char** argv) {
     glutInitWindowSize(300, 300);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(argv[0]);
-    glutReshapeFunc(reshapeWindow);
+    glutReshapeFunc(reshape); // the program's own pixel-unit projection
     glutDisplayFunc(measureAll);
     glutMainLoop();
     return 0;
