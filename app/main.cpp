@@ -5,6 +5,7 @@
 #include <GL/glut.h>
 
 int main(int argc, char** argv) {
+    keepConsoleBytes();
     glutInit(&argc, argv);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(300, 300);

@@ -1,32 +1,79 @@
 #!/usr/bin/env bash
-# Runs the benchmark and the bare reference loop alternately on one private Xvfb and prints how
-# their figures compare, the benchmark's own costs outside its timed loops, and peak memory.
-# Usage: bench/run.sh [PAIRS]   (default 5)
+# Runs two programs alternately on one private Xvfb and prints how their figures compare, with an
+# A/A control: in each pair the first program runs twice, so that the spread of its second run
+# over its first shows the noise band beside every ratio.
+#   bench/run.sh [PAIRS]            the benchmark against the bare reference loop, with its own
+#                                   costs outside the timed loops and peak memory (default 5 pairs)
+#   bench/run.sh --windows [PAIRS]  the Linux build against the Windows build under Wine
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=overhead
+if [ "${1:-}" = "--windows" ]; then
+  mode=windows
+  shift
+fi
 pairs=${1:-5}
 "$top/scripts/build.sh"
 build="$top/build"
 out=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$out"' EXIT
+trap 'kill "$xvfb" 2>/dev/null || true; [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
+      rm -rf "$out"' EXIT
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
 read -r display <&3
 export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
 
+elapsedSince() {
+  awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { print now - start }'
+}
+
+# One run of the Linux benchmark as NAME-I; no text viewer opens for its report.
+runLinux() {
+  mkdir -p "$out/$1-$2"
+  local start
+  start=$(date +%s.%N)
+  (cd "$out/$1-$2" && PATH="$top/bench/noviewer:$PATH" "${@:3}" "$build/kestro-readspeed" >/dev/null)
+  elapsedSince "$start" >"$out/$1-$2.wall"
+  cp "$out/$1-$2/KestroReadSpeed.txt" "$out/$1-$2.report"
+}
+
+if [ "$mode" = windows ]; then
+  "$top/scripts/build-windows.sh"
+  export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot --init >/dev/null 2>&1
+  wineserver --wait
+  # The program and a stand-in for Notepad beside it, which Windows finds first.
+  mkdir -p "$out/bin"
+  cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/tests/windows/notepad.exe" \
+    "$out/bin/"
+fi
+
 for i in $(seq 1 "$pairs"); do
   echo "pair $i of $pairs" >&2
-  mkdir -p "$out/run-$i"
-  (cd "$out/run-$i" &&
-    PATH="$top/bench/noviewer:$PATH" KESTRO_PROBE_OUT="$out/bench-$i.probe" \
-      LD_PRELOAD="$build/bench/libkestroprobe.so" "$build/kestro-readspeed" >/dev/null)
-  cp "$out/run-$i/KestroReadSpeed.txt" "$out/bench-$i.report"
-  KESTRO_PROBE_OUT="$out/reference-$i.probe" LD_PRELOAD="$build/bench/libkestroprobe.so" \
-    "$build/bench/kestro-reference" >"$out/reference-$i.out"
+  if [ "$mode" = windows ]; then
+    runLinux linux "$i" env
+    mkdir -p "$out/windows-$i"
+    start=$(date +%s.%N)
+    (cd "$out/windows-$i" && wine "$out/bin/kestro-readspeed.exe" >/dev/null 2>&1)
+    elapsedSince "$start" >"$out/windows-$i.wall"
+    cp "$out/windows-$i/KestroReadSpeed.txt" "$out/windows-$i.report"
+    runLinux control "$i" env
+  else
+    probe=(env LD_PRELOAD="$build/bench/libkestroprobe.so")
+    runLinux bench "$i" "${probe[@]}" KESTRO_PROBE_OUT="$out/bench-$i.probe"
+    "${probe[@]}" KESTRO_PROBE_OUT="$out/reference-$i.probe" "$build/bench/kestro-reference" \
+      >"$out/reference-$i.out"
+    runLinux control "$i" "${probe[@]}" KESTRO_PROBE_OUT="$out/control-$i.probe"
+  fi
 done
 
-echo "Renderer: $(grep -a '^Renderer: ' "$out/bench-1.report" | cut -c11- | tr -d '\r')"
+first=$([ "$mode" = windows ] && echo linux || echo bench)
+echo "Renderer: $(grep -a '^Renderer: ' "$out/$first-1.report" | cut -c11- | tr -d '\r')"
 echo "Date: $(date -u +%Y-%m-%d)"
 echo
-"$build/bench/kestro-bench-summary" "$out" "$pairs"
+if [ "$mode" = windows ]; then
+  "$build/bench/kestro-bench-summary" "$out" "$pairs" windows
+else
+  "$build/bench/kestro-bench-summary" "$out" "$pairs"
+fi

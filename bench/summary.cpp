@@ -1,9 +1,10 @@
-// Summarises the bench script's runs: medians and spreads of both programs' figures, and where
-// the benchmark spends what lies outside its timed loops.
+// Summarises the bench script's runs: medians and spreads of two programs' figures with an A/A
+// control beside them, and where the benchmark spends what lies outside its timed loops.
 #include "measure/measure.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -100,20 +101,58 @@ Probe readProbe(const std::string& path) {
 
 const char* const formatNames[] = {"RGB", "RGBA", "BGR", "BGRA"};
 
+// The two programs a bench run compares, and the control: A run again in each pair.
+struct Comparison {
+    const char* a;      // file prefix of A's runs
+    const char* b;      // file prefix of B's runs
+    const char* aLabel; // column headings
+    const char* bLabel;
+    bool probed; // both ran with the timing probe
+};
+
+const Comparison overhead = {"bench", "reference", "benchmark", "reference", true};
+const Comparison windows = {"linux", "windows", "Linux build", "Windows build, Wine", false};
+
+// The eight figures of one run, from a report or from the reference loop's output.
+std::vector<double> runFigures(const std::string& dir, const char* program, int n) {
+    const std::string report = readAll(runFile(dir, program, n, "report"));
+    return !report.empty() ? reportFigures(report)
+                           : referenceFigures(readAll(runFile(dir, program, n, "out")));
+}
+
+// Appends, for each measurement both runs hold, the figure of `top` over that of `bottom`.
+void addRatios(const std::vector<double>& top, const std::vector<double>& bottom,
+               std::vector<std::vector<double>>& ratios) {
+    for (std::size_t m = 0; m < ratios.size() && m < top.size() && m < bottom.size(); ++m) {
+        if (bottom[m] > 0.0) {
+            ratios[m].push_back(top[m] / bottom[m]);
+        }
+    }
+}
+
+std::string spreadText(const Spread& s, const char* format) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, s.median, s.min, s.max);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: summary DIR PAIRS\n");
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "windows") == 0)) {
+        std::fprintf(stderr, "usage: summary DIR PAIRS [windows]\n");
         return 2;
     }
     const std::string dir = argv[1];
     const int pairs = std::atoi(argv[2]);
+    const Comparison& c = argc == 4 ? windows : overhead;
     const int measurements = 2 * formatCount;
     std::vector<std::vector<double>> ours(measurements);
     std::vector<std::vector<double>> reference(measurements);
-    // Benchmark over reference within each pair: neighbours in time share the machine's state.
+    // A over B within each pair: neighbours in time share the machine's state. The control is A's
+    // second run over its first in the same pair: what the ratio looks like when nothing differs.
     std::vector<std::vector<double>> pairRatios(measurements);
+    std::vector<std::vector<double>> controlRatios(measurements);
     std::vector<double> wallOurs;
     std::vector<double> wallReference;
     std::vector<double> firstFrames;
@@ -125,9 +164,8 @@ int main(int argc, char** argv) {
     int overshoots = 0;
     int loops = 0;
     for (int i = 1; i <= pairs; ++i) {
-        const std::vector<double> a = reportFigures(readAll(runFile(dir, "bench", i, "report")));
-        const std::vector<double> b =
-            referenceFigures(readAll(runFile(dir, "reference", i, "out")));
+        const std::vector<double> a = runFigures(dir, c.a, i);
+        const std::vector<double> b = runFigures(dir, c.b, i);
         for (int m = 0; m < measurements; ++m) {
             if (m < static_cast<int>(a.size())) {
                 ours[m].push_back(a[m]);
@@ -135,12 +173,11 @@ int main(int argc, char** argv) {
             if (m < static_cast<int>(b.size())) {
                 reference[m].push_back(b[m]);
             }
-            if (m < static_cast<int>(a.size()) && m < static_cast<int>(b.size()) && b[m] > 0.0) {
-                pairRatios[m].push_back(a[m] / b[m]);
-            }
         }
-        const Probe p = readProbe(runFile(dir, "bench", i, "probe"));
-        const Probe r = readProbe(runFile(dir, "reference", i, "probe"));
+        addRatios(a, b, pairRatios);
+        addRatios(runFigures(dir, "control", i), a, controlRatios);
+        const Probe p = readProbe(runFile(dir, c.a, i, "probe"));
+        const Probe r = readProbe(runFile(dir, c.b, i, "probe"));
         wallOurs.push_back(p.wall);
         wallReference.push_back(r.wall);
         firstFrames.push_back(p.firstFrame * 1000.0);
@@ -158,29 +195,38 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("%d pairs, Mpix/s: median (min to max); ratio: benchmark over reference, of the "
-                "medians\nand in each pair (median, min to max)\n\n",
-                pairs);
-    std::printf("%-12s %-28s %-28s %-7s %s\n", "measurement", "benchmark", "reference", "ratio",
-                "ratio in each pair");
+    std::printf("%d pairs, Mpix/s: median (min to max); ratio: %s over %s, of the medians\n"
+                "and in each pair (median, min to max); A/A control: %s's second run in each pair "
+                "over its first\n\n",
+                pairs, c.aLabel, c.bLabel, c.aLabel);
+    std::printf("%-12s %-28s %-28s %-7s %-26s %s\n", "measurement", c.aLabel, c.bLabel, "ratio",
+                "ratio in each pair", "A/A control");
     for (int m = 0; m < measurements; ++m) {
         const Spread a = spreadOf(ours[m]);
         const Spread b = spreadOf(reference[m]);
-        char left[64];
-        char right[64];
-        std::snprintf(left, sizeof left, "%.1f (%.1f to %.1f)", a.median, a.min, a.max);
-        std::snprintf(right, sizeof right, "%.1f (%.1f to %.1f)", b.median, b.min, b.max);
-        const Spread paired = spreadOf(pairRatios[m]);
-        std::printf("%-5s %-6s %-28s %-28s %-7.3f %.3f (%.3f to %.3f)\n",
-                    m < formatCount ? "back" : "front", formatNames[m % formatCount], left, right,
-                    b.median > 0.0 ? a.median / b.median : 0.0, paired.median, paired.min,
-                    paired.max);
+        std::printf("%-5s %-6s %-28s %-28s %-7.3f %-26s %s\n", m < formatCount ? "back" : "front",
+                    formatNames[m % formatCount], spreadText(a, "%.1f (%.1f to %.1f)").c_str(),
+                    spreadText(b, "%.1f (%.1f to %.1f)").c_str(),
+                    b.median > 0.0 ? a.median / b.median : 0.0,
+                    spreadText(spreadOf(pairRatios[m]), "%.3f (%.3f to %.3f)").c_str(),
+                    spreadText(spreadOf(controlRatios[m]), "%.3f (%.3f to %.3f)").c_str());
     }
     const auto line = [](const char* what, const std::vector<double>& values, const char* unit) {
         const Spread s = spreadOf(values);
         std::printf("%-44s %10.2f %s (%.2f to %.2f)\n", what, s.median, unit, s.min, s.max);
     };
     std::printf("\n");
+    if (!c.probed) {
+        std::vector<double> wallA;
+        std::vector<double> wallB;
+        for (int i = 1; i <= pairs; ++i) {
+            wallA.push_back(std::strtod(readAll(runFile(dir, c.a, i, "wall")).c_str(), nullptr));
+            wallB.push_back(std::strtod(readAll(runFile(dir, c.b, i, "wall")).c_str(), nullptr));
+        }
+        line("whole run, Linux build", wallA, "s");
+        line("whole run, Windows build under Wine (its start included)", wallB, "s");
+        return 0;
+    }
     line("whole run, benchmark", wallOurs, "s");
     line("whole run, reference loop", wallReference, "s");
     line("start to first status frame", firstFrames, "ms");

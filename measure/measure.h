@@ -1,6 +1,9 @@
 // The pixel formats and the timed draw-and-read of one of them.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h> // the GL header needs its calling conventions
+#endif
 #include <GL/gl.h>
 
 #include <cstddef>

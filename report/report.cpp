@@ -1,6 +1,9 @@
 // Report file, console echo and the report header.
 #include "report/report.h"
 
+#ifdef _WIN32
+#include <windows.h> // the GL header needs its calling conventions
+#endif
 #include <GL/gl.h>
 
 #include <cstdarg>

@@ -3,11 +3,18 @@
 
 #include <cstdio>
 
+// Lets GCC and Clang check reportLine's arguments against its format; other compilers skip it.
+#if defined(__GNUC__)
+#define KESTRO_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#else
+#define KESTRO_PRINTF_FORMAT
+#endif
+
 extern const char* const reportFileName;
 extern std::FILE* reportFile; // null when the report could not be created
 
 // Formats like printf; writes to the report file when open and always to standard output.
-void reportLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void reportLine(const char* format, ...) KESTRO_PRINTF_FORMAT;
 // Writes text to the report file only.
 void reportFileText(const char* text);
 

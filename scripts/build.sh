@@ -5,7 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir="$top/${1:-build}"
 shift || true
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" test
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! { cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&

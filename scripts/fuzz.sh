@@ -12,7 +12,7 @@ for arg in "$@"; do
     *) seconds=$arg ;;
   esac
 done
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" test
 out="$top/build-fuzz"
 mkdir -p "$out"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \

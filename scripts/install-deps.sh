@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
-# Installs, on Debian or Ubuntu, whatever the build, the run and the tests need and is missing.
+# Installs, on Debian or Ubuntu, what one kind of work needs and is missing:
+#   run      building and running the benchmark (the default)
+#   windows  cross-building the Windows programs
+#   test     everything the test suite, the static checks and the Windows tests need
 set -euo pipefail
 
-packages=(
+run=(
   g++ cmake make pkg-config
   freeglut3-dev libgl-dev libgl1-mesa-dri
-  libgtest-dev libpng-dev clang chromium
-  xvfb xauth xdotool x11-apps
-  clang-format clang-tidy cppcheck
+  xvfb xauth
 )
+windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils)
+test=(
+  "${run[@]}" "${windows[@]}"
+  libgtest-dev libpng-dev clang chromium
+  xdotool x11-apps
+  clang-format clang-tidy cppcheck
+  wine wine64
+)
+
+case "${1:-run}" in
+  run) packages=("${run[@]}") ;;
+  windows) packages=("${windows[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *)
+    echo "usage: install-deps.sh [run|windows|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -25,16 +25,6 @@ class WholeRun : public ::testing::Test {
 };
 GlStrings WholeRun::strings;
 
-// Splits a report or console text at the header; fails when the header is not exact.
-::testing::AssertionResult afterHeader(const std::string& text, const std::string& header,
-                                       std::string& tail) {
-    if (text.compare(0, header.size(), header) != 0) {
-        return ::testing::AssertionFailure() << "header differs: \"" << text.substr(0, 400) << "\"";
-    }
-    tail = text.substr(header.size());
-    return ::testing::AssertionSuccess();
-}
-
 // Waits for a whole run to end with status 0; gives its report and the eight results in it.
 void readWholeRun(const ProgramRun& run, const GlStrings& strings, std::string& report,
                   std::vector<Result>& results) {

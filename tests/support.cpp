@@ -107,15 +107,16 @@ cp "$1" "$here/viewed.txt" 2>/dev/null
 exit 0
 )sh";
 
-ProgramRun startProgram(const std::vector<std::string>& environment,
-                        const std::function<void(const std::string&)>& prepare) {
+ProgramRun startRun(const std::function<std::vector<std::string>(const std::string&)>& install,
+                    const std::vector<std::string>& environment,
+                    const std::function<void(const std::string&)>& prepare) {
     ProgramRun run;
     const std::string base = makeTempDir();
     run.workDir = base + "/work";
     const std::string bin = base + "/bin";
     mkdir(run.workDir.c_str(), 0755);
     mkdir(bin.c_str(), 0755);
-    writeFile(bin + "/xdg-open", fakeViewer, true);
+    const std::vector<std::string> command = install(bin);
     run.consolePath = base + "/console.txt";
     run.errorsPath = base + "/errors.txt";
     run.viewerLog = bin + "/viewer.log";
@@ -138,11 +139,25 @@ ProgramRun startProgram(const std::vector<std::string>& environment,
         for (const std::string& entry : environment) {
             putenv(strdup(entry.c_str()));
         }
-        const std::string program = programPath();
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const std::string& a : command) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     return run;
+}
+
+ProgramRun startProgram(const std::vector<std::string>& environment,
+                        const std::function<void(const std::string&)>& prepare) {
+    return startRun(
+        [](const std::string& bin) {
+            writeFile(bin + "/xdg-open", fakeViewer, true);
+            return std::vector<std::string>{programPath()};
+        },
+        environment, prepare);
 }
 
 int waitForExit(pid_t pid, double seconds) {
@@ -180,13 +195,13 @@ static std::string commandOutput(const std::string& command) {
     return output;
 }
 
-void sendKey(const std::string& key) {
+void sendKey(const std::string& key, const std::string& windowName) {
     // The window is titled with the program's path; each test has an X server of its own.
     std::string window;
     waitUntil(
         [&] {
             std::istringstream ids(
-                commandOutput("xdotool search --name 'kestro-readspeed$' 2>/dev/null"));
+                commandOutput("xdotool search --name '" + windowName + "' 2>/dev/null"));
             return static_cast<bool>(ids >> window);
         },
         10.0);
@@ -304,13 +319,17 @@ int runCommand(const std::vector<std::string>& argv, std::string& output, std::s
     return status;
 }
 
-GlStrings queryGlStrings() {
-    std::istringstream lines(commandOutput(helperPath("glstrings")));
+GlStrings queryGlStrings(const std::string& command) {
+    std::istringstream lines(commandOutput(command.empty() ? helperPath("glstrings") : command));
     GlStrings strings;
-    std::getline(lines, strings.vendor);
-    std::getline(lines, strings.version);
-    std::getline(lines, strings.renderer);
-    std::getline(lines, strings.extensions);
+    for (std::string* field :
+         {&strings.vendor, &strings.version, &strings.renderer, &strings.extensions}) {
+        std::getline(lines, *field);
+        // A Windows helper's console ends its lines with CR LF.
+        if (!field->empty() && field->back() == '\r') {
+            field->pop_back();
+        }
+    }
     return strings;
 }
 
@@ -327,6 +346,15 @@ std::string expectedHeader(const GlStrings& strings, bool withExtensions) {
             separator + "OpenGL extensions:\r\n" + strings.extensions + "\r\n" + separator + "\r\n";
     }
     return header + "Frontbuffer reading speed (back)\r\n" + separator + "\r\n";
+}
+
+::testing::AssertionResult afterHeader(const std::string& text, const std::string& header,
+                                       std::string& tail) {
+    if (text.compare(0, header.size(), header) != 0) {
+        return ::testing::AssertionFailure() << "header differs: \"" << text.substr(0, 400) << "\"";
+    }
+    tail = text.substr(header.size());
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results) {

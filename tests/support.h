@@ -27,6 +27,13 @@ struct ProgramRun {
     pid_t pid = -1;
 };
 
+// Starts a program in a fresh working directory `workDir`, beside an empty folder `bin` that comes
+// first on PATH: `install(bin)` puts a text viewer (and whatever else the run needs) there and
+// returns the command line to run. `environment` adds NAME=VALUE entries; `prepare` may put files
+// into the working directory first.
+ProgramRun startRun(const std::function<std::vector<std::string>(const std::string&)>& install,
+                    const std::vector<std::string>& environment = {},
+                    const std::function<void(const std::string&)>& prepare = nullptr);
 // Starts kestro-readspeed in a fresh working directory, with a fake xdg-open first on PATH.
 // `environment` adds NAME=VALUE entries (LD_PRELOAD, for instance); `prepare` may put files
 // into the working directory first.
@@ -36,8 +43,8 @@ ProgramRun startProgram(const std::vector<std::string>& environment = {},
 int waitForExit(pid_t pid, double seconds);
 // Polls until `ready` holds or `seconds` pass; returns whether it held.
 bool waitUntil(const std::function<bool()>& ready, double seconds);
-// Sends a key to the program's window by xdotool.
-void sendKey(const std::string& key);
+// Sends a key by xdotool to the window whose name matches `windowName`, the program's by default.
+void sendKey(const std::string& key, const std::string& windowName = "kestro-readspeed$");
 
 // How many times `needle` occurs in `haystack`.
 int countOf(const std::string& haystack, const std::string& needle);
@@ -56,7 +63,8 @@ Capture captureScreen();
 struct GlStrings {
     std::string vendor, version, renderer, extensions;
 };
-GlStrings queryGlStrings();
+// `command` runs the helper that prints them; by default the Linux one.
+GlStrings queryGlStrings(const std::string& command = "");
 // The report's header as the program writes it to the file (with the extension block) or to
 // the console (without it).
 std::string expectedHeader(const GlStrings& strings, bool withExtensions);
@@ -68,6 +76,9 @@ struct Result {
     int error;       // the ERROR line ahead of it, or 0
     double mpix, mb; // the two figures
 };
+// Splits a report or console text at the header; fails when the header is not exact.
+::testing::AssertionResult afterHeader(const std::string& text, const std::string& header,
+                                       std::string& tail);
 // Reads the results that follow the header, one after the other, with the front-buffer heading
 // between the fourth and the fifth. Fails on anything else, an unfinished line included.
 ::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results);

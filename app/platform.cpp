@@ -1,10 +1,19 @@
-// Starting the platform's text viewer: the one piece that differs between systems.
+// What differs between systems: the console's line ends and starting the text viewer.
 #include "app/app.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <string>
+
+void keepConsoleBytes() {
+    // In text mode the C runtime would turn the report's "\r\n" into "\r\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 void startTextViewer(const char* fileName) {
     const std::string commandLine = std::string("notepad ") + fileName;
@@ -14,6 +23,8 @@ void startTextViewer(const char* fileName) {
 #include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
+
+void keepConsoleBytes() {}
 
 void startTextViewer(const char* fileName) {
     posix_spawn_file_actions_t actions;

@@ -1,0 +1,233 @@
+// The Windows build run by Wine on a private X server: report, console, Notepad, Escape, compare.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef KESTRO_WINDOWS_BUILD
+#error KESTRO_WINDOWS_BUILD names the Windows build directory
+#endif
+
+namespace {
+
+const std::string windowsBuild = KESTRO_WINDOWS_BUILD;
+
+std::string windowsPath(const std::string& name) {
+    return windowsBuild + "/" + name;
+}
+
+// Wine's name for a Unix path: drive Z: is the root.
+std::string wineDrivePath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        c = c == '/' ? '\\' : c;
+    }
+    return path;
+}
+
+std::string withoutCarriageReturns(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Runs `wine PROGRAM ARGS...`; returns the exit code, or -1 when it did not exit normally.
+int runUnderWine(std::vector<std::string> command, std::string& output, std::string& errors) {
+    command.insert(command.begin(), "/usr/bin/wine");
+    const int status = runCommand(command, output, errors);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Windows : public ::testing::Test {
+  protected:
+    // One Wine prefix for the whole test run: Wine's first start takes several seconds.
+    static void SetUpTestSuite() {
+        startPrivateXServer();
+        prefix = makeTempDir() + "/wine";
+        setenv("WINEPREFIX", prefix.c_str(), 1);
+        setenv("WINEDEBUG", "-all", 1);
+        // No Mono or Gecko installer: the programs need neither.
+        setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        ASSERT_EQ(std::system("wineboot --init >/dev/null 2>&1 && wineserver --wait"), 0);
+        strings =
+            queryGlStrings("wine " + windowsPath("tests/windows/glstrings.exe") + " 2>/dev/null");
+        linuxStrings = queryGlStrings();
+    }
+    static void TearDownTestSuite() {
+        std::system("wineserver --kill >/dev/null 2>&1");
+        std::system(("rm -rf '" + prefix + "'").c_str());
+    }
+
+    // Starts kestro-readspeed.exe by Wine, with the stand-in Notepad beside it.
+    static ProgramRun startWindowsProgram() {
+        return startRun([](const std::string& bin) {
+            writeFile(bin + "/kestro-readspeed.exe", readFile(windowsPath("kestro-readspeed.exe")));
+            writeFile(bin + "/notepad.exe", readFile(windowsPath("tests/windows/notepad.exe")));
+            return std::vector<std::string>{"wine", bin + "/kestro-readspeed.exe"};
+        });
+    }
+
+    static std::string prefix;
+    static GlStrings strings;      // as a Windows program sees them through Wine
+    static GlStrings linuxStrings; // as a Linux program sees them from the same Mesa
+};
+std::string Windows::prefix;
+GlStrings Windows::strings;
+GlStrings Windows::linuxStrings;
+
+TEST_F(Windows, wineShowsMesaWithItsOwnExtensionNamesAdded) {
+    EXPECT_EQ(strings.vendor, linuxStrings.vendor);
+    EXPECT_EQ(strings.version, linuxStrings.version);
+    EXPECT_EQ(strings.renderer, linuxStrings.renderer);
+    // Wine hands GL's extension string through and adds the WGL extensions it implements itself;
+    // the report shows the string as the program's own GL gives it, WGL names included.
+    std::istringstream names(strings.extensions);
+    std::string name;
+    std::string glNames;
+    int wglNames = 0;
+    while (names >> name) {
+        if (name.rfind("WGL_", 0) == 0) {
+            ++wglNames;
+        } else {
+            glNames += (glNames.empty() ? "" : " ") + name;
+        }
+    }
+    EXPECT_GT(wglNames, 0);
+    std::istringstream linuxNames(linuxStrings.extensions);
+    std::string linuxJoined;
+    while (linuxNames >> name) {
+        linuxJoined += (linuxJoined.empty() ? "" : " ") + name;
+    }
+    EXPECT_EQ(glNames, linuxJoined);
+}
+
+TEST_F(Windows, aWholeRunWritesTheReportAndOpensItInNotepad) {
+    ProgramRun run = startWindowsProgram();
+    const int status = waitForExit(run.pid, 300.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
+
+    const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
+    std::string tail;
+    ASSERT_TRUE(afterHeader(report, expectedHeader(strings, true), tail));
+    std::vector<Result> results;
+    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_EQ(results.size(), 8u);
+    const int bytesPerPixel[] = {3, 4, 3, 4};
+    for (const Result& r : results) {
+        EXPECT_EQ(r.error, 0);
+        EXPECT_GT(r.mpix, 0.0);
+        EXPECT_NEAR(r.mb, bytesPerPixel[r.format - 1] * r.mpix, r.mb * 2e-5);
+    }
+    // The console gets the report's bytes, CR LF and all, without the extension block.
+    const std::string console = readFile(run.consolePath);
+    EXPECT_EQ(console, expectedHeader(strings, false) + tail);
+    EXPECT_EQ(countOf(console, "\r\r"), 0);
+
+    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewedCopy); }, 30.0))
+        << "viewer log: \"" << readFile(run.viewerLog)
+        << "\", errors: " << readFile(run.errorsPath);
+    EXPECT_EQ(readFile(run.viewerLog), "command=notepad KestroReadSpeed.txt\ncwd=" +
+                                           wineDrivePath(run.workDir) + "\nreport-closed=1\n");
+    EXPECT_EQ(readFile(run.viewedCopy), report);
+}
+
+TEST_F(Windows, escapeEndsTheRunWithoutNotepad) {
+    ProgramRun run = startWindowsProgram();
+    const std::string report = run.workDir + "/KestroReadSpeed.txt";
+    ASSERT_TRUE(
+        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 120.0));
+    sendKey("Escape", "kestro-readspeed");
+    const int status = waitForExit(run.pid, 60.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
+
+    std::string tail;
+    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
+    std::vector<Result> results;
+    ASSERT_TRUE(parseResults(tail, results));
+    EXPECT_GE(results.size(), 1u);
+    EXPECT_LE(results.size(), 3u);
+    EXPECT_EQ(readFile(run.consolePath), expectedHeader(strings, false) + tail);
+    EXPECT_FALSE(fileExists(run.viewerLog));
+}
+
+TEST_F(Windows, compareGivesTheSameTableAsOnLinux) {
+    const std::string fixtures = KESTRO_FIXTURES;
+    const std::vector<std::string> reports = {fixtures + "/full.txt", fixtures + "/escape.txt",
+                                              fixtures + "/rejected.txt"};
+    std::string linuxOutput;
+    std::string linuxErrors;
+    std::vector<std::string> linuxCommand = {std::string(KESTRO_BUILD_DIR) + "/kestro-compare"};
+    linuxCommand.insert(linuxCommand.end(), reports.begin(), reports.end());
+    ASSERT_EQ(runCommand(linuxCommand, linuxOutput, linuxErrors), 0) << linuxErrors;
+
+    std::string output;
+    std::string errors;
+    std::vector<std::string> command = {windowsPath("kestro-compare.exe")};
+    command.insert(command.end(), reports.begin(), reports.end());
+    ASSERT_EQ(runUnderWine(command, output, errors), 0) << errors;
+    EXPECT_EQ(withoutCarriageReturns(output), linuxOutput);
+}
+
+TEST_F(Windows, compareRefusesABadReportAsOnLinux) {
+    const std::string bad = makeTempDir() + "/bad.txt";
+    writeFile(bad, "hello\r\n");
+    std::string linuxOutput;
+    std::string linuxErrors;
+    const int linuxStatus = runCommand({std::string(KESTRO_BUILD_DIR) + "/kestro-compare", bad},
+                                       linuxOutput, linuxErrors);
+    ASSERT_TRUE(WIFEXITED(linuxStatus));
+    ASSERT_EQ(WEXITSTATUS(linuxStatus), 2);
+
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runUnderWine({windowsPath("kestro-compare.exe"), bad}, output, errors), 2);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(withoutCarriageReturns(errors), linuxErrors);
+}
+
+TEST_F(Windows, programsImportOnlyWindowsOwnLibraries) {
+    const std::vector<std::string> system = {"advapi32.dll", "gdi32.dll",    "kernel32.dll",
+                                             "msvcrt.dll",   "opengl32.dll", "user32.dll",
+                                             "winmm.dll",    "shell32.dll",  "ole32.dll"};
+    for (const std::string program : {"kestro-readspeed.exe", "kestro-compare.exe"}) {
+        std::string dump;
+        std::string errors;
+        ASSERT_EQ(runCommand({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", windowsPath(program)},
+                             dump, errors),
+                  0)
+            << errors;
+        std::istringstream lines(dump);
+        std::string line;
+        int imports = 0;
+        while (std::getline(lines, line)) {
+            const std::size_t at = line.find("DLL Name: ");
+            if (at == std::string::npos) {
+                continue;
+            }
+            std::string dll = line.substr(at + 10);
+            for (char& c : dll) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            ++imports;
+            EXPECT_NE(std::find(system.begin(), system.end(), dll), system.end())
+                << program << " imports " << dll;
+        }
+        EXPECT_GT(imports, 0) << program;
+    }
+}
+
+} // namespace
