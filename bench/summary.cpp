@@ -224,7 +224,7 @@ int main(int argc, char** argv) {
             wallB.push_back(std::strtod(readAll(runFile(dir, c.b, i, "wall")).c_str(), nullptr));
         }
         line("whole run, Linux build", wallA, "s");
-        line("whole run, Windows build under Wine (its start included)", wallB, "s");
+        line("whole run, Windows build under Wine", wallB, "s");
         return 0;
     }
     line("whole run, benchmark", wallOurs, "s");

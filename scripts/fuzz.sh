@@ -16,7 +16,8 @@ done
 out="$top/build-fuzz"
 mkdir -p "$out"
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I "$top" "$top/compare/compare.cpp" "$top/tests/fuzz/parse_fuzz.cpp" -o "$out/parse_fuzz"
+  -I "$top" "$top"/compare/{chart,csv,reader,series,table}.cpp "$top/tests/fuzz/parse_fuzz.cpp" \
+  -o "$out/parse_fuzz"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 log="$out/last-run.log"

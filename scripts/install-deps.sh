@@ -7,14 +7,14 @@ set -euo pipefail
 
 run=(
   g++ cmake make pkg-config
-  freeglut3-dev libgl-dev libgl1-mesa-dri
+  freeglut3-dev libgl-dev libgl1-mesa-dri libcli11-dev
   xvfb xauth
 )
-windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils)
+windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev)
 test=(
   "${run[@]}" "${windows[@]}"
-  libgtest-dev libpng-dev clang chromium
-  xdotool x11-apps
+  libgtest-dev libpng-dev clang chromium libxml2-utils
+  xdotool x11-apps time
   clang-format clang-tidy cppcheck
   wine wine64
 )

@@ -1,6 +1,8 @@
 // The comparison chart as a browser shows it: headless Chromium renders the SVG to PNG, and the
 // bars are found by their colours.
-#include "compare/compare.h"
+#include "compare/chart.h"
+#include "compare/reader.h"
+#include "compare/series.h"
 
 #include "support.h"
 
@@ -55,6 +57,7 @@ struct Bar {
     int left;
     int bottom;
     int height;
+    int width;
 };
 
 std::vector<Bar> barsOf(const Image& image, unsigned int colour) {
@@ -70,11 +73,53 @@ std::vector<Bar> barsOf(const Image& image, unsigned int colour) {
             }
         }
         if (height > 0 && (previousHeight == 0 || bars.empty() || bars.back().bottom != bottom)) {
-            bars.push_back({x, bottom, height});
+            bars.push_back({x, bottom, height, 1});
+        } else if (height > 0) {
+            ++bars.back().width;
         }
         previousHeight = height;
     }
     return bars;
+}
+
+const std::string chromium =
+    "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+    "--disable-background-networking --disable-component-update --disable-sync "
+    "--hide-scrollbars --force-device-scale-factor=1 ";
+
+// The size an SVG says it has.
+bool svgSize(const std::string& svg, int& width, int& height) {
+    return std::sscanf(svg.c_str(),
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\"",
+                       &width, &height) == 2;
+}
+
+// The chart as Chromium draws it, in a fresh profile under `dir`.
+Image render(const std::string& svg, const std::string& dir) {
+    int width = 0;
+    int height = 0;
+    writeFile(dir + "/chart.svg", svg);
+    if (!svgSize(svg, width, height)) {
+        return {};
+    }
+    const std::string command = chromium + "--user-data-dir=" + dir +
+                                "/profile --window-size=" + std::to_string(width) + "," +
+                                std::to_string(height) + " --screenshot=" + dir +
+                                "/chart.png file://" + dir + "/chart.svg >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    return loadPng(dir + "/chart.png");
+}
+
+// Each series' colour, in legend order, as the chart names it.
+std::vector<unsigned int> legendColours(const std::string& svg) {
+    std::vector<unsigned int> colours;
+    for (std::size_t at = svg.find("width=\"14\" height=\"14\" fill=\""); at != std::string::npos;
+         at = svg.find("width=\"14\" height=\"14\" fill=\"", at + 1)) {
+        colours.push_back(parseColour(svg, svg.find('#', at)));
+    }
+    return colours;
 }
 
 TEST(CompareChart, showsEveryBarInItsLegendColourAtItsHeight) {
@@ -84,34 +129,14 @@ TEST(CompareChart, showsEveryBarInItsLegendColourAtItsHeight) {
         std::string error;
         ASSERT_TRUE(loadReport(fixtures + "/" + names[i], reports[i], error)) << error;
     }
-    const std::string svg = comparisonSvg(reports);
-    const std::string dir = makeTempDir();
-    writeFile(dir + "/chart.svg", svg);
-
-    // The size the chart says it has.
+    const std::string svg = comparisonSvg(seriesOfReports(reports));
     int width = 0;
     int height = 0;
-    ASSERT_EQ(std::sscanf(svg.c_str(),
-                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" "
-                          "height=\"%d\"",
-                          &width, &height),
-              2);
-    const std::string command =
-        "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-        "--disable-background-networking --disable-component-update --disable-sync "
-        "--hide-scrollbars --force-device-scale-factor=1 --user-data-dir=" +
-        dir + "/profile --window-size=" + std::to_string(width) + "," + std::to_string(height) +
-        " --screenshot=" + dir + "/chart.png file://" + dir + "/chart.svg >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Image image = loadPng(dir + "/chart.png");
+    ASSERT_TRUE(svgSize(svg, width, height));
+    const Image image = render(svg, makeTempDir());
     ASSERT_EQ(image.width, width);
 
-    // Each report's colour, in legend order, as the chart names it.
-    std::vector<unsigned int> colours;
-    for (std::size_t at = svg.find("width=\"14\" height=\"14\" fill=\""); at != std::string::npos;
-         at = svg.find("width=\"14\" height=\"14\" fill=\"", at + 1)) {
-        colours.push_back(parseColour(svg, svg.find('#', at)));
-    }
+    const std::vector<unsigned int> colours = legendColours(svg);
     ASSERT_EQ(colours.size(), 3u);
 
     // Bars share the baseline; the legend's swatch of each colour stands lower down.
@@ -154,6 +179,85 @@ TEST(CompareChart, showsEveryBarInItsLegendColourAtItsHeight) {
     for (const auto& [value, barHeight] : valueAndHeight) {
         EXPECT_NEAR(barHeight, value * pixelsPerMpix, 2.0) << value << " Mpix/s";
     }
+}
+
+// Twelve implementations of three runs each: the chart widens so that every bar keeps its width,
+// each bar carries a whisker up to its highest run, and no two labels overlap.
+TEST(CompareChart, groupedRunsShowWhiskersAndTwelveImplementationsStillFit) {
+    std::vector<Implementation> implementations;
+    const char* const runs[] = {"0.9", "1.0", "1.1"};
+    for (int i = 0; i < 12; ++i) {
+        for (const char* factor : runs) {
+            Report report;
+            report.vendor = "Vendor";
+            report.renderer = "Renderer number " + std::to_string(i + 1);
+            report.version = "1.0";
+            for (Measurement& m : report.measurements) {
+                m.present = true;
+                m.mpix = (100.0 + 50.0 * i) * std::atof(factor);
+            }
+            addRun(implementations, report);
+        }
+    }
+    const std::string svg = comparisonSvg(seriesOfImplementations(implementations));
+    const std::string dir = makeTempDir();
+    const Image image = render(svg, dir);
+    ASSERT_GT(image.width, 0);
+    const std::vector<unsigned int> colours = legendColours(svg);
+    ASSERT_EQ(colours.size(), 12u);
+    // The plot alone, down to where the legend starts.
+    const std::size_t legend = svg.find("<rect x=\"80\" y=\"");
+    ASSERT_NE(legend, std::string::npos);
+    Image plot = image;
+    plot.height = std::atoi(svg.c_str() + legend + 16);
+
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::vector<Bar> bars = barsOf(plot, colours[i]);
+        ASSERT_EQ(bars.size(), static_cast<std::size_t>(measurementCount))
+            << "implementation " << i;
+        for (int m = 0; m < measurementCount; ++m) {
+            const Bar& bar = bars[m];
+            EXPECT_GE(bar.width, 4) << "implementation " << i << ", measurement " << m;
+            // Just above the bar's top: dark in the middle (the whisker), not at its edge.
+            const int above = bar.bottom - bar.height;
+            const auto dark = [&](int x) {
+                const unsigned int c = plot.at(x, above);
+                return (c >> 16) < 0x50 && (c >> 8 & 0xFF) < 0x50 && (c & 0xFF) < 0x50;
+            };
+            EXPECT_TRUE(dark(bar.left + bar.width / 2) || dark(bar.left + bar.width / 2 - 1))
+                << "no whisker over implementation " << i << ", measurement " << m;
+            EXPECT_FALSE(dark(bar.left)) << "implementation " << i << ", measurement " << m;
+        }
+    }
+
+    // Chromium lays the chart out and counts the labels whose boxes overlap.
+    writeFile(dir + "/labels.html",
+              "<!DOCTYPE html><html><body style=\"margin:0\">" + svg +
+                  "<pre id=\"result\"></pre><script>\n"
+                  "const boxes = [...document.querySelectorAll('svg text')]\n"
+                  "    .map(t => t.getBoundingClientRect());\n"
+                  "let overlaps = 0;\n"
+                  "for (let i = 0; i < boxes.length; ++i)\n"
+                  "  for (let j = i + 1; j < boxes.length; ++j) {\n"
+                  "    const a = boxes[i], b = boxes[j];\n"
+                  "    if (a.left < b.right - 0.5 && b.left < a.right - 0.5 &&\n"
+                  "        a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) ++overlaps;\n"
+                  "  }\n"
+                  "document.getElementById('result').textContent =\n"
+                  "    'labels=' + boxes.length + ' overlaps=' + overlaps;\n"
+                  "</script></body></html>\n");
+    const std::string command = chromium + "--user-data-dir=" + dir +
+                                "/profile2 --dump-dom file://" + dir + "/labels.html > " + dir +
+                                "/dom.txt 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string dom = readFile(dir + "/dom.txt");
+    int labels = 0;
+    int overlaps = -1;
+    const std::size_t at = dom.find("labels=");
+    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+    ASSERT_EQ(std::sscanf(dom.c_str() + at, "labels=%d overlaps=%d", &labels, &overlaps), 2);
+    EXPECT_GE(labels, 12 * measurementCount + 12 + measurementCount) << "bars, legend, groups";
+    EXPECT_EQ(overlaps, 0);
 }
 
 } // namespace

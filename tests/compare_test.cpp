@@ -1,6 +1,9 @@
 // Reading reports for comparison: what it accepts, the exact error for what it refuses, and the
 // table and CSV it makes of real reports.
-#include "compare/compare.h"
+#include "compare/csv.h"
+#include "compare/reader.h"
+#include "compare/series.h"
+#include "compare/table.h"
 
 #include "support.h"
 
@@ -201,7 +204,7 @@ std::string figure(const char* format, double value) {
 
 TEST(CompareTable, putsRealRunsSideBySideWithRatiosToTheFirst) {
     const std::vector<Report> reports = fixtureReports();
-    const std::vector<std::string> lines = linesOf(comparisonTable(reports));
+    const std::vector<std::string> lines = linesOf(comparisonTable(seriesOfReports(reports)));
     ASSERT_EQ(lines.size(), 3u + measurementCount);
     // All three come from one renderer and version: the file names tell them apart.
     EXPECT_EQ(cellsOf(lines[0]),

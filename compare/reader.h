@@ -1,8 +1,7 @@
-// Reading benchmark reports and putting several side by side: table, CSV and bar chart.
+// Reading benchmark reports: the measurements they hold, whole or ended early.
 #pragma once
 
 #include <string>
-#include <vector>
 
 // Back buffer RGB, RGBA, BGR, BGRA, then the same from the front buffer.
 const int measurementCount = 8;
@@ -16,12 +15,12 @@ struct Measurement {
 
 struct Report {
     std::string file;
-    std::string vendor, version, renderer;
+    std::string vendor, version, renderer; // UTF-8, whatever the report's own encoding
     Measurement measurements[measurementCount];
 };
 
 // Reports are a few kilobytes; anything larger is refused unread.
-const long maxReportBytes = 1024 * 1024;
+const long maxReportBytes = 1024L * 1024;
 
 // Reads a report as the benchmark writes it, whole or ended early. On failure returns false and
 // sets `error` to "FILE:LINE: what was expected, and what was found".
@@ -30,12 +29,10 @@ bool parseReport(const std::string& file, const std::string& text, Report& repor
 // Loads and parses a file, refusing a missing, unreadable, empty or oversized one.
 bool loadReport(const std::string& path, Report& report, std::string& error);
 
-// "back RGB" .. "front BGRA".
+// "back" or "front", and "RGB" .. "BGRA", of a measurement; "back RGB" .. "front BGRA".
+const char* bufferName(int index);
+const char* formatName(int index);
 std::string measurementName(int index);
-// What names each report in headings and legends: renderer and version, with the file name
-// where two reports would otherwise look the same.
-std::vector<std::string> reportLabels(const std::vector<Report>& reports);
 
-std::string comparisonTable(const std::vector<Report>& reports);
-std::string comparisonCsv(const std::vector<Report>& reports);
-std::string comparisonSvg(const std::vector<Report>& reports);
+// 8-bit text as UTF-8: valid UTF-8 passes unchanged, anything else is read as Windows-1252.
+std::string utf8Text(const std::string& text);

@@ -1,13 +1,14 @@
-// Report reader and the side-by-side table, CSV and SVG bar chart of several reports.
-#include "compare/compare.h"
+// Report reader: the header fields and the eight results, with an exact error for anything else.
+#include "compare/reader.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <sys/stat.h>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -225,6 +226,9 @@ bool parseHeader(Reader& in, Report& report) {
         !in.expectField("Renderer: ", &report.renderer)) {
         return false;
     }
+    for (std::string* field : {&report.vendor, &report.version, &report.renderer}) {
+        *field = utf8Text(*field);
+    }
     in.skipBlankLines();
     if (!in.atEnd() && in.lines[in.at] == separator) {
         ++in.at;
@@ -283,18 +287,20 @@ bool parseReport(const std::string& file, const std::string& text, Report& repor
 }
 
 bool loadReport(const std::string& path, Report& report, std::string& error) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    std::error_code failed;
+    const std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (!std::filesystem::exists(status)) {
         error = path + ":0: expected a report file, found no such file";
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!std::filesystem::is_regular_file(status)) {
         error = path + ":0: expected a report file, found something that is not a file";
         return false;
     }
-    if (info.st_size > maxReportBytes) {
-        error = path + ":0: expected a report of at most 1 MiB, found " +
-                std::to_string(static_cast<long long>(info.st_size)) + " bytes";
+    const std::uintmax_t size = std::filesystem::file_size(path, failed);
+    if (!failed && size > static_cast<std::uintmax_t>(maxReportBytes)) {
+        error = path + ":0: expected a report of at most 1 MiB, found " + std::to_string(size) +
+                " bytes";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -312,255 +318,90 @@ bool loadReport(const std::string& path, Report& report, std::string& error) {
     return parseReport(path, text, report, error);
 }
 
-std::string measurementName(int index) {
-    return std::string(index < formatsPerBuffer ? "back " : "front ") +
-           formatNames[index % formatsPerBuffer];
+const char* bufferName(int index) {
+    return index < formatsPerBuffer ? "back" : "front";
 }
 
-std::vector<std::string> reportLabels(const std::vector<Report>& reports) {
-    std::vector<std::string> labels;
-    labels.reserve(reports.size());
-    for (const Report& r : reports) {
-        labels.push_back(r.renderer + ", " + r.version);
-    }
-    std::vector<std::string> unique = labels;
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        for (std::size_t j = 0; j < labels.size(); ++j) {
-            if (i != j && labels[i] == labels[j]) {
-                unique[i] = labels[i] + " (" + reports[i].file + ")";
-            }
-        }
-    }
-    return unique;
+const char* formatName(int index) {
+    return formatNames[index % formatsPerBuffer];
+}
+
+std::string measurementName(int index) {
+    return std::string(bufferName(index)) + " " + formatName(index);
 }
 
 namespace {
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+// Length of the well-formed UTF-8 sequence at `at` (overlong forms, surrogates and code points
+// past U+10FFFF excluded), or 0.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
 }
 
-std::string cellText(const Measurement& m, const Measurement& first, bool showRatio) {
-    if (m.error != 0) {
-        return "ERROR " + std::to_string(m.error);
+// Windows-1252's characters for the bytes 0x80 to 0x9F; its five unassigned bytes become U+FFFD.
+const unsigned short windows1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void appendUtf8(std::string& out, unsigned int c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
-    if (!m.present) {
-        return "-";
-    }
-    std::string cell = formatted("%.1f", m.mpix);
-    if (showRatio && first.present && first.error == 0 && first.mpix > 0.0) {
-        cell += "  x" + formatted("%.2f", m.mpix / first.mpix);
-    }
-    return cell;
 }
 
-std::string padded(const std::string& text, std::size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
+} // namespace
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+std::string utf8Text(const std::string& text) {
+    bool valid = true;
+    for (std::size_t at = 0; at < text.size() && valid;) {
+        const std::size_t length = utf8SequenceAt(text, at);
+        valid = length > 0;
+        at += length;
+    }
+    if (valid) {
         return text;
     }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string xmlText(const std::string& text) {
     std::string out;
     for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
+        const auto byte = static_cast<unsigned char>(c);
+        appendUtf8(out, byte >= 0x80 && byte < 0xA0 ? windows1252High[byte - 0x80] : byte);
     }
     return out;
-}
-
-} // namespace
-
-std::string comparisonTable(const std::vector<Report>& reports) {
-    // Rows of cells: three heading rows (renderer, version, file where needed), then the results.
-    std::vector<std::vector<std::string>> rows(3);
-    const std::vector<std::string> labels = reportLabels(reports);
-    rows[0].push_back("measurement");
-    rows[1].push_back("");
-    rows[2].push_back("");
-    bool anyFileShown = false;
-    for (std::size_t r = 0; r < reports.size(); ++r) {
-        rows[0].push_back(reports[r].renderer);
-        rows[1].push_back(reports[r].version);
-        const bool ambiguous = labels[r] != reports[r].renderer + ", " + reports[r].version;
-        rows[2].push_back(ambiguous ? reports[r].file : "");
-        anyFileShown = anyFileShown || ambiguous;
-    }
-    if (!anyFileShown) {
-        rows.pop_back();
-    }
-    for (int m = 0; m < measurementCount; ++m) {
-        std::vector<std::string> row{measurementName(m)};
-        for (std::size_t r = 0; r < reports.size(); ++r) {
-            row.push_back(cellText(reports[r].measurements[m], reports[0].measurements[m], r > 0));
-        }
-        rows.push_back(row);
-    }
-    std::vector<std::size_t> widths(reports.size() + 1, 0);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], row[c].size());
-        }
-    }
-    std::string table;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += c + 1 < row.size() ? padded(row[c], widths[c] + 3) : row[c];
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        table += line + "\n";
-    }
-    return table;
-}
-
-std::string comparisonCsv(const std::vector<Report>& reports) {
-    std::string csv = "file,vendor,renderer,version,buffer,format,mpix_per_s,mb_per_s,error\n";
-    for (const Report& r : reports) {
-        for (int m = 0; m < measurementCount; ++m) {
-            const Measurement& x = r.measurements[m];
-            csv += csvField(r.file) + "," + csvField(r.vendor) + "," + csvField(r.renderer) + "," +
-                   csvField(r.version) + "," + (m < formatsPerBuffer ? "back" : "front") + "," +
-                   formatNames[m % formatsPerBuffer] + "," +
-                   (x.present ? formatted("%.6g", x.mpix) : "") + "," +
-                   (x.present ? formatted("%.6g", x.mb) : "") + "," +
-                   (x.error != 0 ? std::to_string(x.error) : "") + "\n";
-        }
-    }
-    return csv;
-}
-
-namespace {
-
-// A round step for about five ticks up to `top`: 1, 2 or 5 times a power of ten.
-double tickStep(double top) {
-    const double rough = top / 5.0;
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 5.0}) {
-        if (m * power >= rough) {
-            return m * power;
-        }
-    }
-    return 10.0 * power;
-}
-
-const char* const chartColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
-                                    "#8c564b", "#e377c2", "#7f7f7f", "#bcbd22", "#17becf"};
-
-} // namespace
-
-std::string comparisonSvg(const std::vector<Report>& reports) {
-    const int left = 80;
-    const int right = 20;
-    const int top = 50;
-    const int plotHeight = 360;
-    const int plotWidth = 880;
-    const int legendTop = top + plotHeight + 50;
-    const int legendLine = 22;
-    const int width = left + plotWidth + right;
-    const int height = legendTop + legendLine * static_cast<int>(reports.size()) + 10;
-    const std::vector<std::string> labels = reportLabels(reports);
-
-    double highest = 0.0;
-    for (const Report& r : reports) {
-        for (const Measurement& m : r.measurements) {
-            if (m.present && m.error == 0) {
-                highest = std::max(highest, m.mpix);
-            }
-        }
-    }
-    const double step = highest > 0.0 ? tickStep(highest * 1.15) : 1.0;
-    const double axisTop = highest > 0.0 ? std::ceil(highest * 1.15 / step) * step : 5.0;
-    const auto yOf = [&](double value) {
-        return top + plotHeight - static_cast<int>(std::lround(value / axisTop * plotHeight));
-    };
-
-    std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << " " << height
-        << "\" font-family=\"sans-serif\" shape-rendering=\"crispEdges\">\n";
-    svg << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height
-        << "\" fill=\"#ffffff\"/>\n";
-    svg << "<text x=\"" << width / 2 << "\" y=\"28\" font-size=\"18\" text-anchor=\"middle\">"
-        << "glReadPixels read speed</text>\n";
-    for (double tick = 0.0; tick <= axisTop + step / 2; tick += step) {
-        const int y = yOf(tick);
-        svg << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + plotWidth
-            << "\" y2=\"" << y << "\" stroke=\"#dddddd\"/>\n";
-        svg << "<text x=\"" << left - 8 << "\" y=\"" << y + 4
-            << "\" font-size=\"12\" text-anchor=\"end\">" << formatted("%g", tick) << "</text>\n";
-    }
-    svg << "<text transform=\"translate(20," << top + plotHeight / 2
-        << ") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Mpix/s</text>\n";
-    svg << "<line x1=\"" << left << "\" y1=\"" << top << "\" x2=\"" << left << "\" y2=\""
-        << top + plotHeight << "\" stroke=\"#000000\"/>\n";
-    svg << "<line x1=\"" << left << "\" y1=\"" << top + plotHeight << "\" x2=\"" << left + plotWidth
-        << "\" y2=\"" << top + plotHeight << "\" stroke=\"#000000\"/>\n";
-
-    const int groupWidth = plotWidth / measurementCount;
-    const int count = std::max<int>(1, static_cast<int>(reports.size()));
-    const int barWidth = std::max(2, (groupWidth - 16) / count);
-    for (int m = 0; m < measurementCount; ++m) {
-        const int groupLeft = left + m * groupWidth + (groupWidth - barWidth * count) / 2;
-        for (std::size_t r = 0; r < reports.size(); ++r) {
-            const Measurement& x = reports[r].measurements[m];
-            const int barLeft = groupLeft + static_cast<int>(r) * barWidth;
-            const int centre = barLeft + barWidth / 2;
-            if (!x.present || x.error != 0) {
-                svg << "<text x=\"" << centre << "\" y=\"" << top + plotHeight - 6
-                    << "\" font-size=\"10\" text-anchor=\"middle\">" << (x.error != 0 ? "ERR" : "-")
-                    << "</text>\n";
-                continue;
-            }
-            const int y = yOf(x.mpix);
-            svg << "<rect x=\"" << barLeft << "\" y=\"" << y << "\" width=\"" << barWidth - 2
-                << "\" height=\"" << top + plotHeight - y << "\" fill=\"" << chartColours[r % 10]
-                << "\"><title>" << xmlText(labels[r]) << ": " << formatted("%.1f", x.mpix)
-                << " Mpix/s</title></rect>\n";
-            svg << "<text transform=\"translate(" << centre + 4 << "," << y - 4
-                << ") rotate(-90)\" font-size=\"11\">" << formatted("%.1f", x.mpix) << "</text>\n";
-        }
-        svg << "<text x=\"" << left + m * groupWidth + groupWidth / 2 << "\" y=\""
-            << top + plotHeight + 20 << "\" font-size=\"13\" text-anchor=\"middle\">"
-            << measurementName(m) << "</text>\n";
-    }
-    for (std::size_t r = 0; r < reports.size(); ++r) {
-        const int y = legendTop + static_cast<int>(r) * legendLine;
-        svg << "<rect x=\"" << left << "\" y=\"" << y << "\" width=\"14\" height=\"14\" fill=\""
-            << chartColours[r % 10] << "\"/>\n";
-        svg << "<text x=\"" << left + 22 << "\" y=\"" << y + 12 << "\" font-size=\"13\">"
-            << xmlText(labels[r]) << "</text>\n";
-    }
-    svg << "</svg>\n";
-    return svg.str();
 }

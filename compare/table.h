@@ -1,0 +1,16 @@
+// The comparison as a table for the terminal, or as a Markdown table for issue trackers and forums.
+#pragma once
+
+#include "compare/series.h"
+
+#include <string>
+#include <vector>
+
+// Up to this many series stand side by side, one column each; more turn the table, one row each.
+const std::size_t maxColumns = 4;
+
+std::string comparisonTable(const std::vector<Series>& series);
+std::string comparisonMarkdown(const std::vector<Series>& series);
+
+// Columns a terminal gives UTF-8 text: wide East Asian characters take two, combining marks none.
+std::size_t displayWidth(const std::string& text);
