@@ -6,6 +6,7 @@
 #endif
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +17,29 @@ std::FILE* reportFile = nullptr;
 static const char* const separatorLine = "---------------------------------\r\n";
 static char lineBuffer[1000];
 
-static void writeBoth(const char* text, std::size_t length) {
-    if (reportFile != nullptr) {
-        std::fwrite(text, 1, length, reportFile);
-        // Flushed line by line so that a run a driver crashes still leaves its results.
-        std::fflush(reportFile);
+// Says on standard error why the report takes no more, once: the console still gets everything.
+static void reportFileLost(const char* what, int error) {
+    std::fprintf(stderr, "%s: %s (%s); the results go on to the console only\n", reportFileName,
+                 what, std::strerror(error));
+    std::fflush(stderr);
+}
+
+static void writeFile(const char* text, std::size_t length) {
+    if (reportFile == nullptr) {
+        return;
     }
+    // Flushed line by line so that a run a driver crashes still leaves its results.
+    if (std::fwrite(text, 1, length, reportFile) != length || std::fflush(reportFile) != 0) {
+        // A full disk or a quota: the report keeps what it has, and nothing more is tried.
+        const int error = errno;
+        std::fclose(reportFile);
+        reportFile = nullptr;
+        reportFileLost("cannot be written", error);
+    }
+}
+
+static void writeBoth(const char* text, std::size_t length) {
+    writeFile(text, length);
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
 }
@@ -52,15 +70,14 @@ void reportLine(const char* format, ...) {
 }
 
 void reportFileText(const char* text) {
-    if (reportFile == nullptr) {
-        return;
-    }
-    std::fwrite(text, 1, std::strlen(text), reportFile);
-    std::fflush(reportFile);
+    writeFile(text, std::strlen(text));
 }
 
 void openReport() {
     reportFile = std::fopen(reportFileName, "wb");
+    if (reportFile == nullptr) {
+        reportFileLost("cannot be created", errno);
+    }
 }
 
 void closeReport() {

@@ -11,7 +11,9 @@
 #endif
 
 extern const char* const reportFileName;
-extern std::FILE* reportFile; // null when the report could not be created
+// Null when the report could not be created, or after a write to it failed: from then on the
+// results go to the console only, and one line on standard error said why.
+extern std::FILE* reportFile;
 
 // Formats like printf; writes to the report file when open and always to standard output.
 void reportLine(const char* format, ...) KESTRO_PRINTF_FORMAT;

@@ -2,7 +2,8 @@
 # Installs, on Debian or Ubuntu, what one kind of work needs and is missing:
 #   run      building and running the benchmark (the default)
 #   windows  cross-building the Windows programs
-#   test     everything the test suite, the static checks and the Windows tests need
+#   package  building the Debian package and the Windows zip
+#   test     everything the test suite, the static checks, the Windows and the package tests need
 set -euo pipefail
 
 run=(
@@ -11,10 +12,11 @@ run=(
   xvfb xauth
 )
 windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev)
+package=("${run[@]}" "${windows[@]}" dpkg-dev file lintian man-db zip)
 test=(
-  "${run[@]}" "${windows[@]}"
+  "${run[@]}" "${windows[@]}" "${package[@]}"
   libgtest-dev libpng-dev clang chromium libxml2-utils
-  xdotool x11-apps time
+  xdotool x11-apps time libx11-dev
   clang-format clang-tidy cppcheck
   wine wine64
 )
@@ -22,9 +24,10 @@ test=(
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${windows[@]}") ;;
+  package) packages=("${package[@]}") ;;
   test) packages=("${test[@]}") ;;
   *)
-    echo "usage: install-deps.sh [run|windows|test]" >&2
+    echo "usage: install-deps.sh [run|windows|package|test]" >&2
     exit 2
     ;;
 esac

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds what is missing, then runs the whole test suite: the tests (the Windows build among them,
-# under Wine), the static checks, a short fuzz run of the report reader, and the tests again built
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds what is missing, then runs the whole test suite: the tests (the Windows build under Wine
+# and the release packages among them), the static checks, a short fuzz run of the report reader,
+# and the tests again built with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh" test
 "$top/scripts/build-windows.sh"
-"$top/scripts/build.sh" build -DKESTRO_WINDOWS_BUILD="$top/build-windows"
+"$top/scripts/package.sh"
+"$top/scripts/build.sh" build -DKESTRO_WINDOWS_BUILD="$top/build-windows" \
+  -DKESTRO_PACKAGE_DIR="$top/dist"
 (cd "$top/build" && ctest --output-on-failure -j 2 "$@")
 
 "$top/scripts/static-checks.sh"

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -229,6 +230,64 @@ TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
     EXPECT_EQ(results.size(), 8u);
     ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewerLog); }, 10.0));
     EXPECT_NE(readFile(run.viewerLog).find("argc=1\narg=KestroReadSpeed.txt\n"), std::string::npos);
+    EXPECT_EQ(readFile(run.errorsPath), "KestroReadSpeed.txt: cannot be created (Is a directory); "
+                                        "the results go on to the console only\n");
+}
+
+TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
+    // Every write to the report fails as on a full disk.
+    ProgramRun run = startProgram({}, [](const std::string& dir) {
+        ASSERT_EQ(symlink("/dev/full", (dir + "/KestroReadSpeed.txt").c_str()), 0);
+    });
+    const int status = waitForExit(run.pid, 240.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(run.errorsPath), "KestroReadSpeed.txt: cannot be written (No space left on "
+                                        "device); the results go on to the console only\n");
+    std::string tail;
+    ASSERT_TRUE(afterHeader(readFile(run.consolePath), expectedHeader(strings, false), tail));
+    std::vector<Result> results;
+    ASSERT_TRUE(parseResults(tail, results));
+    EXPECT_EQ(results.size(), 8u);
+    expectPositiveConsistentFigures(results);
+}
+
+TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
+    ProgramRun run = startProgram();
+    const std::string report = run.workDir + "/KestroReadSpeed.txt";
+    ASSERT_TRUE(
+        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    xdotool("windowsize", "kestro-readspeed$", "120 100");
+    EXPECT_NE(xdotool("getwindowgeometry").find("Geometry: 120x100"), std::string::npos);
+    std::string text;
+    std::vector<Result> results;
+    readWholeRun(run, strings, text, results);
+    if (HasFatalFailure()) {
+        return;
+    }
+    expectPositiveConsistentFigures(results);
+}
+
+TEST_F(WholeRun, closingTheWindowEndsTheRunWithItsFinishedResults) {
+    ProgramRun run = startProgram();
+    const std::string report = run.workDir + "/KestroReadSpeed.txt";
+    ASSERT_TRUE(
+        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    std::string output;
+    std::string errors;
+    ASSERT_EQ(runCommand({helperPath("wmclose"), "kestro-readspeed"}, output, errors), 0) << errors;
+    // The message waits for the measurement under way.
+    const int status = waitForExit(run.pid, 60.0);
+    ASSERT_NE(status, -1) << "still running";
+    EXPECT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+
+    std::string tail;
+    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
+    std::vector<Result> results;
+    ASSERT_TRUE(parseResults(tail, results));
+    EXPECT_GE(results.size(), 1u);
+    EXPECT_LE(results.size(), 3u);
+    EXPECT_FALSE(fileExists(run.viewerLog));
 }
 
 } // namespace

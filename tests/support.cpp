@@ -103,7 +103,7 @@ done
   echo "cwd=$(pwd)"
   echo "report-open=$open"
 } >> "$here/viewer.log"
-cp "$1" "$here/viewed.txt" 2>/dev/null
+[ -f "$1" ] && cp "$1" "$here/viewed.txt" 2>/dev/null
 exit 0
 )sh";
 
@@ -195,7 +195,8 @@ static std::string commandOutput(const std::string& command) {
     return output;
 }
 
-void sendKey(const std::string& key, const std::string& windowName) {
+std::string xdotool(const std::string& command, const std::string& windowName,
+                    const std::string& after) {
     // The window is titled with the program's path; each test has an X server of its own.
     std::string window;
     waitUntil(
@@ -205,7 +206,11 @@ void sendKey(const std::string& key, const std::string& windowName) {
             return static_cast<bool>(ids >> window);
         },
         10.0);
-    std::system(("xdotool key --window " + window + " " + key + " >/dev/null 2>&1").c_str());
+    return commandOutput("xdotool " + command + " " + window + " " + after + " 2>&1");
+}
+
+void sendKey(const std::string& key, const std::string& windowName) {
+    xdotool("key --window", windowName, key);
 }
 
 int countOf(const std::string& haystack, const std::string& needle) {

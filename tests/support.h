@@ -43,6 +43,11 @@ ProgramRun startProgram(const std::vector<std::string>& environment = {},
 int waitForExit(pid_t pid, double seconds);
 // Polls until `ready` holds or `seconds` pass; returns whether it held.
 bool waitUntil(const std::function<bool()>& ready, double seconds);
+// Runs "xdotool COMMAND WINDOW AFTER" on the window whose name matches `windowName`, once it
+// exists; gives what xdotool printed.
+std::string xdotool(const std::string& command,
+                    const std::string& windowName = "kestro-readspeed$",
+                    const std::string& after = "");
 // Sends a key by xdotool to the window whose name matches `windowName`, the program's by default.
 void sendKey(const std::string& key, const std::string& windowName = "kestro-readspeed$");
 

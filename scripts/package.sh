@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the release packages into dist/: a Debian package of both programs (with manual pages,
+# README, copyright and changelog; dependencies from dpkg-shlibdeps), checked by lintian, and a
+# zip of the two Windows programs with the README as CR LF text.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$top/scripts/install-deps.sh" package
+build="$top/build-package"
+dist="$top/dist"
+mkdir -p "$dist"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+step() {
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "package: failed: $*" >&2
+    exit 1
+  fi
+}
+
+# Debian's hardening flags, all of them, as a Debian package build would set them.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+step cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKESTRO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+step cmake --build "$build" -j "$(nproc)"
+step cpack --config "$build/CPackConfig.cmake" -B "$build/cpack"
+deb=$(ls "$build"/cpack/*.deb)
+cp "$deb" "$dist/"
+deb="$dist/$(basename "$deb")"
+echo "package: $deb" >&2
+
+# lintian's errors fail the build; its warnings are listed in the README with their reasons.
+lintian --tag-display-limit 0 "$deb" >"$log" 2>&1 || true
+cat "$log" >&2
+if grep -q '^E: ' "$log"; then
+  echo "package: lintian found errors" >&2
+  exit 1
+fi
+
+"$top/scripts/build-windows.sh"
+version=$(dpkg-deb -f "$deb" Version)
+zipDir=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$zipDir"' EXIT
+cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" "$zipDir/"
+sed 's/$/\r/' "$top/README.md" >"$zipDir/README.txt"
+zip="$dist/kestro-readspeed-$version-windows-x64.zip"
+rm -f "$zip"
+(cd "$zipDir" && step zip -X -q "$zip" kestro-readspeed.exe kestro-compare.exe README.txt)
+echo "package: $zip" >&2

@@ -1,0 +1,143 @@
+// The release packages as a user gets them: the Debian package's files, dependencies and lintian's
+// verdict, its programs run from the unpacked package, and the Windows zip.
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef KESTRO_PACKAGE_DIR
+#error KESTRO_PACKAGE_DIR names the folder the packages are in
+#endif
+
+namespace {
+
+const std::string version = KESTRO_VERSION;
+const std::string deb =
+    std::string(KESTRO_PACKAGE_DIR) + "/kestro-readspeed_" + version + "_amd64.deb";
+const std::string zip =
+    std::string(KESTRO_PACKAGE_DIR) + "/kestro-readspeed-" + version + "-windows-x64.zip";
+
+// Runs a command to its end; fails the test unless it exits with 0.
+std::string outputOf(const std::vector<std::string>& command) {
+    std::string output;
+    std::string errors;
+    const int status = runCommand(command, output, errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command[0] << ": " << errors;
+    return output;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The package unpacked once, into a folder of its own: nothing is installed system-wide.
+const std::string& unpacked() {
+    static const std::string dir = [] {
+        const std::string into = makeTempDir();
+        outputOf({"/usr/bin/dpkg-deb", "-x", deb, into});
+        return into;
+    }();
+    return dir;
+}
+
+TEST(DebianPackage, holdsTheProgramsManualPagesAndDocumentation) {
+    std::vector<std::string> files;
+    for (const std::string& line : linesOf(outputOf({"/usr/bin/dpkg-deb", "-c", deb}))) {
+        if (line[0] != 'd') {
+            files.push_back(line.substr(line.find("./") + 1));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{
+                         "/usr/bin/kestro-compare",
+                         "/usr/bin/kestro-readspeed",
+                         "/usr/share/doc/kestro-readspeed/README.md",
+                         "/usr/share/doc/kestro-readspeed/changelog.gz",
+                         "/usr/share/doc/kestro-readspeed/copyright",
+                         "/usr/share/man/man1/kestro-compare.1.gz",
+                         "/usr/share/man/man1/kestro-readspeed.1.gz",
+                     }));
+    const std::string copyright =
+        readFile(unpacked() + "/usr/share/doc/kestro-readspeed/copyright");
+    EXPECT_NE(copyright.find("License: Expat\n MIT License\n .\n Copyright (c) 2026 Kestro\n"),
+              std::string::npos)
+        << copyright;
+}
+
+TEST(DebianPackage, dependsOnWhatTheProgramsLinkAndCarriesTheVersion) {
+    EXPECT_EQ(outputOf({"/usr/bin/dpkg-deb", "-f", deb, "Version"}), version + "\n");
+    const std::string depends = outputOf({"/usr/bin/dpkg-deb", "-f", deb, "Depends"});
+    for (const char* library : {"libc6 ", "libstdc++6 ", "libglut3.12 ", "libopengl0", "libglx0"}) {
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    }
+}
+
+TEST(DebianPackage, lintianFindsNoErrorOrWarning) {
+    std::string output;
+    std::string errors;
+    runCommand({"/usr/bin/lintian", "--tag-display-limit", "0", deb}, output, errors);
+    for (const std::string& line : linesOf(output + errors)) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    }
+}
+
+TEST(DebianPackage, manualPagesFormatWithoutWarnings) {
+    for (const std::string page : {"kestro-readspeed", "kestro-compare"}) {
+        std::string output;
+        std::string errors;
+        const int status = runCommand({"/usr/bin/man", "--warnings", "-l",
+                                       unpacked() + "/usr/share/man/man1/" + page + ".1.gz"},
+                                      output, errors);
+        EXPECT_EQ(status, 0) << page;
+        EXPECT_EQ(errors, "") << page;
+        EXPECT_NE(output.find(page + " - "), std::string::npos) << output.substr(0, 300);
+        EXPECT_NE(output.find(version), std::string::npos) << page;
+    }
+}
+
+TEST(DebianPackage, theUnpackedProgramsRun) {
+    const std::string bin = unpacked() + "/usr/bin";
+    EXPECT_EQ(outputOf({bin + "/kestro-compare", "--version"}), version + "\n");
+    const std::string table =
+        outputOf({bin + "/kestro-compare", std::string(KESTRO_FIXTURES) + "/full.txt"});
+    EXPECT_EQ(table.rfind("measurement", 0), 0u) << table;
+
+    startPrivateXServer();
+    ProgramRun run = startRun(
+        [&](const std::string&) { return std::vector<std::string>{bin + "/kestro-readspeed"}; });
+    const std::string report = run.workDir + "/KestroReadSpeed.txt";
+    ASSERT_TRUE(
+        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    sendKey("Escape");
+    const int status = waitForExit(run.pid, 60.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string tail;
+    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(queryGlStrings(), true), tail));
+    std::vector<Result> results;
+    ASSERT_TRUE(parseResults(tail, results));
+    EXPECT_GE(results.size(), 1u);
+}
+
+TEST(WindowsZip, holdsBothProgramsAndTheReadmeAsWindowsText) {
+    EXPECT_EQ(outputOf({"/usr/bin/zipinfo", "-1", zip}),
+              "kestro-readspeed.exe\nkestro-compare.exe\nREADME.txt\n");
+    const std::string readme = outputOf({"/usr/bin/unzip", "-p", zip, "README.txt"});
+    EXPECT_EQ(readme.rfind("# Kestro read speed\r\n", 0), 0u);
+    EXPECT_EQ(countOf(readme, "\n"), countOf(readme, "\r\n"));
+    EXPECT_EQ(readme.size() - countOf(readme, "\r"), readFile(PROJECT_README).size());
+}
+
+} // namespace
