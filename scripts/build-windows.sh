@@ -7,17 +7,10 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out="$top/build-windows"
 toolchain="$top/cmake/mingw-w64-x86_64.cmake"
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
 "$top/scripts/install-deps.sh" windows
-
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-step() {
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "build-windows: failed: $*" >&2
-    exit 1
-  fi
-}
+step() { quietly build-windows "$@"; }
 
 # A private apt state that knows the source entries of the machine's own Debian archives.
 aptSources() {

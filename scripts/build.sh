@@ -5,12 +5,8 @@ set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir="$top/${1:-build}"
 shift || true
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
 "$top/scripts/install-deps.sh" test
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-if ! { cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
-       cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "build: failed in $dir" >&2
-  exit 1
-fi
+quietly build cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+quietly build cmake --build "$dir" -j "$(nproc)"

@@ -4,7 +4,13 @@
 #   windows  cross-building the Windows programs
 #   package  building the Debian package and the Windows zip
 #   test     everything the test suite, the static checks, the Windows and the package tests need
+# With --list first, it only prints the packages of that kind, one a line.
 set -euo pipefail
+list=0
+if [ "${1:-}" = "--list" ]; then
+  list=1
+  shift
+fi
 
 run=(
   g++ cmake make pkg-config
@@ -27,10 +33,15 @@ case "${1:-run}" in
   package) packages=("${package[@]}") ;;
   test) packages=("${test[@]}") ;;
   *)
-    echo "usage: install-deps.sh [run|windows|package|test]" >&2
+    echo "usage: install-deps.sh [--list] [run|windows|package|test]" >&2
     exit 2
     ;;
 esac
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -8,15 +8,9 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$top/build-package"
 dist="$top/dist"
 mkdir -p "$dist"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-step() {
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "package: failed: $*" >&2
-    exit 1
-  fi
-}
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
+step() { quietly package "$@"; }
 
 # Debian's hardening flags, all of them, as a Debian package build would set them.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -26,6 +20,7 @@ step cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF 
   -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 step cmake --build "$build" -j "$(nproc)"
+rm -rf "$build/cpack"
 step cpack --config "$build/CPackConfig.cmake" -B "$build/cpack"
 deb=$(ls "$build"/cpack/*.deb)
 cp "$deb" "$dist/"
@@ -33,9 +28,9 @@ deb="$dist/$(basename "$deb")"
 echo "package: $deb" >&2
 
 # lintian's errors fail the build; its warnings are listed in the README with their reasons.
-lintian --tag-display-limit 0 "$deb" >"$log" 2>&1 || true
-cat "$log" >&2
-if grep -q '^E: ' "$log"; then
+verdict=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
+[ -z "$verdict" ] || echo "$verdict" >&2
+if grep -q '^E: ' <<<"$verdict"; then
   echo "package: lintian found errors" >&2
   exit 1
 fi
@@ -43,7 +38,7 @@ fi
 "$top/scripts/build-windows.sh"
 version=$(dpkg-deb -f "$deb" Version)
 zipDir=$(mktemp -d)
-trap 'rm -f "$log"; rm -rf "$zipDir"' EXIT
+trap 'rm -rf "$zipDir"' EXIT
 cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" "$zipDir/"
 sed 's/$/\r/' "$top/README.md" >"$zipDir/README.txt"
 zip="$dist/kestro-readspeed-$version-windows-x64.zip"

@@ -4,16 +4,12 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir="$top/build-release"
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
 "$top/scripts/install-deps.sh" run
-log=$(mktemp)
-if ! { cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF &&
-       cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
-  cat "$log" >&2
-  rm -f "$log"
-  echo "run: the build failed in $dir" >&2
-  exit 1
-fi
-rm -f "$log"
+quietly run cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKESTRO_BENCH=OFF
+quietly run cmake --build "$dir" -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$dir/kestro-readspeed" "$@"
 fi

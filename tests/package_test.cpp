@@ -117,17 +117,14 @@ TEST(DebianPackage, theUnpackedProgramsRun) {
     startPrivateXServer();
     ProgramRun run = startRun(
         [&](const std::string&) { return std::vector<std::string>{bin + "/kestro-readspeed"}; });
-    const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(
-        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 60.0));
     sendKey("Escape");
     const int status = waitForExit(run.pid, 60.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::string tail;
-    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(queryGlStrings(), true), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(readFile(run.workDir + "/KestroReadSpeed.txt"),
+                             expectedHeader(queryGlStrings(), true), results));
     EXPECT_GE(results.size(), 1u);
 }
 

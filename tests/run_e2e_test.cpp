@@ -193,17 +193,15 @@ TEST_F(WholeRun, aKilledRunLeavesEveryFinishedResultOnDisk) {
 TEST_F(WholeRun, escapeAfterAResultKeepsTheResultsAndStartsNoViewer) {
     ProgramRun run = startProgram();
     const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(
-        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 60.0));
     sendKey("Escape");
     const int status = waitForExit(run.pid, 60.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     std::string tail;
-    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(readFile(report), expectedHeader(strings, true), results, &tail));
     // The key waits for the measurement under way.
     EXPECT_GE(results.size(), 1u);
     EXPECT_LE(results.size(), 3u);
@@ -244,19 +242,15 @@ TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(readFile(run.errorsPath), "KestroReadSpeed.txt: cannot be written (No space left on "
                                         "device); the results go on to the console only\n");
-    std::string tail;
-    ASSERT_TRUE(afterHeader(readFile(run.consolePath), expectedHeader(strings, false), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(readFile(run.consolePath), expectedHeader(strings, false), results));
     EXPECT_EQ(results.size(), 8u);
     expectPositiveConsistentFigures(results);
 }
 
 TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
     ProgramRun run = startProgram();
-    const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(
-        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 60.0));
     xdotool("windowsize", "kestro-readspeed$", "120 100");
     EXPECT_NE(xdotool("getwindowgeometry").find("Geometry: 120x100"), std::string::npos);
     std::string text;
@@ -270,9 +264,7 @@ TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
 
 TEST_F(WholeRun, closingTheWindowEndsTheRunWithItsFinishedResults) {
     ProgramRun run = startProgram();
-    const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(
-        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 60.0));
     std::string output;
     std::string errors;
     ASSERT_EQ(runCommand({helperPath("wmclose"), "kestro-readspeed"}, output, errors), 0) << errors;
@@ -281,10 +273,9 @@ TEST_F(WholeRun, closingTheWindowEndsTheRunWithItsFinishedResults) {
     ASSERT_NE(status, -1) << "still running";
     EXPECT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
 
-    std::string tail;
-    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(readFile(run.workDir + "/KestroReadSpeed.txt"),
+                             expectedHeader(strings, true), results));
     EXPECT_GE(results.size(), 1u);
     EXPECT_LE(results.size(), 3u);
     EXPECT_FALSE(fileExists(run.viewerLog));

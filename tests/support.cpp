@@ -410,3 +410,21 @@ std::string programPath() {
 std::string helperPath(const std::string& name) {
     return std::string(KESTRO_BUILD_DIR) + "/tests/" + name;
 }
+
+::testing::AssertionResult resultsAfter(const std::string& text, const std::string& header,
+                                        std::vector<Result>& results, std::string* tail) {
+    std::string rest;
+    ::testing::AssertionResult split = afterHeader(text, header, rest);
+    if (!split) {
+        return split;
+    }
+    if (tail != nullptr) {
+        *tail = rest;
+    }
+    return parseResults(rest, results);
+}
+
+bool waitForFirstResult(const ProgramRun& run, double seconds) {
+    const std::string report = run.workDir + "/KestroReadSpeed.txt";
+    return waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, seconds);
+}

@@ -45,8 +45,7 @@ int waitForExit(pid_t pid, double seconds);
 bool waitUntil(const std::function<bool()>& ready, double seconds);
 // Runs "xdotool COMMAND WINDOW AFTER" on the window whose name matches `windowName`, once it
 // exists; gives what xdotool printed.
-std::string xdotool(const std::string& command,
-                    const std::string& windowName = "kestro-readspeed$",
+std::string xdotool(const std::string& command, const std::string& windowName = "kestro-readspeed$",
                     const std::string& after = "");
 // Sends a key by xdotool to the window whose name matches `windowName`, the program's by default.
 void sendKey(const std::string& key, const std::string& windowName = "kestro-readspeed$");
@@ -84,6 +83,11 @@ struct Result {
 // Splits a report or console text at the header; fails when the header is not exact.
 ::testing::AssertionResult afterHeader(const std::string& text, const std::string& header,
                                        std::string& tail);
+// Afterwards: the results that follow an exact `header` in `text`, and the text after the header.
+::testing::AssertionResult resultsAfter(const std::string& text, const std::string& header,
+                                        std::vector<Result>& results, std::string* tail = nullptr);
+// Waits until the run's report holds its first result.
+bool waitForFirstResult(const ProgramRun& run, double seconds);
 // Reads the results that follow the header, one after the other, with the front-buffer heading
 // between the fourth and the fifth. Fails on anything else, an unfinished line included.
 ::testing::AssertionResult parseResults(const std::string& tail, std::vector<Result>& results);

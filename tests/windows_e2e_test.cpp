@@ -121,9 +121,8 @@ TEST_F(Windows, aWholeRunWritesTheReportAndOpensItInNotepad) {
 
     const std::string report = readFile(run.workDir + "/KestroReadSpeed.txt");
     std::string tail;
-    ASSERT_TRUE(afterHeader(report, expectedHeader(strings, true), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(report, expectedHeader(strings, true), results, &tail));
     ASSERT_EQ(results.size(), 8u);
     const int bytesPerPixel[] = {3, 4, 3, 4};
     for (const Result& r : results) {
@@ -146,18 +145,16 @@ TEST_F(Windows, aWholeRunWritesTheReportAndOpensItInNotepad) {
 
 TEST_F(Windows, escapeEndsTheRunWithoutNotepad) {
     ProgramRun run = startWindowsProgram();
-    const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(
-        waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, 120.0));
+    ASSERT_TRUE(waitForFirstResult(run, 120.0));
     sendKey("Escape", "kestro-readspeed");
     const int status = waitForExit(run.pid, 60.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
     std::string tail;
-    ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
     std::vector<Result> results;
-    ASSERT_TRUE(parseResults(tail, results));
+    ASSERT_TRUE(resultsAfter(readFile(run.workDir + "/KestroReadSpeed.txt"),
+                             expectedHeader(strings, true), results, &tail));
     EXPECT_GE(results.size(), 1u);
     EXPECT_LE(results.size(), 3u);
     EXPECT_EQ(readFile(run.consolePath), expectedHeader(strings, false) + tail);
