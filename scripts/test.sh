@@ -5,7 +5,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh" test
-"$top/scripts/build-windows.sh"
+# The packages, and with them the Windows build that the Wine tests run.
 "$top/scripts/package.sh"
 "$top/scripts/build.sh" build -DKESTRO_WINDOWS_BUILD="$top/build-windows" \
   -DKESTRO_PACKAGE_DIR="$top/dist"
