@@ -8,9 +8,24 @@
 
 #include <GL/glut.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 static const unsigned char escapeKey = 27;
+
+// A display event holds one measurement of 3 seconds and a buffer swap; one that has not ended
+// long after that is a GL implementation that will not return. The run then ends with this status.
+const int watchdogSeconds = 60;
+const int watchdogExitStatus = 3;
+static char watchdogMessage[160];
+
+static void watchDisplayEvent() {
+    std::snprintf(watchdogMessage, sizeof watchdogMessage,
+                  "Format %02d (%s): the OpenGL implementation has not returned from this "
+                  "measurement in %d seconds; the run ends\n",
+                  formatIndex + 1, phase == 1 ? "front" : "back", watchdogSeconds);
+    armWatchdog(watchdogSeconds, watchdogMessage, watchdogExitStatus);
+}
 
 void reshape(int width, int height) {
     glViewport(0, 0, width, height);
@@ -30,12 +45,14 @@ void keyboard(unsigned char key, int, int) {
 }
 
 static void finishRun() {
+    disarmWatchdog();
     closeReport();
     startTextViewer(reportFileName);
     std::exit(0);
 }
 
 void display() {
+    watchDisplayEvent();
     if (firstFrame) {
         drawStatusScreen();
         glutSwapBuffers();
@@ -56,5 +73,6 @@ void display() {
         }
     }
     glutSwapBuffers();
+    disarmWatchdog();
     glutPostRedisplay();
 }

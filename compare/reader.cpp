@@ -226,8 +226,14 @@ bool parseHeader(Reader& in, Report& report) {
         !in.expectField("Renderer: ", &report.renderer)) {
         return false;
     }
-    for (std::string* field : {&report.vendor, &report.version, &report.renderer}) {
-        *field = utf8Text(*field);
+    const std::pair<std::string*, const char*> fields[] = {
+        {&report.vendor, "vendor"}, {&report.version, "version"}, {&report.renderer, "renderer"}};
+    for (const auto& field : fields) {
+        *field.first = utf8Text(*field.first);
+        // An implementation that answers with an empty string still gets a name a reader sees.
+        if (field.first->empty()) {
+            *field.first = std::string("(empty ") + field.second + ")";
+        }
     }
     in.skipBlankLines();
     if (!in.atEnd() && in.lines[in.at] == separator) {

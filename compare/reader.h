@@ -15,7 +15,8 @@ struct Measurement {
 
 struct Report {
     std::string file;
-    std::string vendor, version, renderer; // UTF-8, whatever the report's own encoding
+    // UTF-8, whatever the report's own encoding; an empty one reads "(empty vendor)" and so on.
+    std::string vendor, version, renderer;
     Measurement measurements[measurementCount];
 };
 

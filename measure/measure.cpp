@@ -3,9 +3,11 @@
 
 #include "report/report.h"
 #include "state/state.h"
+#include "status/status.h"
 
 #include <GL/glut.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,6 +53,111 @@ static void drawTriangle() {
     glTexCoord2f(0.5f, 1.0f);
     glVertex2f(250.0f, 150.0f);
     glEnd();
+}
+
+// Where red, green, blue and alpha of a pixel sit in a format's client bytes; alpha -1 when it has
+// none.
+static void channelOffsets(const FormatEntry& format, int offsets[4]) {
+    const bool blueFirst = format.glFormat == GL_BGR_EXT || format.glFormat == GL_BGRA_EXT;
+    offsets[0] = blueFirst ? 2 : 0;
+    offsets[1] = 1;
+    offsets[2] = blueFirst ? 0 : 2;
+    offsets[3] = format.bytesPerPixel == 4 ? 3 : -1;
+}
+
+// Says on standard error that the figure of the measurement under way does not come from a real
+// read, with the first pixel found wrong (window coordinates) in red, green, blue order.
+static void sayReadIsWrong(const char* what, int x, int y, const unsigned char expected[3],
+                           const unsigned char read[3]) {
+    std::fprintf(stderr,
+                 "Format %02d (%s): %s (at %d,%d expected %d %d %d, read %d %d %d); this figure "
+                 "does not measure a real read%s\n",
+                 formatIndex + 1, phase == 1 ? "front" : "back", what, x, y, expected[0],
+                 expected[1], expected[2], read[0], read[1], read[2],
+                 phase == 1 ? "; a desktop that hides or composites the window can leave the "
+                              "front buffer undefined"
+                            : "");
+    std::fflush(stderr);
+}
+
+// The steps between two levels a colour channel of the framebuffer can hold, in 8-bit units.
+static int channelStep(GLenum bitsName) {
+    GLint bits = 8;
+    glGetIntegerv(bitsName, &bits);
+    return bits > 0 && bits < 8 ? 256 >> bits : 0;
+}
+
+// Checks the last read of the timed loop, left in `destination`: against a second read of the
+// same pixels as RGBA into memory filled with another value (a read that wrote nothing, wrote
+// short or swapped channels shows), and against pixels of the status screen whose colour is
+// known (a read that returns the same wrong pixels in every format shows).
+static void checkLastRead(const unsigned char* destination, const FormatEntry& format) {
+    static const unsigned char checkFill = 0x66; // not the destination's 0x99
+    auto* again = static_cast<unsigned char*>(std::malloc(bufferBytes));
+    if (again == nullptr) {
+        return;
+    }
+    std::memset(again, checkFill, bufferBytes);
+    glReadPixels(0, 0, readWidth, readHeight, GL_RGBA, GL_UNSIGNED_BYTE, again);
+
+    int offsets[4];
+    channelOffsets(format, offsets);
+    const int channels = offsets[3] < 0 ? 3 : 4;
+    bool consistent = true;
+    for (int y = 0; y < readHeight && consistent; ++y) {
+        for (int x = 0; x < readWidth; ++x) {
+            const std::size_t pixel = static_cast<std::size_t>(y) * readWidth + x;
+            const unsigned char* read = destination + pixel * format.bytesPerPixel;
+            const unsigned char* expected = again + pixel * 4;
+            unsigned char readRgb[3];
+            for (int c = 0; c < 3; ++c) {
+                readRgb[c] = read[offsets[c]];
+            }
+            bool same = true;
+            for (int c = 0; c < channels; ++c) {
+                same = same && read[offsets[c]] == expected[c];
+            }
+            if (!same) {
+                sayReadIsWrong(
+                    "the pixels read back differ from the same pixels read again as RGBA", x, y,
+                    expected, readRgb);
+                consistent = false;
+                break;
+            }
+        }
+    }
+    std::free(again);
+    if (!consistent) {
+        return;
+    }
+
+    // Asked of GLUT, not GL: an implementation that fails its reads may fail its queries too.
+    const int windowWidth = glutGet(GLUT_WINDOW_WIDTH);
+    const int windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    const int steps[3] = {channelStep(GL_RED_BITS), channelStep(GL_GREEN_BITS),
+                          channelStep(GL_BLUE_BITS)};
+    for (int i = 0; i < knownPixelCount; ++i) {
+        const KnownPixel& known = knownPixels[i];
+        // A window made smaller holds no frame where the rectangle lies outside it.
+        if (known.x >= windowWidth || known.y >= windowHeight) {
+            continue;
+        }
+        const unsigned char* read =
+            destination +
+            (static_cast<std::size_t>(known.y) * readWidth + known.x) * format.bytesPerPixel;
+        const unsigned char expected[3] = {known.red, known.green, known.blue};
+        unsigned char readRgb[3];
+        bool close = true;
+        for (int c = 0; c < 3; ++c) {
+            readRgb[c] = read[offsets[c]];
+            close = close && std::abs(readRgb[c] - expected[c]) <= steps[c];
+        }
+        if (!close) {
+            sayReadIsWrong("the pixels read back are not the frame drawn", known.x, known.y,
+                           expected, readRgb);
+            return;
+        }
+    }
 }
 
 void measureReadSpeed() {
@@ -99,6 +206,7 @@ void measureReadSpeed() {
         elapsed = clockSeconds() - start;
         ++iterations;
     } while (elapsed < minimumSeconds);
+    checkLastRead(destination, format);
 
     glDisable(GL_TEXTURE_2D);
     glDeleteTextures(1, &texture);

@@ -14,8 +14,18 @@ void drawText(const char* text) {
     }
 }
 
+static const unsigned char squareBlue = 128;
+
+const KnownPixel knownPixels[] = {
+    {150, 100, 0, 0, squareBlue},
+    {40, 60, 0, 0, squareBlue},
+    {230, 230, 0, 0, 0},
+    {250, 20, 0, 0, 0},
+};
+const int knownPixelCount = sizeof knownPixels / sizeof knownPixels[0];
+
 static void drawSquare() {
-    glColor4ub(0, 0, 128, 255);
+    glColor4ub(0, 0, squareBlue, 255);
     glBegin(GL_QUADS);
     glVertex2f(0.0f, 0.0f);
     glVertex2f(0.0f, 200.0f);

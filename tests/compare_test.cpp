@@ -295,4 +295,61 @@ TEST(CompareCommand, writesTheTableCsvAndChart) {
     EXPECT_EQ(output.rfind("file,vendor,", 0), 0u);
 }
 
+// An implementation whose GL strings are all empty, as indirect GLX gives them.
+std::string withEmptyGlStrings(std::string text) {
+    for (const char* field : {"Vendor: ", "Version: ", "Renderer: "}) {
+        const std::size_t at = text.find(field) + std::string(field).size();
+        text.erase(at, text.find("\r\n", at) - at);
+    }
+    return text;
+}
+
+TEST(CompareCommand, showsAndGroupsEmptyGlStringsByName) {
+    const std::string dir = makeTempDir();
+    const std::string empty = withEmptyGlStrings(readFile(fixtures + "/full.txt"));
+    ASSERT_NE(empty.find("Vendor: \r\nVersion: \r\nRenderer: \r\n"), std::string::npos);
+    writeFile(dir + "/iglx-1.txt", empty);
+    writeFile(dir + "/iglx-2.txt", empty);
+    const std::string program = std::string(KESTRO_BUILD_DIR) + "/kestro-compare";
+    const std::vector<std::string> files = {fixtures + "/full.txt", dir + "/iglx-1.txt",
+                                            dir + "/iglx-2.txt"};
+    auto run = [&](std::vector<std::string> options) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), files.begin(), files.end());
+        std::string output;
+        std::string errors;
+        EXPECT_EQ(runCommand(argv, output, errors), 0) << errors;
+        return output;
+    };
+
+    std::vector<std::string> lines = linesOf(run({}));
+    EXPECT_EQ(cellsOf(lines[0])[2], "(empty renderer)") << lines[0];
+    EXPECT_EQ(cellsOf(lines[1])[2], "(empty version)") << lines[1];
+    EXPECT_NE(lines[2].find(dir + "/iglx-1.txt"), std::string::npos) << lines[2];
+
+    lines = linesOf(run({"--group"}));
+    ASSERT_EQ(cellsOf(lines[0]).size(), 3u) << "llvmpipe and the empty one: " << lines[0];
+    EXPECT_EQ(cellsOf(lines[0])[2], "(empty renderer)");
+    EXPECT_EQ(cellsOf(lines[2])[2], "2 runs");
+
+    EXPECT_NE(
+        run({"--markdown"}).find("| (empty renderer), (empty version) (" + dir + "/iglx-1.txt) |"),
+        std::string::npos);
+    lines = linesOf(run({"--csv"}));
+    EXPECT_EQ(lines[1 + measurementCount].rfind(
+                  dir + "/iglx-1.txt,(empty vendor),(empty renderer),(empty version),back,RGB,", 0),
+              0u)
+        << lines[1 + measurementCount];
+    lines = linesOf(run({"--group", "--csv"}));
+    EXPECT_EQ(lines[1 + measurementCount].rfind(
+                  "(empty vendor),(empty renderer),(empty version),2,back,RGB,", 0),
+              0u)
+        << lines[1 + measurementCount];
+
+    run({"--group", "--svg", dir + "/chart.svg"});
+    EXPECT_NE(readFile(dir + "/chart.svg").find(">(empty renderer), (empty version)"),
+              std::string::npos);
+}
+
 } // namespace

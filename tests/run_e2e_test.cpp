@@ -228,8 +228,9 @@ TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
     EXPECT_EQ(results.size(), 8u);
     ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewerLog); }, 10.0));
     EXPECT_NE(readFile(run.viewerLog).find("argc=1\narg=KestroReadSpeed.txt\n"), std::string::npos);
-    EXPECT_EQ(readFile(run.errorsPath), "KestroReadSpeed.txt: cannot be created (Is a directory); "
-                                        "the results go on to the console only\n");
+    EXPECT_EQ(withoutReadChecks(readFile(run.errorsPath)),
+              "KestroReadSpeed.txt: cannot be created (Is a directory); "
+              "the results go on to the console only\n");
 }
 
 TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
@@ -240,8 +241,9 @@ TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
     const int status = waitForExit(run.pid, 240.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readFile(run.errorsPath), "KestroReadSpeed.txt: cannot be written (No space left on "
-                                        "device); the results go on to the console only\n");
+    EXPECT_EQ(withoutReadChecks(readFile(run.errorsPath)),
+              "KestroReadSpeed.txt: cannot be written (No space left on "
+              "device); the results go on to the console only\n");
     std::vector<Result> results;
     ASSERT_TRUE(resultsAfter(readFile(run.consolePath), expectedHeader(strings, false), results));
     EXPECT_EQ(results.size(), 8u);

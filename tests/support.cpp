@@ -28,7 +28,7 @@ static void stopPrivateXServer() {
     }
 }
 
-void startPrivateXServer() {
+void startPrivateXServer(const std::vector<std::string>& options) {
     int fds[2];
     if (pipe(fds) != 0) {
         std::abort();
@@ -40,9 +40,16 @@ void startPrivateXServer() {
         int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
+                                         "-screen",   "0",          "1024x768x24",
+                                         "-nolisten", "tcp"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        std::vector<char*> args;
+        for (std::string& a : argv) {
+            args.push_back(a.data());
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
@@ -211,6 +218,17 @@ std::string xdotool(const std::string& command, const std::string& windowName,
 
 void sendKey(const std::string& key, const std::string& windowName) {
     xdotool("key --window", windowName, key);
+}
+
+std::string withoutReadChecks(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("; this figure does not measure a real read") == std::string::npos) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
 }
 
 int countOf(const std::string& haystack, const std::string& needle) {

@@ -10,7 +10,8 @@
 #include <vector>
 
 // Starts Xvfb on a free display and points DISPLAY at it; stopped when the test process ends.
-void startPrivateXServer();
+// `options` go to Xvfb as well (+iglx, say).
+void startPrivateXServer(const std::vector<std::string>& options = {});
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, bool executable = false);
@@ -49,6 +50,10 @@ std::string xdotool(const std::string& command, const std::string& windowName = 
                     const std::string& after = "");
 // Sends a key by xdotool to the window whose name matches `windowName`, the program's by default.
 void sendKey(const std::string& key, const std::string& windowName = "kestro-readspeed$");
+
+// A run's standard error without the lines that name a measurement whose reads were not the
+// frame drawn (llvmpipe's front buffer gives one for each front measurement).
+std::string withoutReadChecks(const std::string& errors);
 
 // How many times `needle` occurs in `haystack`.
 int countOf(const std::string& haystack, const std::string& needle);
