@@ -4,6 +4,7 @@
 #   windows  cross-building the Windows programs
 #   package  building the Debian package and the Windows zip
 #   test     everything the test suite, the static checks, the Windows and the package tests need
+#   bench    the test set, and Mesa's Vulkan drivers for the bench's run on every GL path (zink)
 # With --list first, it only prints the packages of that kind, one a line.
 set -euo pipefail
 list=0
@@ -26,14 +27,16 @@ test=(
   clang-format clang-tidy cppcheck
   wine wine64
 )
+bench=("${test[@]}" mesa-vulkan-drivers)
 
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;
   windows) packages=("${windows[@]}") ;;
   package) packages=("${package[@]}") ;;
   test) packages=("${test[@]}") ;;
+  bench) packages=("${bench[@]}") ;;
   *)
-    echo "usage: install-deps.sh [--list] [run|windows|package|test]" >&2
+    echo "usage: install-deps.sh [--list] [run|windows|package|test|bench]" >&2
     exit 2
     ;;
 esac
