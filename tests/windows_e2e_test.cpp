@@ -1,4 +1,6 @@
 // The Windows build run by Wine on a private X server: report, console, Notepad, Escape, compare.
+#include "app/app.h"
+
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,18 @@ TEST_F(Windows, escapeEndsTheRunWithoutNotepad) {
     EXPECT_LE(results.size(), 3u);
     EXPECT_EQ(readFile(run.consolePath), expectedHeader(strings, false) + tail);
     EXPECT_FALSE(fileExists(run.viewerLog));
+}
+
+TEST_F(Windows, theWatchdogEndsACallThatNeverReturnsAndOnlyThat) {
+    const std::string message = "the watchdog ended a call that did not return";
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runUnderWine({windowsPath("tests/windows/watchdog.exe")}, output, errors),
+              watchdogExitStatus);
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    EXPECT_EQ(runUnderWine({windowsPath("tests/windows/watchdog.exe"), "--disarm"}, output, errors),
+              0);
+    EXPECT_EQ(errors.find(message), std::string::npos) << errors;
 }
 
 TEST_F(Windows, compareGivesTheSameTableAsOnLinux) {

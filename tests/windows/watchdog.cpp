@@ -1,0 +1,20 @@
+// Beside the Windows program under Wine: arms the program's watchdog with its own limit scaled
+// down, then hangs, as a GL driver would; or disarms it first and ends normally.
+#include "app/app.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+int main(int argc, char** argv) {
+    static const char message[] = "the watchdog ended a call that did not return\n";
+    armWatchdog(2, message, watchdogExitStatus);
+    if (argc > 1 && std::strcmp(argv[1], "--disarm") == 0) {
+        disarmWatchdog();
+        Sleep(4000);
+        return 0;
+    }
+    // Never returns by itself.
+    WaitForSingleObject(GetCurrentProcess(), INFINITE);
+    return 0;
+}
