@@ -84,6 +84,8 @@ echo "Date: $(date -u +%Y-%m-%d)"
 echo
 "$build/kestro-compare" --group "${reports[@]}"
 echo
+"$build/kestro-compare" --group --markdown "${reports[@]}"
+echo
 echo "What the read checks and the watchdog said (runs that said it, of the path's runs):"
 for entry in "${paths[@]}"; do
   IFS='|' read -r name _ _ <<<"$entry"
