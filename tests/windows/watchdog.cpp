@@ -1,5 +1,5 @@
 // Beside the Windows program under Wine: arms the program's watchdog with its own limit scaled
-// down, then hangs, as a GL driver would; or disarms it first and ends normally.
+// down, then holds on, as a hung GL driver would; or disarms it first and ends normally.
 #include "app/app.h"
 
 #include <windows.h>
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         Sleep(4000);
         return 0;
     }
-    // Never returns by itself.
-    WaitForSingleObject(GetCurrentProcess(), INFINITE);
+    // Far past the limit: a watchdog that does not fire shows as a normal end.
+    Sleep(30000);
     return 0;
 }
