@@ -1,5 +1,5 @@
-// Beside the Windows program under Wine: arms the program's watchdog with its own limit scaled
-// down, then holds on, as a hung GL driver would; or disarms it first and ends normally.
+// Beside the Windows program under Wine: arms the program's watchdog for 2 seconds, then
+// holds on, as a hung GL driver would; or disarms it first and ends normally.
 #include "app/app.h"
 
 #include <windows.h>
