@@ -121,7 +121,8 @@ void reportFrontBufferHeading() {
 void reportResult(int formatNumber, double rate, int bytesPerPixel) {
     // The format's number first, alone: a run that ends during the measurement still shows it.
     writeBoth(resultStart(formatNumber));
-    writeBoth(resultFigures(rate * 0.000001, bytesPerPixel * rate * 0.000001));
+    writeBoth(resultFigures(reportFigure(rate * 0.000001),
+                            reportFigure(bytesPerPixel * rate * 0.000001)));
 }
 
 void reportGlError(unsigned int error) {

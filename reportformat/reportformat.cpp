@@ -72,15 +72,14 @@ std::string resultStart(int formatNumber) {
     return text;
 }
 
-static std::string figureText(double value) {
+std::string reportFigure(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
 }
 
-std::string resultFigures(double mpix, double mb) {
-    return line(speedLabel + figureText(mpix) + mpixUnit + figureGap + figureText(mb) + mbUnit) +
-           reportLineEnd;
+std::string resultFigures(const std::string& mpix, const std::string& mb) {
+    return line(speedLabel + mpix + mpixUnit + figureGap + mb + mbUnit) + reportLineEnd;
 }
 
 std::string errorLine(unsigned int error) {

@@ -50,7 +50,9 @@ std::string extensionsBlock(const char* extensions);
 std::string phaseHeading(int phase);
 // "Format: 01 - ", without a line end: written ahead of the measurement's figures.
 std::string resultStart(int formatNumber);
-// The rest of a result line, in %g notation, and a blank line.
-std::string resultFigures(double mpix, double mb);
+// A figure as the report writes it, in %g notation: "308.063".
+std::string reportFigure(double value);
+// The rest of a result line after resultStart, given its two figures, and a blank line.
+std::string resultFigures(const std::string& mpix, const std::string& mb);
 // "ERROR 1280": a GL error value in decimal, ahead of its result.
 std::string errorLine(unsigned int error);

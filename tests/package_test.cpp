@@ -44,7 +44,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 // The package unpacked once, into a folder of its own: nothing is installed system-wide.
 const std::string& unpacked() {
     static const std::string dir = [] {
-        const std::string into = makeTempDir();
+        const std::string into = makeSharedTempDir();
         outputOf({"/usr/bin/dpkg-deb", "-x", deb, into});
         return into;
     }();

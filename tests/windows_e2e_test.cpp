@@ -65,9 +65,9 @@ class Windows : public ::testing::Test {
             queryGlStrings("wine " + windowsPath("tests/windows/glstrings.exe") + " 2>/dev/null");
         linuxStrings = queryGlStrings();
     }
+    // The prefix goes with its folder when the test program ends.
     static void TearDownTestSuite() {
         std::system("wineserver --kill >/dev/null 2>&1");
-        std::system(("rm -rf '" + prefix + "'").c_str());
     }
 
     // Starts kestro-readspeed.exe by Wine, with the stand-in Notepad beside it.
