@@ -68,10 +68,7 @@ for i in $(seq 1 "$pairs"); do
   fi
 done
 
-first=$([ "$mode" = windows ] && echo linux || echo bench)
-echo "Renderer: $(grep -a '^Renderer: ' "$out/$first-1.report" | cut -c11- | tr -d '\r')"
-echo "Date: $(date -u +%Y-%m-%d)"
-echo
+# The renderer and the date, then the comparison.
 if [ "$mode" = windows ]; then
   "$build/bench/kestro-bench-summary" "$out" "$pairs" windows
 else

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -200,6 +201,19 @@ int main(int argc, char** argv) {
             }
         }
     }
+
+    // What the figures come from: the renderer line of A's first report, as kestro-compare reads
+    // it.
+    Report first;
+    std::string error;
+    const std::string firstPath = runFile(dir, c.a, 1, "report");
+    if (!loadReport(firstPath, first, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    char date[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    std::printf("%s%s\nDate: %s\n\n", rendererLabel, first.renderer.c_str(), date);
 
     std::printf("%d pairs, Mpix/s: median (min to max); ratio: %s over %s, of the medians\n"
                 "and in each pair (median, min to max); A/A control: %s's second run in each pair "

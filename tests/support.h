@@ -75,7 +75,8 @@ struct GlStrings {
 // `command` runs the helper that prints them; by default the Linux one.
 GlStrings queryGlStrings(const std::string& command = "");
 // The report's header as the program writes it to the file (with the extension block) or to
-// the console (without it).
+// the console (without it). This and parseResults spell the report's text out themselves: they
+// are what checks, byte for byte, that the format's owner (reportformat/) writes it unchanged.
 std::string expectedHeader(const GlStrings& strings, bool withExtensions);
 
 // Reports built from the report's own format (reportformat/), for tests that only need a valid
