@@ -87,11 +87,12 @@ bool fileExists(const std::string& path) {
 static std::vector<std::string> testDirs;
 static std::vector<std::string> programDirs;
 
-static void removeDirs(std::vector<std::string>& dirs) {
+static void removeDirs(std::vector<std::string>& dirs, const std::string& madeBy) {
     const char* keep = std::getenv("KESTRO_KEEP_TEST_DIRS");
     for (const std::string& dir : dirs) {
         if (keep != nullptr && *keep != '\0' && std::string(keep) != "0") {
-            std::fprintf(stderr, "KESTRO_KEEP_TEST_DIRS: kept %s\n", dir.c_str());
+            std::fprintf(stderr, "KESTRO_KEEP_TEST_DIRS: kept %s, made by %s\n", dir.c_str(),
+                         madeBy.c_str());
             continue;
         }
         // A helper the test started (a browser, Wine) may still be writing its last files.
@@ -112,12 +113,12 @@ static void removeDirs(std::vector<std::string>& dirs) {
 namespace {
 
 class TempDirRemover : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        removeDirs(testDirs);
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        removeDirs(testDirs, std::string(test.test_suite_name()) + "." + test.name());
     }
     void OnTestProgramEnd(const ::testing::UnitTest&) override {
-        removeDirs(testDirs);
-        removeDirs(programDirs);
+        removeDirs(testDirs, "the test program");
+        removeDirs(programDirs, "the test program");
     }
 };
 
