@@ -40,7 +40,9 @@ runLinux() {
 
 if [ "$mode" = windows ]; then
   "$top/scripts/build-windows.sh"
-  export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's server leaves its socket folder under TMPDIR: it goes with $out.
+  mkdir -p "$out/tmp"
+  export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$out/tmp"
   wineboot --init >/dev/null 2>&1
   wineserver --wait
   # The program and a stand-in for Notepad beside it, which Windows finds first.

@@ -131,8 +131,10 @@ const bool tempDirRemoverInstalled = [] {
 } // namespace
 
 static std::string newTempDir(std::vector<std::string>& owner) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kestro-test-XXXXXX";
+    // Taken once: a test may point TMPDIR elsewhere for the programs it starts.
+    static const std::string base =
+        std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+    std::string pattern = base + "/kestro-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
