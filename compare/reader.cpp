@@ -178,6 +178,7 @@ bool parseErrorLine(Reader& in, unsigned int& error) {
     const std::string digits = in.lines[in.at].substr(std::strlen(errorLabel));
     if (digits.empty() || digits.size() > 9 ||
         digits.find_first_not_of("0123456789") != std::string::npos) {
+        // The label quoted without the space that ends it.
         return in.fail("\"" + std::string(errorLabel, std::strlen(errorLabel) - 1) +
                        "\" and a GL error value");
     }
