@@ -40,7 +40,9 @@ runLinux() {
 
 if [ "$mode" = windows ]; then
   "$top/scripts/build-windows.sh"
-  export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # Wine's server leaves its socket folder under TMPDIR: it goes with $out.
+  mkdir -p "$out/tmp"
+  export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$out/tmp"
   wineboot --init >/dev/null 2>&1
   wineserver --wait
   # The program and a stand-in for Notepad beside it, which Windows finds first.
@@ -68,10 +70,7 @@ for i in $(seq 1 "$pairs"); do
   fi
 done
 
-first=$([ "$mode" = windows ] && echo linux || echo bench)
-echo "Renderer: $(grep -a '^Renderer: ' "$out/$first-1.report" | cut -c11- | tr -d '\r')"
-echo "Date: $(date -u +%Y-%m-%d)"
-echo
+# The renderer and the date, then the comparison.
 if [ "$mode" = windows ]; then
   "$build/bench/kestro-bench-summary" "$out" "$pairs" windows
 else

@@ -1,11 +1,14 @@
 // Summarises the bench script's runs: medians and spreads of two programs' figures with an A/A
 // control beside them, and where the benchmark spends what lies outside its timed loops.
-#include "measure/measure.h"
+#include "compare/reader.h"
+#include "compare/series.h"
+#include "reportformat/reportformat.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,11 +25,9 @@ Spread spreadOf(std::vector<double> values) {
     if (values.empty()) {
         return s;
     }
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-    s.min = values.front();
-    s.max = values.back();
+    s.median = medianOf(values);
+    s.min = *std::min_element(values.begin(), values.end());
+    s.max = *std::max_element(values.begin(), values.end());
     return s;
 }
 
@@ -44,12 +45,19 @@ std::string runFile(const std::string& dir, const char* program, int n, const ch
     return dir + name;
 }
 
-// The eight Mpix/s figures of a report, in the order measured.
-std::vector<double> reportFigures(const std::string& report) {
+// The Mpix/s figures of a report, in the order measured, as kestro-compare reads them.
+std::vector<double> reportFigures(const std::string& path, const std::string& text) {
     std::vector<double> figures;
-    for (std::size_t at = report.find("Speed:  "); at != std::string::npos;
-         at = report.find("Speed:  ", at + 1)) {
-        figures.push_back(std::strtod(report.c_str() + at + 8, nullptr));
+    Report report;
+    std::string error;
+    if (!parseReport(path, text, report, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return figures;
+    }
+    for (const Measurement& m : report.measurements) {
+        if (m.present) {
+            figures.push_back(m.mpix);
+        }
     }
     return figures;
 }
@@ -99,8 +107,6 @@ Probe readProbe(const std::string& path) {
     return p;
 }
 
-const char* const formatNames[] = {"RGB", "RGBA", "BGR", "BGRA"};
-
 // The two programs a bench run compares, and the control: A run again in each pair.
 struct Comparison {
     const char* a;      // file prefix of A's runs
@@ -115,8 +121,9 @@ const Comparison windows = {"linux", "windows", "Linux build", "Windows build, W
 
 // The eight figures of one run, from a report or from the reference loop's output.
 std::vector<double> runFigures(const std::string& dir, const char* program, int n) {
-    const std::string report = readAll(runFile(dir, program, n, "report"));
-    return !report.empty() ? reportFigures(report)
+    const std::string path = runFile(dir, program, n, "report");
+    const std::string report = readAll(path);
+    return !report.empty() ? reportFigures(path, report)
                            : referenceFigures(readAll(runFile(dir, program, n, "out")));
 }
 
@@ -195,6 +202,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // What the figures come from: the renderer line of A's first report, as kestro-compare reads
+    // it.
+    Report first;
+    std::string error;
+    const std::string firstPath = runFile(dir, c.a, 1, "report");
+    if (!loadReport(firstPath, first, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    char date[16] = "";
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
+    std::printf("%s%s\nDate: %s\n\n", rendererLabel, first.renderer.c_str(), date);
+
     std::printf("%d pairs, Mpix/s: median (min to max); ratio: %s over %s, of the medians\n"
                 "and in each pair (median, min to max); A/A control: %s's second run in each pair "
                 "over its first\n\n",
@@ -205,7 +225,7 @@ int main(int argc, char** argv) {
         const Spread a = spreadOf(ours[m]);
         const Spread b = spreadOf(reference[m]);
         std::printf("%-5s %-6s %-28s %-28s %-7.3f %-26s %s\n", m < formatCount ? "back" : "front",
-                    formatNames[m % formatCount], spreadText(a, "%.1f (%.1f to %.1f)").c_str(),
+                    formatTable[m % formatCount].name, spreadText(a, "%.1f (%.1f to %.1f)").c_str(),
                     spreadText(b, "%.1f (%.1f to %.1f)").c_str(),
                     b.median > 0.0 ? a.median / b.median : 0.0,
                     spreadText(spreadOf(pairRatios[m]), "%.3f (%.3f to %.3f)").c_str(),

@@ -38,12 +38,6 @@ std::string xmlText(const std::string& text) {
     return out;
 }
 
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 // A round step for about five ticks up to `top`: 1, 2 or 5 times a power of ten.
 double tickStep(double top) {
     const double rough = top / 5.0;
@@ -111,7 +105,7 @@ std::string comparisonSvg(const std::vector<Series>& series) {
         svg << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + plotWidth
             << "\" y2=\"" << y << "\" stroke=\"#dddddd\"/>\n";
         svg << "<text x=\"" << left - 8 << "\" y=\"" << y + 4
-            << "\" font-size=\"12\" text-anchor=\"end\">" << formatted("%g", tick) << "</text>\n";
+            << "\" font-size=\"12\" text-anchor=\"end\">" << numberText("%g", tick) << "</text>\n";
     }
     svg << "<text transform=\"translate(20," << top + plotHeight / 2
         << ") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Mpix/s</text>\n";
@@ -135,7 +129,7 @@ std::string comparisonSvg(const std::vector<Series>& series) {
             svg << "<rect x=\"" << barLeft << "\" y=\"" << y << "\" width=\"" << barWidth - 2
                 << "\" height=\"" << top + plotHeight - y << "\" fill=\""
                 << chartColours[i % colourCount] << "\"><title>" << xmlText(series[i].label) << ": "
-                << formatted("%.1f", f.median) << " Mpix/s</title></rect>\n";
+                << numberText("%.1f", f.median) << " Mpix/s</title></rect>\n";
             if (f.runs > 1) {
                 const int low = yOf(f.min);
                 const int high = yOf(f.max);
@@ -143,7 +137,7 @@ std::string comparisonSvg(const std::vector<Series>& series) {
                     << " " << low << "H" << centre + 4 << "M" << centre - 3 << " " << high << "H"
                     << centre + 4 << "\" stroke=\"#000000\" fill=\"none\"/>\n";
             }
-            svg << upright(centre + 4, yOf(f.max) - 4, 11) << formatted("%.1f", f.median)
+            svg << upright(centre + 4, yOf(f.max) - 4, 11) << numberText("%.1f", f.median)
                 << "</text>\n";
         }
         svg << "<text x=\"" << left + m * groupWidth + groupWidth / 2 << "\" y=\""

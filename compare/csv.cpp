@@ -1,9 +1,10 @@
 // CSV of a comparison, quoted as CSV requires.
 #include "compare/csv.h"
 
-#include <cstdio>
-
 namespace {
+
+// Six significant digits, as the report itself gives its figures.
+const char* const csvFigure = "%.6g";
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) {
@@ -17,12 +18,6 @@ std::string csvField(const std::string& text) {
         }
     }
     return quoted + "\"";
-}
-
-std::string number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6g", value);
-    return text;
 }
 
 std::string identity(const std::string& vendor, const std::string& renderer,
@@ -42,8 +37,9 @@ std::string comparisonCsv(const std::vector<Report>& reports) {
         for (int m = 0; m < measurementCount; ++m) {
             const Measurement& x = r.measurements[m];
             csv += csvField(utf8Text(r.file)) + "," + identity(r.vendor, r.renderer, r.version) +
-                   "," + measurementFields(m) + "," + (x.present ? number(x.mpix) : "") + "," +
-                   (x.present ? number(x.mb) : "") + "," +
+                   "," + measurementFields(m) + "," +
+                   (x.present ? numberText(csvFigure, x.mpix) : "") + "," +
+                   (x.present ? numberText(csvFigure, x.mb) : "") + "," +
                    (x.error != 0 ? std::to_string(x.error) : "") + "\n";
         }
     }
@@ -58,10 +54,10 @@ std::string groupedCsv(const std::vector<Series>& series) {
             const Figure& f = s.figures[m];
             const bool any = f.runs > 0;
             csv += identity(s.vendor, s.renderer, s.version) + "," + std::to_string(s.runs) + "," +
-                   measurementFields(m) + "," + (any ? number(f.median) : "") + "," +
-                   (any ? number(f.min) : "") + "," + (any ? number(f.max) : "") + "," +
-                   std::to_string(f.runs) + "," + (f.error != 0 ? std::to_string(f.error) : "") +
-                   "\n";
+                   measurementFields(m) + "," + (any ? numberText(csvFigure, f.median) : "") + "," +
+                   (any ? numberText(csvFigure, f.min) : "") + "," +
+                   (any ? numberText(csvFigure, f.max) : "") + "," + std::to_string(f.runs) + "," +
+                   (f.error != 0 ? std::to_string(f.error) : "") + "\n";
         }
     }
     return csv;

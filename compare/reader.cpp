@@ -1,6 +1,8 @@
 // Report reader: the header fields and the eight results, with an exact error for anything else.
 #include "compare/reader.h"
 
+#include "reportformat/reportformat.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +13,6 @@
 #include <vector>
 
 namespace {
-
-const char* const title = "Kestro's framebuffer read speed test";
-const char* const separator = "---------------------------------";
-const char* const backHeading = "Frontbuffer reading speed (back)";
-const char* const frontHeading = "Frontbuffer reading speed (front)";
-const char* const formatNames[] = {"RGB", "RGBA", "BGR", "BGRA"};
-const int formatsPerBuffer = 4;
 
 // A line as an error message shows it: quoted, printable, not too long.
 std::string shown(const std::string& line) {
@@ -140,13 +135,13 @@ bool parseFigure(const std::string& token, double& value, std::string& problem) 
     return true;
 }
 
-// "Format: NN - Speed:  X Mpix/s  Y MB/s" for format `number`.
+// A result line of format `number`: resultStart, speedLabel, the Mpix/s figure, mpixUnit,
+// figureGap, the MB/s figure and mbUnit.
 bool parseResult(Reader& in, int number, Measurement& m) {
     const std::string& line = in.lines[in.at];
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "Format: %02d - ", number);
-    std::string expected = std::string("a result line \"") + prefix + "Speed:  ...\"";
-    if (!startsWith(line, prefix)) {
+    const std::string prefix = resultStart(number);
+    const std::string expected = "a result line \"" + prefix + speedLabel + "...\"";
+    if (!startsWith(line, prefix.c_str())) {
         return in.fail(expected);
     }
     // The benchmark writes the format number first: a run that ended right then leaves it alone.
@@ -154,15 +149,19 @@ bool parseResult(Reader& in, int number, Measurement& m) {
         ++in.at;
         return true;
     }
-    std::string rest = line.substr(std::strlen(prefix));
-    const char* speed = "Speed:  ";
-    const std::size_t mpixAt = rest.find(" Mpix/s  ");
-    if (!startsWith(rest, speed) || mpixAt == std::string::npos || rest.size() < 5 ||
-        rest.compare(rest.size() - 5, 5, " MB/s") != 0 || mpixAt + 9 > rest.size() - 5) {
+    const std::string rest = line.substr(prefix.size());
+    const std::string between = std::string(mpixUnit) + figureGap;
+    const std::size_t speedLength = std::strlen(speedLabel);
+    const std::size_t unitLength = std::strlen(mbUnit);
+    const std::size_t mpixAt = rest.find(between);
+    if (!startsWith(rest, speedLabel) || mpixAt == std::string::npos || rest.size() < unitLength ||
+        rest.compare(rest.size() - unitLength, unitLength, mbUnit) != 0 ||
+        mpixAt + between.size() > rest.size() - unitLength) {
         return in.fail(expected);
     }
-    const std::string mpix = rest.substr(std::strlen(speed), mpixAt - std::strlen(speed));
-    const std::string mb = rest.substr(mpixAt + 9, rest.size() - 5 - (mpixAt + 9));
+    const std::string mpix = rest.substr(speedLength, mpixAt - speedLength);
+    const std::size_t mbAt = mpixAt + between.size();
+    const std::string mb = rest.substr(mbAt, rest.size() - unitLength - mbAt);
     std::string problem;
     if (!parseFigure(mpix, m.mpix, problem)) {
         return in.fail(problem + " for Mpix/s in the result of format " + std::to_string(number));
@@ -176,10 +175,12 @@ bool parseResult(Reader& in, int number, Measurement& m) {
 }
 
 bool parseErrorLine(Reader& in, unsigned int& error) {
-    const std::string digits = in.lines[in.at].substr(6);
+    const std::string digits = in.lines[in.at].substr(std::strlen(errorLabel));
     if (digits.empty() || digits.size() > 9 ||
         digits.find_first_not_of("0123456789") != std::string::npos) {
-        return in.fail("\"ERROR\" and a GL error value");
+        // The label quoted without the space that ends it.
+        return in.fail("\"" + std::string(errorLabel, std::strlen(errorLabel) - 1) +
+                       "\" and a GL error value");
     }
     error = static_cast<unsigned int>(std::strtoul(digits.c_str(), nullptr, 10));
     ++in.at;
@@ -190,12 +191,12 @@ bool parseErrorLine(Reader& in, unsigned int& error) {
 // false on a fault; `complete` tells whether all four were there.
 bool parseResults(Reader& in, Measurement* results, bool& complete) {
     complete = false;
-    for (int i = 0; i < formatsPerBuffer; ++i) {
+    for (int i = 0; i < formatCount; ++i) {
         in.skipBlankLines();
         if (in.atEnd()) {
             return true;
         }
-        if (startsWith(in.lines[in.at], "ERROR ")) {
+        if (startsWith(in.lines[in.at], errorLabel)) {
             if (!parseErrorLine(in, results[i].error)) {
                 return false;
             }
@@ -204,7 +205,7 @@ bool parseResults(Reader& in, Measurement* results, bool& complete) {
                 return true;
             }
         }
-        if (!parseResult(in, i + 1, results[i])) {
+        if (!parseResult(in, formatTable[i].number, results[i])) {
             return false;
         }
         if (!results[i].present) {
@@ -216,14 +217,14 @@ bool parseResults(Reader& in, Measurement* results, bool& complete) {
 }
 
 bool parseHeader(Reader& in, Report& report) {
-    if (!in.expectLine(title) || !in.expectField("Mail: ", nullptr) ||
-        !in.expectField("Homepage: ", nullptr)) {
+    if (!in.expectLine(reportTitle) || !in.expectField(mailLabel, nullptr) ||
+        !in.expectField(homepageLabel, nullptr)) {
         return false;
     }
     in.skipBlankLines();
-    if (!in.expectField("Vendor: ", &report.vendor) ||
-        !in.expectField("Version: ", &report.version) ||
-        !in.expectField("Renderer: ", &report.renderer)) {
+    if (!in.expectField(vendorLabel, &report.vendor) ||
+        !in.expectField(versionLabel, &report.version) ||
+        !in.expectField(rendererLabel, &report.renderer)) {
         return false;
     }
     const std::pair<std::string*, const char*> fields[] = {
@@ -236,15 +237,15 @@ bool parseHeader(Reader& in, Report& report) {
         }
     }
     in.skipBlankLines();
-    if (!in.atEnd() && in.lines[in.at] == separator) {
+    if (!in.atEnd() && in.lines[in.at] == reportSeparator) {
         ++in.at;
-        if (!in.expectLine("OpenGL extensions:")) {
+        if (!in.expectLine(extensionsHeading)) {
             return false;
         }
         if (!in.atEnd()) {
             ++in.at; // the extension list, on one line
         }
-        if (!in.expectLine(separator)) {
+        if (!in.expectLine(reportSeparator)) {
             return false;
         }
         in.skipBlankLines();
@@ -253,7 +254,7 @@ bool parseHeader(Reader& in, Report& report) {
 }
 
 bool parseHeading(Reader& in, const char* heading) {
-    return in.expectLine(heading) && in.expectLine(separator);
+    return in.expectLine(heading) && in.expectLine(reportSeparator);
 }
 
 } // namespace
@@ -267,7 +268,7 @@ bool parseReport(const std::string& file, const std::string& text, Report& repor
         return false;
     }
     if (in.lines.empty()) {
-        error = file + ":1: expected the title \"" + title + "\", found an empty file";
+        error = file + ":1: expected the title \"" + reportTitle + "\", found an empty file";
         return false;
     }
     if (!parseHeader(in, report)) {
@@ -285,7 +286,7 @@ bool parseReport(const std::string& file, const std::string& text, Report& repor
         return in.atEnd() || in.fail("the end of the report");
     }
     if (!parseHeading(in, frontHeading) ||
-        !parseResults(in, report.measurements + formatsPerBuffer, complete)) {
+        !parseResults(in, report.measurements + formatCount, complete)) {
         return false;
     }
     in.skipBlankLines();
@@ -325,11 +326,11 @@ bool loadReport(const std::string& path, Report& report, std::string& error) {
 }
 
 const char* bufferName(int index) {
-    return index < formatsPerBuffer ? "back" : "front";
+    return index < formatCount ? "back" : "front";
 }
 
 const char* formatName(int index) {
-    return formatNames[index % formatsPerBuffer];
+    return formatTable[index % formatCount].name;
 }
 
 std::string measurementName(int index) {

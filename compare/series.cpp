@@ -1,6 +1,8 @@
 // Series of a comparison: single reports, or runs grouped by implementation with their medians.
 #include "compare/series.h"
 
+#include "reportformat/reportformat.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -128,30 +130,27 @@ std::vector<Series> seriesOfImplementations(const std::vector<Implementation>& i
     return series;
 }
 
-namespace {
-
-std::string formatted(const char* format, double value) {
+std::string numberText(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
-} // namespace
-
 std::string figureText(const Figure& figure, const Figure& first, bool ratio) {
     std::string text;
     if (figure.runs > 0) {
-        text = formatted("%.1f", figure.median);
+        text = numberText("%.1f", figure.median);
         if (figure.runs > 1) {
             text +=
-                " (" + formatted("%.1f", figure.min) + "-" + formatted("%.1f", figure.max) + ")";
+                " (" + numberText("%.1f", figure.min) + "-" + numberText("%.1f", figure.max) + ")";
         }
         if (ratio && first.runs > 0 && first.median > 0.0) {
-            text += "  x" + formatted("%.2f", figure.median / first.median);
+            text += "  x" + numberText("%.2f", figure.median / first.median);
         }
     }
     if (figure.error != 0) {
-        text += (text.empty() ? "" : "  ") + std::string("ERROR ") + std::to_string(figure.error);
+        // As the report writes it.
+        text += (text.empty() ? "" : "  ") + std::string(errorLabel) + std::to_string(figure.error);
     }
     return text.empty() ? "-" : text;
 }

@@ -11,21 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef GL_BGR_EXT
-#define GL_BGR_EXT 0x80E0
-#endif
-#ifndef GL_BGRA_EXT
-#define GL_BGRA_EXT 0x80E1
-#endif
-
-const FormatEntry formatTable[] = {
-    {1, GL_RGB, GL_UNSIGNED_BYTE, 3},
-    {2, GL_RGBA, GL_UNSIGNED_BYTE, 4},
-    {3, GL_BGR_EXT, GL_UNSIGNED_BYTE, 3},
-    {4, GL_BGRA_EXT, GL_UNSIGNED_BYTE, 4},
-};
-const int formatCount = sizeof formatTable / sizeof formatTable[0];
-
 const int readWidth = 256;
 const int readHeight = 256;
 

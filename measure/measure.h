@@ -6,17 +6,10 @@
 #endif
 #include <GL/gl.h>
 
+// The formats it reads are the report's: formatTable and formatCount.
+#include "reportformat/reportformat.h"
+
 #include <cstddef>
-
-struct FormatEntry {
-    int number; // 1-based, as the report and the status screen count
-    GLenum glFormat;
-    GLenum glType;
-    int bytesPerPixel; // client-side, for the MB/s figure
-};
-
-extern const FormatEntry formatTable[];
-extern const int formatCount;
 
 // Size of the read rectangle at the window's lower-left corner, and of the source texture.
 extern const int readWidth;

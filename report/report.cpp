@@ -1,6 +1,8 @@
 // Report file, console echo and the report header.
 #include "report/report.h"
 
+#include "reportformat/reportformat.h"
+
 #ifdef _WIN32
 #include <windows.h> // the GL header needs its calling conventions
 #endif
@@ -10,11 +12,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 const char* const reportFileName = "KestroReadSpeed.txt";
 std::FILE* reportFile = nullptr;
 
-static const char* const separatorLine = "---------------------------------\r\n";
 static char lineBuffer[1000];
 
 // Says on standard error why the report takes no more, once: the console still gets everything.
@@ -42,6 +44,10 @@ static void writeBoth(const char* text, std::size_t length) {
     writeFile(text, length);
     std::fwrite(text, 1, length, stdout);
     std::fflush(stdout);
+}
+
+static void writeBoth(const std::string& text) {
+    writeBoth(text.data(), text.size());
 }
 
 void reportLine(const char* format, ...) {
@@ -94,40 +100,31 @@ static const char* glText(GLenum name) {
 
 void writeReportHeader() {
     openReport();
-    reportLine("Kestro's framebuffer read speed test\r\n");
-    reportLine("Mail: readspeed@kestro.example.org\r\n");
-    reportLine("Homepage: https://kestro.example.org/readspeed/\r\n\r\n");
-    reportLine("Vendor: %s\r\n", glText(GL_VENDOR));
-    reportLine("Version: %s\r\n", glText(GL_VERSION));
-    reportLine("Renderer: %s\r\n", glText(GL_RENDERER));
-    reportLine("\r\n");
+    writeBoth(reportIntro());
+    writeBoth(identityLine(vendorLabel, glText(GL_VENDOR)));
+    writeBoth(identityLine(versionLabel, glText(GL_VERSION)));
+    writeBoth(identityLine(rendererLabel, glText(GL_RENDERER)));
+    writeBoth(reportLineEnd);
     if (reportFile != nullptr) {
-        reportFileText(separatorLine);
-        reportFileText("OpenGL extensions:\r\n");
-        // Written straight from GL's string: it runs to several thousand characters.
         const GLubyte* extensions = glGetString(GL_EXTENSIONS);
-        if (extensions != nullptr) {
-            reportFileText(reinterpret_cast<const char*>(extensions));
-        }
-        reportFileText("\r\n");
-        reportFileText(separatorLine);
-        reportFileText("\r\n");
+        reportFileText(
+            extensionsBlock(extensions != nullptr ? reinterpret_cast<const char*>(extensions) : "")
+                .c_str());
     }
-    reportLine("Frontbuffer reading speed (back)\r\n");
-    reportLine("%s\r\n", separatorLine);
+    writeBoth(phaseHeading(0));
 }
 
 void reportFrontBufferHeading() {
-    reportLine("\r\n\r\nFrontbuffer reading speed (front)\r\n");
-    reportLine("%s\r\n", separatorLine);
+    writeBoth(phaseHeading(1));
 }
 
 void reportResult(int formatNumber, double rate, int bytesPerPixel) {
-    reportLine("Format: %02d - ", formatNumber);
-    reportLine("Speed:  %g Mpix/s  %g MB/s\r\n\r\n", rate * 0.000001,
-               bytesPerPixel * rate * 0.000001);
+    // The format's number first, alone: a run that ends during the measurement still shows it.
+    writeBoth(resultStart(formatNumber));
+    writeBoth(resultFigures(reportFigure(rate * 0.000001),
+                            reportFigure(bytesPerPixel * rate * 0.000001)));
 }
 
 void reportGlError(unsigned int error) {
-    reportLine("ERROR %u\r\n", error);
+    writeBoth(errorLine(error));
 }

@@ -14,15 +14,17 @@ for arg in "$@"; do
 done
 "$top/scripts/install-deps.sh" test
 out="$top/build-fuzz"
-mkdir -p "$out"
-clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I "$top" "$top"/compare/{chart,csv,reader,series,table}.cpp "$top/tests/fuzz/parse_fuzz.cpp" \
-  -o "$out/parse_fuzz"
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
+# The target parse_fuzz (tests/fuzz/CMakeLists.txt) and the libraries it links, nothing else.
+quietly fuzz cmake -S "$top" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
+quietly fuzz cmake --build "$out" --target parse_fuzz -j "$(nproc)"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 log="$out/last-run.log"
 status=0
-"$out/parse_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=5 -rss_limit_mb=2048 \
+"$out/tests/fuzz/parse_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=5 -rss_limit_mb=2048 \
   -artifact_prefix="$out/" -print_final_stats=1 "$scratch" "$top/tests/fuzz/corpus" \
   "$top/tests/fixtures" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
@@ -33,5 +35,5 @@ fi
 grep -E '^stat::number_of_executed_units|^Done' "$log" || true
 echo "fuzz: no crash, hang or failed check in ${seconds} s"
 if [ "$keep" -eq 1 ]; then
-  "$out/parse_fuzz" -merge=1 "$top/tests/fuzz/corpus" "$scratch" >/dev/null 2>&1
+  "$out/tests/fuzz/parse_fuzz" -merge=1 "$top/tests/fuzz/corpus" "$scratch" >/dev/null 2>&1
 fi

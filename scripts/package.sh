@@ -27,8 +27,13 @@ cp "$deb" "$dist/"
 deb="$dist/$(basename "$deb")"
 echo "package: $deb" >&2
 
-# lintian's errors fail the build; its warnings are listed in the README with their reasons.
-verdict=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# lintian's errors fail the build; its warnings are listed in the README with their reasons. It
+# leaves temporary files behind: they go to the scratch folder.
+mkdir "$scratch/lintian"
+verdict=$(TMPDIR="$scratch/lintian" lintian --tag-display-limit 0 "$deb" 2>&1 |
+  grep -v 'root privileges' || true)
 [ -z "$verdict" ] || echo "$verdict" >&2
 if grep -q '^E: ' <<<"$verdict"; then
   echo "package: lintian found errors" >&2
@@ -37,8 +42,8 @@ fi
 
 "$top/scripts/build-windows.sh"
 version=$(dpkg-deb -f "$deb" Version)
-zipDir=$(mktemp -d)
-trap 'rm -rf "$zipDir"' EXIT
+zipDir="$scratch/zip"
+mkdir "$zipDir"
 cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" "$zipDir/"
 sed 's/$/\r/' "$top/README.md" >"$zipDir/README.txt"
 zip="$dist/kestro-readspeed-$version-windows-x64.zip"

@@ -1,10 +1,36 @@
 #!/usr/bin/env bash
-# clang-tidy (checks chosen in .clang-tidy) and cppcheck over the program's own sources.
+# clang-tidy (checks chosen in .clang-tidy) and cppcheck over the program's own sources: the
+# folders CMake lists in build/modules.txt, and the bench.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-sources=(app/*.cpp measure/*.cpp report/*.cpp state/*.cpp status/*.cpp bench/*.cpp compare/*.cpp)
-clang-tidy --quiet -p build "${sources[@]}" 2>/dev/null
+if [ ! -f build/modules.txt ]; then
+  echo "static checks: no build/modules.txt; build first (scripts/build.sh)" >&2
+  exit 1
+fi
+mapfile -t modules <build/modules.txt
+sources=(bench/*.cpp)
+for module in "${modules[@]}"; do
+  sources+=("$module"/*.cpp)
+done
+# The program's headers are checked where its sources include them.
+headerFilter="($(
+  IFS='|'
+  echo "${modules[*]}"
+))/"
+
+# clang-tidy's errors (a source it cannot compile, a bad option) come on standard error, among
+# its count of the warnings it generated: everything but that count is shown.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+status=0
+clang-tidy --quiet -p build --header-filter="$headerFilter" "${sources[@]}" 2>"$errors" ||
+  status=$?
+grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' "$errors" >&2 || true
+if [ "$status" -ne 0 ]; then
+  echo "static checks: clang-tidy failed (status $status)" >&2
+  exit 1
+fi
 # useStlAlgorithm is left out: plain loops are this code's style, and no fault hides in them.
 cppcheck --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
   --suppress=useStlAlgorithm --inline-suppr --quiet -I . "${sources[@]}"

@@ -5,6 +5,7 @@
 #include "compare/reader.h"
 #include "compare/series.h"
 #include "compare/table.h"
+#include "reportformat/reportformat.h"
 
 #include "support.h"
 
@@ -24,24 +25,18 @@ const std::string program = std::string(KESTRO_BUILD_DIR) + "/kestro-compare";
 // or "ERROR n figure" for one with an error line ahead of it. Fewer than eight: a run ended early.
 std::string reportText(const std::string& renderer, const std::vector<std::string>& cells,
                        const std::string& version = "4.5 Mesa 22.3.6") {
-    std::string text = "Kestro's framebuffer read speed test\r\nMail: m\r\nHomepage: h\r\n\r\n"
-                       "Vendor: Mesa/X.org\r\nVersion: " +
-                       version + "\r\nRenderer: " + renderer +
-                       "\r\n\r\nFrontbuffer reading speed (back)\r\n"
-                       "---------------------------------\r\n\r\n";
+    std::string text = reportHeaderText("Mesa/X.org", version, renderer);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i == 4) {
-            text += "\r\n\r\nFrontbuffer reading speed (front)\r\n"
-                    "---------------------------------\r\n\r\n";
+        if (i == static_cast<std::size_t>(formatCount)) {
+            text += phaseHeading(1);
         }
         std::string figure = cells[i];
         if (figure.rfind("ERROR ", 0) == 0) {
             const std::size_t space = figure.find(' ', 6);
-            text += figure.substr(0, space) + "\r\n";
+            text += errorLine(static_cast<unsigned int>(std::stoul(figure.substr(6, space - 6))));
             figure = figure.substr(space + 1);
         }
-        text += "Format: 0" + std::to_string(i % 4 + 1) + " - Speed:  " + figure + " Mpix/s  " +
-                figure + " MB/s\r\n\r\n";
+        text += resultText(formatTable[i % formatCount].number, figure, figure);
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include "compare/reader.h"
 #include "compare/series.h"
 #include "compare/table.h"
+#include "reportformat/reportformat.h"
 
 #include "support.h"
 
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #ifndef KESTRO_FIXTURES
@@ -23,21 +23,14 @@ namespace {
 
 const std::string fixtures = KESTRO_FIXTURES;
 
+const char* const vendor = "Mesa/X.org";
+const char* const version = "4.5 (Compatibility Profile) Mesa 22.3.6";
+
 // The header the benchmark writes, without its extension block: results start on line 12.
-const std::string header = "Kestro's framebuffer read speed test\r\n"
-                           "Mail: readspeed@kestro.example.org\r\n"
-                           "Homepage: https://kestro.example.org/readspeed/\r\n\r\n"
-                           "Vendor: Mesa/X.org\r\n"
-                           "Version: 4.5 (Compatibility Profile) Mesa 22.3.6\r\n"
-                           "Renderer: llvmpipe (LLVM 15.0.6, 256 bits)\r\n\r\n"
-                           "Frontbuffer reading speed (back)\r\n"
-                           "---------------------------------\r\n\r\n";
+const std::string header = reportHeaderText(vendor, version, "llvmpipe (LLVM 15.0.6, 256 bits)");
 
 std::string result(int format, const char* mpix, const char* mb) {
-    char line[160];
-    std::snprintf(line, sizeof line, "Format: %02d - Speed:  %s Mpix/s  %s MB/s\r\n\r\n", format,
-                  mpix, mb);
-    return line;
+    return resultText(format, mpix, mb);
 }
 
 struct BadInput {
@@ -58,9 +51,9 @@ TEST(CompareReader, refusesWhatIsNotAReportWithOneExactLine) {
                      "ELF\x02\x01\x01\0\0\0",
                      10),
          "1: expected text, found binary data in \"\\x7f\""},
-        {"binary inside", header + std::string("Format: 01 \0", 12),
+        {"binary inside", header + resultStart(1).substr(0, 11) + std::string(1, '\0'),
          "12: expected text, found binary data in \"Format: 01 \\x00\""},
-        {"header cut short", "Kestro's framebuffer read speed test\r\nMail: a@example.org\r\n",
+        {"header cut short", reportIntro().substr(0, reportIntro().find(homepageLabel)),
          "3: expected a line starting \"Homepage: \", found the end of the file"},
         {"result out of order", header + result(2, "300", "1200"),
          "12: expected a result line \"Format: 01 - Speed:  ...\", found \"Format: 02 - Speed:  "
@@ -77,14 +70,15 @@ TEST(CompareReader, refusesWhatIsNotAReportWithOneExactLine) {
         {"negative figure", header + result(1, "-429.5", "-1288.5"),
          "12: expected a number of zero or more for Mpix/s in the result of format 1, found "
          "\"Format: 01 - Speed:  -429.5 Mpix/s  -1288.5 MB/s\""},
-        {"error value not a number", header + "ERROR x\r\n" + result(1, "300", "900"),
+        {"error value not a number",
+         header + errorLabel + "x" + reportLineEnd + result(1, "300", "900"),
          "12: expected \"ERROR\" and a GL error value, found \"ERROR x\""},
         {"no front heading",
          header + twoResults.substr(header.size()) + result(3, "1", "3") + result(4, "1", "4") +
              result(1, "1", "3"),
          "20: expected \"Frontbuffer reading speed (front)\", found \"Format: 01 - Speed:  1 "
          "Mpix/s  3 MB/s\""},
-        {"text after an early end", twoResults + "Format: 03 - \r\nmore\r\n",
+        {"text after an early end", twoResults + resultStart(3) + "\r\nmore\r\n",
          "16: expected a result line \"Format: 03 - Speed:  ...\", found \"Format: 03 - \""},
     };
     const std::string dir = makeTempDir();
@@ -144,8 +138,8 @@ TEST(CompareReader, acceptsReportsAsMailAndForumsDeliverThem) {
 }
 
 TEST(CompareReader, aRunEndedEarlyHoldsWhatItFinished) {
-    const std::string partial = header + result(1, "300", "900") + "ERROR 1280\r\n" +
-                                result(2, "310", "1240") + "Format: 03 - ";
+    const std::string partial = header + result(1, "300", "900") + errorLine(1280) +
+                                result(2, "310", "1240") + resultStart(3);
     Report report;
     std::string error;
     ASSERT_TRUE(parseReport("partial.txt", partial, report, error)) << error;
@@ -197,9 +191,7 @@ std::vector<std::string> cellsOf(const std::string& row) {
 }
 
 std::string figure(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
+    return numberText(format, value);
 }
 
 TEST(CompareTable, putsRealRunsSideBySideWithRatiosToTheFirst) {
@@ -251,9 +243,7 @@ TEST(CompareCsv, oneQuotedLinePerReportAndMeasurement) {
 }
 
 TEST(CompareCsv, quotesQuotesAndCommas) {
-    std::string text = header;
-    const std::string renderer = "Renderer: llvmpipe (LLVM 15.0.6, 256 bits)";
-    text.replace(text.find(renderer), renderer.size(), "Renderer: \"Fast\", GPU");
+    const std::string text = reportHeaderText(vendor, version, "\"Fast\", GPU");
     Report report;
     std::string error;
     ASSERT_TRUE(parseReport("a,b.txt", text, report, error)) << error;

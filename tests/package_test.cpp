@@ -44,7 +44,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 // The package unpacked once, into a folder of its own: nothing is installed system-wide.
 const std::string& unpacked() {
     static const std::string dir = [] {
-        const std::string into = makeTempDir();
+        const std::string into = makeSharedTempDir();
         outputOf({"/usr/bin/dpkg-deb", "-x", deb, into});
         return into;
     }();
@@ -86,7 +86,10 @@ TEST(DebianPackage, dependsOnWhatTheProgramsLinkAndCarriesTheVersion) {
 TEST(DebianPackage, lintianFindsNoErrorOrWarning) {
     std::string output;
     std::string errors;
-    runCommand({"/usr/bin/lintian", "--tag-display-limit", "0", deb}, output, errors);
+    // lintian leaves temporary files behind: they go to a folder of the test's own.
+    runCommand({"/usr/bin/env", "TMPDIR=" + makeTempDir(), "/usr/bin/lintian",
+                "--tag-display-limit", "0", deb},
+               output, errors);
     for (const std::string& line : linesOf(output + errors)) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
         EXPECT_NE(line.rfind("W: ", 0), 0u) << line;

@@ -1,6 +1,8 @@
 // Helpers for tests that run the real program: a private X server, processes, files, captures.
 #include "support.h"
 
+#include "reportformat/reportformat.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -87,13 +90,72 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-std::string makeTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/kestro-test-XXXXXX";
+// Folders to remove when the current test ends, and when the test program ends.
+static std::vector<std::string> testDirs;
+static std::vector<std::string> programDirs;
+
+static void removeDirs(std::vector<std::string>& dirs, const std::string& madeBy) {
+    const char* keep = std::getenv("KESTRO_KEEP_TEST_DIRS");
+    for (const std::string& dir : dirs) {
+        if (keep != nullptr && *keep != '\0' && std::string(keep) != "0") {
+            std::fprintf(stderr, "KESTRO_KEEP_TEST_DIRS: kept %s, made by %s\n", dir.c_str(),
+                         madeBy.c_str());
+            continue;
+        }
+        // A helper the test started (a browser, Wine) may still be writing its last files.
+        for (int attempt = 0; attempt < 50 && fileExists(dir); ++attempt) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+            if (fileExists(dir)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (fileExists(dir)) {
+            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+        }
+    }
+    dirs.clear();
+}
+
+namespace {
+
+class TempDirRemover : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        removeDirs(testDirs, std::string(test.test_suite_name()) + "." + test.name());
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override {
+        removeDirs(testDirs, "the test program");
+        removeDirs(programDirs, "the test program");
+    }
+};
+
+// Installed as the test program starts, by any test program that can make a folder.
+const bool tempDirRemoverInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TempDirRemover);
+    return true;
+}();
+
+} // namespace
+
+static std::string newTempDir(std::vector<std::string>& owner) {
+    // Taken once: a test may point TMPDIR elsewhere for the programs it starts.
+    static const std::string base =
+        std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+    std::string pattern = base + "/kestro-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::abort();
     }
+    owner.push_back(pattern);
     return pattern;
+}
+
+std::string makeTempDir() {
+    const bool inTest = ::testing::UnitTest::GetInstance()->current_test_info() != nullptr;
+    return newTempDir(inTest && tempDirRemoverInstalled ? testDirs : programDirs);
+}
+
+std::string makeSharedTempDir() {
+    return newTempDir(programDirs);
 }
 
 // Records its arguments and working directory, whether the report was still open in the
@@ -369,6 +431,17 @@ std::string expectedHeader(const GlStrings& strings, bool withExtensions) {
             separator + "OpenGL extensions:\r\n" + strings.extensions + "\r\n" + separator + "\r\n";
     }
     return header + "Frontbuffer reading speed (back)\r\n" + separator + "\r\n";
+}
+
+std::string reportHeaderText(const std::string& vendor, const std::string& version,
+                             const std::string& renderer) {
+    return reportIntro() + identityLine(vendorLabel, vendor.c_str()) +
+           identityLine(versionLabel, version.c_str()) +
+           identityLine(rendererLabel, renderer.c_str()) + reportLineEnd + phaseHeading(0);
+}
+
+std::string resultText(int formatNumber, const std::string& mpix, const std::string& mb) {
+    return resultStart(formatNumber) + resultFigures(mpix, mb);
 }
 
 ::testing::AssertionResult afterHeader(const std::string& text, const std::string& header,

@@ -16,8 +16,13 @@ void startPrivateXServer(const std::vector<std::string>& options = {});
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, bool executable = false);
 bool fileExists(const std::string& path);
-// A new empty directory under the system's temporary folder.
+// A new empty directory under the system's temporary folder ($TMPDIR, or /tmp), named
+// kestro-test-*. It is removed with all it holds when the test that made it ends, passed or
+// failed; one made outside a test (a suite's set-up), when the test program ends. With
+// KESTRO_KEEP_TEST_DIRS=1 in the environment it is kept, and standard error says where.
 std::string makeTempDir();
+// The same, kept until the test program ends: for what the tests of one program share.
+std::string makeSharedTempDir();
 
 struct ProgramRun {
     std::string workDir;     // the program's working directory, where the report lands
@@ -75,8 +80,16 @@ struct GlStrings {
 // `command` runs the helper that prints them; by default the Linux one.
 GlStrings queryGlStrings(const std::string& command = "");
 // The report's header as the program writes it to the file (with the extension block) or to
-// the console (without it).
+// the console (without it). This and parseResults spell the report's text out themselves: they
+// are what checks, byte for byte, that the format's owner (reportformat/) writes it unchanged.
 std::string expectedHeader(const GlStrings& strings, bool withExtensions);
+
+// Reports built from the report's own format (reportformat/), for tests that only need a valid
+// report to feed kestro-compare: the header without the extension block, up to the back-buffer
+// heading; and one result line, with figures given as text as a report would show them.
+std::string reportHeaderText(const std::string& vendor, const std::string& version,
+                             const std::string& renderer);
+std::string resultText(int formatNumber, const std::string& mpix, const std::string& mb);
 
 // One result as the report shows it.
 struct Result {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -57,8 +58,14 @@ class Windows : public ::testing::Test {
     // One Wine prefix for the whole test run: Wine's first start takes several seconds.
     static void SetUpTestSuite() {
         startPrivateXServer();
-        prefix = makeTempDir() + "/wine";
+        const std::string shared = makeTempDir();
+        prefix = shared + "/wine";
         setenv("WINEPREFIX", prefix.c_str(), 1);
+        // Wine's server keeps its socket in a folder of its own under TMPDIR, and leaves it there:
+        // it goes with the prefix. The tests' own folders stay where they were.
+        const std::string wineTemp = shared + "/tmp";
+        ASSERT_EQ(mkdir(wineTemp.c_str(), 0700), 0);
+        setenv("TMPDIR", wineTemp.c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
         // No Mono or Gecko installer: the programs need neither.
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
@@ -67,9 +74,9 @@ class Windows : public ::testing::Test {
             queryGlStrings("wine " + windowsPath("tests/windows/glstrings.exe") + " 2>/dev/null");
         linuxStrings = queryGlStrings();
     }
+    // The prefix goes with its folder when the test program ends.
     static void TearDownTestSuite() {
         std::system("wineserver --kill >/dev/null 2>&1");
-        std::system(("rm -rf '" + prefix + "'").c_str());
     }
 
     // Starts kestro-readspeed.exe by Wine, with the stand-in Notepad beside it.
