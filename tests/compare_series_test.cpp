@@ -56,16 +56,6 @@ std::vector<Series> grouped(const std::vector<std::string>& texts) {
     return seriesOfImplementations(implementations);
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         at = end + 1, end = text.find('\n', at)) {
-        lines.push_back(text.substr(at, end - at));
-    }
-    return lines;
-}
-
 struct GroupCase {
     const char* what;
     std::vector<std::vector<std::string>> runs; // the first measurement's cell of each run

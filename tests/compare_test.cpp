@@ -162,20 +162,6 @@ std::vector<Report> fixtureReports() {
     return reports;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    for (const char c : text) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return lines;
-}
-
 std::vector<std::string> cellsOf(const std::string& row) {
     std::vector<std::string> cells;
     std::size_t at = 0;

@@ -32,15 +32,6 @@ std::string outputOf(const std::vector<std::string>& command) {
     return output;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The package unpacked once, into a folder of its own: nothing is installed system-wide.
 const std::string& unpacked() {
     static const std::string dir = [] {

@@ -9,20 +9,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Runs the program to its end with `environment`; gives its report's results and its standard
 // error, line by line.

@@ -293,6 +293,15 @@ std::string withoutReadChecks(const std::string& errors) {
     return kept;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 int countOf(const std::string& haystack, const std::string& needle) {
     int count = 0;
     for (std::size_t at = haystack.find(needle); at != std::string::npos;

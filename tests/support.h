@@ -60,6 +60,9 @@ void sendKey(const std::string& key, const std::string& windowName = "kestro-rea
 // frame drawn (llvmpipe's front buffer gives one for each front measurement).
 std::string withoutReadChecks(const std::string& errors);
 
+// The lines of a text, without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
+
 // How many times `needle` occurs in `haystack`.
 int countOf(const std::string& haystack, const std::string& needle);
 
