@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
