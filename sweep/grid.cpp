@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-PixelFormat formatTable[] = {
+PixelFormat pixelFormats[] = {
     {"rgb", GL_RGB, GL_UNSIGNED_BYTE, 3},
     {"rgba", GL_RGBA, GL_UNSIGNED_BYTE, 4},
     {"bgr", GL_BGR, GL_UNSIGNED_BYTE, 3},
@@ -19,8 +19,8 @@ PixelFormat formatTable[] = {
     {"depth-uint", GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4},
     {"preferred", GL_BGRA, GL_UNSIGNED_BYTE, 4},
 };
-const int formatCount = sizeof formatTable / sizeof formatTable[0];
-const int preferredFormat = formatCount - 1;
+const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
+const int preferredFormat = pixelFormatCount - 1;
 
 const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample"};
 const char* const methodNames[] = {"sync",       "pbo",       "pbo-ring-2",
@@ -32,19 +32,19 @@ static bool preferredKnown = false;
 
 void setPreferredFormat(GLenum format, GLenum type) {
     preferredKnown = true;
-    formatTable[preferredFormat].format = format;
-    formatTable[preferredFormat].type = type;
+    pixelFormats[preferredFormat].format = format;
+    pixelFormats[preferredFormat].type = type;
     int bytes = 0;
     for (int f = 0; f < preferredFormat; ++f) {
-        if (formatTable[f].format == format && formatTable[f].type == type) {
-            bytes = formatTable[f].bytesPerPixel;
+        if (pixelFormats[f].format == format && pixelFormats[f].type == type) {
+            bytes = pixelFormats[f].bytesPerPixel;
         }
     }
-    formatTable[preferredFormat].bytesPerPixel = bytes > 0 ? bytes : 4;
+    pixelFormats[preferredFormat].bytesPerPixel = bytes > 0 ? bytes : 4;
 }
 
 bool isDepthFormat(int format) {
-    return formatTable[format].format == GL_DEPTH_COMPONENT;
+    return pixelFormats[format].format == GL_DEPTH_COMPONENT;
 }
 
 static const char* enumName(GLenum value) {
@@ -88,7 +88,7 @@ static std::string enumText(GLenum value) {
 }
 
 std::string formatLabel(int format) {
-    const PixelFormat& f = formatTable[format];
+    const PixelFormat& f = pixelFormats[format];
     if (format == preferredFormat && !preferredKnown) {
         return "preferred";
     }
@@ -150,11 +150,11 @@ bool parseNames(const std::string& list, const char* const names[], int count,
 }
 
 bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error) {
-    const char* names[sizeof formatTable / sizeof formatTable[0]];
-    for (int f = 0; f < formatCount; ++f) {
-        names[f] = formatTable[f].name;
+    const char* names[sizeof pixelFormats / sizeof pixelFormats[0]];
+    for (int f = 0; f < pixelFormatCount; ++f) {
+        names[f] = pixelFormats[f].name;
     }
-    return parseNames(list, names, formatCount, values, error);
+    return parseNames(list, names, pixelFormatCount, values, error);
 }
 
 // A whole number from 1 to `most`, the whole of `text`.
@@ -231,7 +231,7 @@ std::vector<Case> paddedRows() {
 
 std::vector<int> everyFormat() {
     std::vector<int> formats;
-    for (int f = 0; f < formatCount; ++f) {
+    for (int f = 0; f < pixelFormatCount; ++f) {
         formats.push_back(f);
     }
     return formats;

@@ -28,9 +28,9 @@ struct PixelFormat {
 
 // The table of formats; the last entry is the implementation's preferred pair, filled in once GL
 // has answered (setPreferredFormat), and until then a copy of BGRA unsigned bytes.
-extern PixelFormat formatTable[];
-extern const int formatCount;
-extern const int preferredFormat; // index of the preferred pair in formatTable
+extern PixelFormat pixelFormats[];
+extern const int pixelFormatCount;
+extern const int preferredFormat; // index of the preferred pair in pixelFormats
 void setPreferredFormat(GLenum format, GLenum type);
 // Whether the format reads the depth buffer.
 bool isDepthFormat(int format);

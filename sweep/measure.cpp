@@ -283,7 +283,7 @@ void bindReadSource(const Run& run) {
 }
 
 void readInto(const Run& run, void* pixels) {
-    const PixelFormat& f = formatTable[run.c.format];
+    const PixelFormat& f = pixelFormats[run.c.format];
     if (run.c.method == methodGetTex) {
         glBindTexture(GL_TEXTURE_2D, run.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, pixels);
@@ -435,7 +435,7 @@ std::string glProblem() {
 
 // Why the case cannot run before anything is made, or "".
 std::string caseProblem(const Case& c) {
-    const PixelFormat& f = formatTable[c.format];
+    const PixelFormat& f = pixelFormats[c.format];
     if (c.source == sourceFront && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
@@ -602,7 +602,7 @@ CaseResult runCase(const Case& c, const MeasureOptions& options) {
         result.blockedPerRead.clear();
     } else {
         result.memcpyBytesPerSecond = memcpyRate(static_cast<std::size_t>(c.width) * c.height *
-                                                     formatTable[c.format].bytesPerPixel,
+                                                     pixelFormats[c.format].bytesPerPixel,
                                                  options);
     }
     return result;

@@ -57,7 +57,7 @@ bool samePath(const Case& a, const Case& b) {
 Figures figuresOf(const CaseResult& result) {
     Figures f;
     const double pixels = static_cast<double>(result.c.width) * result.c.height;
-    const double bytes = pixels * formatTable[result.c.format].bytesPerPixel;
+    const double bytes = pixels * pixelFormats[result.c.format].bytesPerPixel;
     std::vector<double> micros;
     std::vector<double> mpix;
     std::vector<double> mb;
@@ -148,7 +148,7 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
             continue;
         }
         path.label = pathLabel(results[i].c);
-        path.bytesPerPixel = formatTable[results[i].c.format].bytesPerPixel;
+        path.bytesPerPixel = pixelFormats[results[i].c.format].bytesPerPixel;
         path.fit = leastSquares(pixels, seconds);
         fits.push_back(path);
     }
@@ -290,7 +290,7 @@ std::string csvText(const std::vector<CaseResult>& results) {
             continue;
         }
         const double pixels = static_cast<double>(c.width) * c.height;
-        const double bytes = pixels * formatTable[c.format].bytesPerPixel;
+        const double bytes = pixels * pixelFormats[c.format].bytesPerPixel;
         for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
             const double s = r.secondsPerRead[i];
             text +=

@@ -58,7 +58,7 @@ std::vector<unsigned char> patternImage(int width, int height, int frame) {
 Layout readLayout(const Case& c) {
     Layout layout;
     const std::size_t packed =
-        static_cast<std::size_t>(c.width) * formatTable[c.format].bytesPerPixel;
+        static_cast<std::size_t>(c.width) * pixelFormats[c.format].bytesPerPixel;
     const auto alignment = static_cast<std::size_t>(c.alignment);
     layout.rowBytes = (packed + alignment - 1) / alignment * alignment;
     layout.imageBytes = layout.rowBytes * c.height;
@@ -151,7 +151,7 @@ std::uint32_t loadPacked(const unsigned char* bytes, int size) {
 // The values a read holds, as numbers from 0 to 1, and the step of each one's precision.
 int decoded(int format, const Target& target, const unsigned char* bytes, double* values,
             double* steps) {
-    const PixelFormat& f = formatTable[format];
+    const PixelFormat& f = pixelFormats[format];
     double scratch[4];
     const int count = components(f.format, target, Rgba8{}, 0.0, scratch);
     const bool depth = f.format == GL_DEPTH_COMPONENT;
@@ -212,7 +212,7 @@ std::string hexBytes(const unsigned char* bytes, int count) {
 
 int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
                   unsigned char* bytes) {
-    const PixelFormat& f = formatTable[format];
+    const PixelFormat& f = pixelFormats[format];
     double values[4];
     const int count = components(f.format, target, colour, depth, values);
     if (count == 0) {
@@ -257,7 +257,7 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
 
 bool pixelMatches(int format, const Target& target, const unsigned char* expected,
                   const unsigned char* read) {
-    const PixelFormat& f = formatTable[format];
+    const PixelFormat& f = pixelFormats[format];
     if (exactType(f.format, f.type)) {
         return std::memcmp(expected, read, f.bytesPerPixel) == 0;
     }
@@ -282,7 +282,7 @@ static void expectedAt(const Case& c, const Target& target, int frame, int x, in
 
 CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data) {
     const Layout layout = readLayout(c);
-    const int bpp = formatTable[c.format].bytesPerPixel;
+    const int bpp = pixelFormats[c.format].bytesPerPixel;
     CheckResult result;
     unsigned char expected[16];
     for (int y = 0; y < c.height; ++y) {
