@@ -372,8 +372,8 @@ void oneFrame(Run& run) {
             const CheckResult check =
                 checkRead(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
                           run.destination.data());
-            run.wrongFrame = "frame " + std::to_string(earlier) + " mapped from the ring is " +
-                             "not that frame: " + check.what;
+            run.wrongFrame =
+                "frame " + std::to_string(earlier) + " as mapped from the ring: " + check.what;
         }
     }
     }

@@ -21,6 +21,9 @@ std::string padded(const std::string& text, std::size_t width) {
 
 // A figure with three significant digits or more, without a long tail of decimals.
 std::string figure(double value) {
+    if (value < 0.0) {
+        return "-" + figure(-value);
+    }
     if (value >= 100.0) {
         return printed("%.0f", value);
     }
@@ -149,7 +152,13 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
         }
         path.label = pathLabel(results[i].c);
         path.bytesPerPixel = pixelFormats[results[i].c.format].bytesPerPixel;
-        path.fit = leastSquares(pixels, seconds);
+        // Relative errors: the small sizes' microseconds count as much as the large ones'
+        // milliseconds, which would otherwise decide the fixed cost alone.
+        std::vector<double> weights;
+        for (const double s : seconds) {
+            weights.push_back(1.0 / (s * s));
+        }
+        path.fit = leastSquares(pixels, seconds, weights);
         fits.push_back(path);
     }
     return fits;

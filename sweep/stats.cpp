@@ -16,25 +16,32 @@ Spread spreadOf(std::vector<double> values) {
     return spread;
 }
 
-LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y) {
+LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y,
+                     const std::vector<double>& weights) {
     LineFit fit;
     const std::size_t n = std::min(x.size(), y.size());
     if (n < 2) {
         return fit;
     }
+    auto weight = [&](std::size_t i) { return i < weights.size() ? weights[i] : 1.0; };
+    double total = 0.0;
     double meanX = 0.0;
     double meanY = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        meanX += x[i];
-        meanY += y[i];
+        total += weight(i);
+        meanX += weight(i) * x[i];
+        meanY += weight(i) * y[i];
     }
-    meanX /= static_cast<double>(n);
-    meanY /= static_cast<double>(n);
+    if (total <= 0.0) {
+        return fit;
+    }
+    meanX /= total;
+    meanY /= total;
     double sxx = 0.0;
     double sxy = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-        sxx += (x[i] - meanX) * (x[i] - meanX);
-        sxy += (x[i] - meanX) * (y[i] - meanY);
+        sxx += weight(i) * (x[i] - meanX) * (x[i] - meanX);
+        sxy += weight(i) * (x[i] - meanX) * (y[i] - meanY);
     }
     if (sxx <= 0.0) {
         return fit;

@@ -11,13 +11,15 @@ struct Spread {
 };
 Spread spreadOf(std::vector<double> values);
 
-// A line y = fixed + slope * x through points, by least squares.
+// A line y = fixed + slope * x through points, by least squares, each square weighted (1 for
+// every point when `weights` is empty).
 struct LineFit {
     bool valid = false; // at least two distinct x
     double fixed = 0.0;
     double slope = 0.0;
 };
-LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y);
+LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y,
+                     const std::vector<double>& weights = {});
 
 // Two measurements are tied when their ranges overlap: the difference is inside the noise.
 bool tied(const Spread& a, const Spread& b);

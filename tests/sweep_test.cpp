@@ -234,6 +234,16 @@ TEST(SweepStats, leastSquaresOnMadeUpPoints) {
     ASSERT_TRUE(noisy.valid);
     EXPECT_NEAR(noisy.slope, 1.6, 1e-12);
     EXPECT_NEAR(noisy.fixed, 1.1, 1e-12);
+    // Weighted: the points of weight 0 do not count.
+    const LineFit weighted = leastSquares({0, 1, 2, 3}, {1, 3, 40, 60}, {1, 1, 0, 0});
+    ASSERT_TRUE(weighted.valid);
+    EXPECT_NEAR(weighted.slope, 2.0, 1e-12);
+    EXPECT_NEAR(weighted.fixed, 1.0, 1e-12);
+    // Heavier points pull the line: y = 0, 0, 3 at x = 0, 1, 2 with weights 1, 1, 2 gives
+    // weighted means x 1.25, y 1.5; Sxx 2.75, Sxy 4.5.
+    const LineFit pulled = leastSquares({0, 1, 2}, {0, 0, 3}, {1, 1, 2});
+    EXPECT_NEAR(pulled.slope, 4.5 / 2.75, 1e-12);
+    EXPECT_NEAR(pulled.fixed, 1.5 - 1.25 * 4.5 / 2.75, 1e-12);
     EXPECT_FALSE(leastSquares({5, 5, 5}, {1, 2, 3}).valid);
     EXPECT_FALSE(leastSquares({5}, {1}).valid);
 }
