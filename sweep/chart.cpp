@@ -159,7 +159,11 @@ std::string sweepSvg(const std::vector<CaseResult>& results) {
         for (std::size_t k = 0; k < p.sides.size(); ++k) {
             points += (k == 0 ? "" : " ") + number(xAt(p.sides[k])) + "," + number(yAt(p.mpix[k]));
         }
-        svg += "<g class=\"path\" stroke=\"" + colour + "\" fill=\"" + colour + "\">\n";
+        svg += "<g class=\"path\" stroke=\"";
+        svg += colour;
+        svg += "\" fill=\"";
+        svg += colour;
+        svg += "\">\n";
         svg += "<polyline fill=\"none\" stroke-width=\"2\" points=\"" + points + "\"" +
                (dash[0] != '\0' ? std::string(" stroke-dasharray=\"") + dash + "\"" : "") + "/>\n";
         for (std::size_t k = 0; k < p.sides.size(); ++k) {

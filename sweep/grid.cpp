@@ -137,7 +137,9 @@ bool parseNames(const std::string& list, const char* const names[], int count,
             for (int i = 0; i < count; ++i) {
                 known += std::string(i == 0 ? "" : ", ") + names[i];
             }
-            error = "unknown value \"" + item + "\" (known: " + known + ", all)";
+            error = "unknown value \"" + item + "\" (known: ";
+            error += known;
+            error += ", all)";
             return false;
         }
         values.push_back(found);
@@ -231,6 +233,7 @@ std::vector<Case> paddedRows() {
 
 std::vector<int> everyFormat() {
     std::vector<int> formats;
+    formats.reserve(pixelFormatCount);
     for (int f = 0; f < pixelFormatCount; ++f) {
         formats.push_back(f);
     }

@@ -443,13 +443,13 @@ std::string caseProblem(const Case& c) {
         return "the texture holds colour only, no depth to get";
     }
     if (c.method != methodSync && c.method != methodGetTex) {
-        const std::string missing = missingBufferEntryPoints();
+        std::string missing = missingBufferEntryPoints();
         if (!missing.empty()) {
             return missing;
         }
     }
     if (c.method == methodRing2 || c.method == methodRing3) {
-        const std::string missing = missingFenceEntryPoints();
+        std::string missing = missingFenceEntryPoints();
         if (!missing.empty()) {
             return missing;
         }

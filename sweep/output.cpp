@@ -155,6 +155,7 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
         // Relative errors: the small sizes' microseconds count as much as the large ones'
         // milliseconds, which would otherwise decide the fixed cost alone.
         std::vector<double> weights;
+        weights.reserve(seconds.size());
         for (const double s : seconds) {
             weights.push_back(1.0 / (s * s));
         }
@@ -288,7 +289,7 @@ std::string csvText(const std::vector<CaseResult>& results) {
         const std::string label = formatLabel(c.format);
         const std::size_t slash = label.find('/');
         std::string type = label.substr(slash + 1);
-        type = type.substr(0, type.find('('));
+        type.resize(std::min(type.size(), type.find('(')));
         const std::string lead = std::string(sourceNames[c.source]) + "," + label.substr(0, slash) +
                                  "," + type + "," + (c.format == preferredFormat ? "yes" : "no") +
                                  "," + methodNames[c.method] + "," + std::to_string(c.width) + "," +

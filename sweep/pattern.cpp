@@ -174,13 +174,13 @@ int decoded(int format, const Target& target, const unsigned char* bytes, double
     for (int i = 0; i < count; ++i) {
         if (f.type == GL_FLOAT) {
             float value = 0.0f;
-            std::memcpy(&value, bytes + 4 * i, 4);
+            std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
             values[i] = value;
             // The colour buffer holds 8 bits a channel.
             steps[i] = depth ? depthStep : 1.0 / 255.0;
         } else if (f.type == GL_UNSIGNED_INT) {
             std::uint32_t value = 0;
-            std::memcpy(&value, bytes + 4 * i, 4);
+            std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
             values[i] = value / 4294967295.0;
             steps[i] = depth ? depthStep : 1.0 / 4294967295.0;
         } else {
@@ -242,10 +242,10 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
     for (int i = 0; i < count; ++i) {
         if (f.type == GL_FLOAT) {
             const auto value = static_cast<float>(values[i]);
-            std::memcpy(bytes + 4 * i, &value, 4);
+            std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
         } else if (f.type == GL_UNSIGNED_INT) {
             const auto value = static_cast<std::uint32_t>(std::llround(values[i] * 4294967295.0));
-            std::memcpy(bytes + 4 * i, &value, 4);
+            std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
         } else if (f.type == GL_UNSIGNED_BYTE) {
             bytes[i] = static_cast<unsigned char>(std::lround(values[i] * 255.0));
         } else {
