@@ -199,7 +199,8 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
     EXPECT_EQ(countOf(sweep.svg, "<polyline"), paths);
     EXPECT_EQ(countOf(sweep.svg, "class=\"label\""), paths);
     std::string lint;
-    EXPECT_EQ(runCommand({"/usr/bin/xmllint", "--noout", sweep.workDir + "/sweep.svg"}, lint, errors), 0)
+    EXPECT_EQ(
+        runCommand({"/usr/bin/xmllint", "--noout", sweep.workDir + "/sweep.svg"}, lint, errors), 0)
         << errors;
 }
 
