@@ -118,7 +118,7 @@ std::string sweepSvg(const std::vector<CaseResult>& results) {
            "median of the repeats)</text>\n";
     if (paths.empty()) {
         svg += "<text x=\"" + number(plotLeft) + "\" y=\"" + number(plotTop + 20.0) +
-               "\">no path was measured and checked at three sizes or more</text>\n</svg>\n";
+               "\">no path was measured and checked at four sizes or more</text>\n</svg>\n";
         return svg;
     }
     // Axes, decade grid and tick labels.
@@ -133,14 +133,15 @@ std::string sweepSvg(const std::vector<CaseResult>& results) {
         svg += "<line x1=\"" + number(plotLeft) + "\" y1=\"" + number(y) + "\" x2=\"" +
                number(plotLeft + plotWidth) + "\" y2=\"" + number(y) + "\"/>\n";
     }
+    // The x ticks sit low enough to clear the lowest y tick at the corner.
     svg += "</g>\n<g text-anchor=\"middle\">\n";
     for (double d = xFirst; d <= xLast; d += 1.0) {
         svg += "<text x=\"" + number(xAt(std::pow(10.0, d))) + "\" y=\"" +
-               number(plotTop + plotHeight + 16.0) + "\">" + tickText(std::pow(10.0, d)) +
+               number(plotTop + plotHeight + 20.0) + "\">" + tickText(std::pow(10.0, d)) +
                "</text>\n";
     }
     svg += "<text x=\"" + number(plotLeft + plotWidth / 2.0) + "\" y=\"" +
-           number(plotTop + plotHeight + 36.0) +
+           number(plotTop + plotHeight + 40.0) +
            "\">rectangle side in pixels (square), logarithmic</text>\n</g>\n";
     svg += "<g text-anchor=\"end\">\n";
     for (double d = yFirst; d <= yLast; d += 1.0) {

@@ -147,7 +147,7 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
             seconds.push_back(f.microsPerRead.median / 1e6);
             path.memcpyBytesPerSecond = r->memcpyBytesPerSecond;
         }
-        if (path.sides.size() < 3) {
+        if (path.sides.size() < 4) {
             continue;
         }
         path.label = pathLabel(results[i].c);
@@ -230,7 +230,7 @@ std::string answerText(const std::vector<CaseResult>& results) {
     text += answerOf("Least CPU time blocked per 256x256 frame", at256, blocked, true, "us");
 
     const std::vector<PathFit> fits = pathFits(results);
-    text += "\nFits of time per read against pixels (three sizes or more):\n";
+    text += "\nFits of time per read against pixels (four sizes or more):\n";
     if (fits.empty()) {
         return text + "  none\n";
     }

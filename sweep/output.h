@@ -31,7 +31,7 @@ struct PathFit {
     std::vector<double> sides, mpix;   // square sizes and their median Mpix/s, by size
     double memcpyBytesPerSecond = 0.0; // at the largest size
 };
-// Paths measured and checked at three sizes or more, in the order they were first run.
+// Paths measured and checked at four sizes or more, in the order they were first run.
 std::vector<PathFit> pathFits(const std::vector<CaseResult>& results);
 
 // The answer: for whole-frame throughput (the largest size), the lowest time per 256 x 256 read

@@ -5,8 +5,12 @@
 #include "sweep/pattern.h"
 #include "sweep/stats.h"
 
+#include "support.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -421,6 +425,49 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
     for (std::size_t i = 1; i < ys.size(); ++i) {
         EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "labels " << i - 1 << " and " << i << " overlap";
     }
+
+    // Chromium lays the chart out: no two texts overlap, and every one lies inside the chart.
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/labels.html",
+              "<!DOCTYPE html><html><body style=\"margin:0\">" + svg +
+                  "<pre id=\"result\"></pre><script>\n"
+                  "const chart = document.querySelector('svg').getBoundingClientRect();\n"
+                  "const boxes = [...document.querySelectorAll('svg text')]\n"
+                  "    .map(t => t.getBoundingClientRect());\n"
+                  "let overlaps = 0, outside = 0;\n"
+                  "for (let i = 0; i < boxes.length; ++i) {\n"
+                  "  const a = boxes[i];\n"
+                  "  if (a.left < chart.left || a.right > chart.right || a.top < chart.top ||\n"
+                  "      a.bottom > chart.bottom) ++outside;\n"
+                  "  for (let j = i + 1; j < boxes.length; ++j) {\n"
+                  "    const b = boxes[j];\n"
+                  "    if (a.left < b.right - 0.5 && b.left < a.right - 0.5 &&\n"
+                  "        a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) ++overlaps;\n"
+                  "  }\n"
+                  "}\n"
+                  "document.getElementById('result').textContent =\n"
+                  "    'texts=' + boxes.length + ' overlaps=' + overlaps + ' outside=' + outside;\n"
+                  "</script></body></html>\n");
+    const std::string command =
+        "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--user-data-dir=" +
+        dir + "/profile --dump-dom file://" + dir + "/labels.html > " + dir +
+        "/dom.txt 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string dom = readFile(dir + "/dom.txt");
+    const std::size_t at = dom.find("texts=");
+    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+    int texts = 0;
+    int overlaps = -1;
+    int outside = -1;
+    ASSERT_EQ(std::sscanf(dom.c_str() + at, "texts=%d overlaps=%d outside=%d", &texts, &overlaps,
+                          &outside),
+              3);
+    EXPECT_GE(texts, 10 + 2 + 3); // labels, title and axis names, ticks
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(outside, 0);
+    std::system(("rm -rf " + dir).c_str());
 }
 
 } // namespace
