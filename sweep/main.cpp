@@ -40,19 +40,24 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_flag("--list", list, "print the grid's cases without running them");
     app.add_option("--seconds", seconds,
                    "timed reads per repeat of a case (default 0.1, quick 0.02)")
+        ->type_name("S")
         ->check(CLI::Range(0.001, 60.0));
     app.add_option("--repeat", options.measure.repeat,
                    "runs of each case (median, lowest, highest)")
+        ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->capture_default_str();
-    app.add_option("--sources", sources, "back,front,fbo,texture,multisample or all");
+    app.add_option("--sources", sources, "back,front,fbo,texture,multisample or all")
+        ->type_name("LIST");
     app.add_option("--formats", formats,
                    "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
-                   "depth-uint,preferred or all");
-    app.add_option("--methods", methods, "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex or all");
-    app.add_option("--sizes", sizes,
-                   "rectangles: N, WxH, with /A for pack alignment A (default 4)");
-    app.add_option("--loads", loads, "draw,idle or all");
+                   "depth-uint,preferred or all")
+        ->type_name("LIST");
+    app.add_option("--methods", methods, "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex or all")
+        ->type_name("LIST");
+    app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
+        ->type_name("LIST");
+    app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
     app.add_option("--csv", options.csvPath, "also write one row per case and repeat to FILE")
         ->type_name("FILE");
     app.add_option("--svg", options.svgPath, "also write a chart of Mpix/s against size to FILE")
