@@ -196,38 +196,47 @@ std::string answerOf(const std::string& question, const std::vector<const CaseRe
 std::string answerText(const std::vector<CaseResult>& results) {
     std::string text =
         "\nAnswer (checked cases only; \"tied\": its range overlaps the fastest's)\n";
-    long long largest = 0;
-    for (const CaseResult& r : results) {
-        if (r.status == statusGood) {
-            largest = std::max(largest, static_cast<long long>(r.c.width) * r.c.height);
+    // Each load answers apart: a draw before every read is what a renderer pays, the idle
+    // transfer is what the read alone costs, and the idle cases would win every question.
+    for (int load = 0; load < loadCount; ++load) {
+        long long largest = 0;
+        for (const CaseResult& r : results) {
+            if (r.status == statusGood && r.c.load == load) {
+                largest = std::max(largest, static_cast<long long>(r.c.width) * r.c.height);
+            }
         }
-    }
-    std::vector<const CaseResult*> whole;
-    std::vector<Spread> wholeRates;
-    std::vector<const CaseResult*> at256;
-    std::vector<Spread> times;
-    std::vector<Spread> blocked;
-    std::string largestSize;
-    for (const CaseResult& r : results) {
-        if (r.status != statusGood) {
+        if (largest == 0) {
             continue;
         }
-        const Figures f = figuresOf(r);
-        if (static_cast<long long>(r.c.width) * r.c.height == largest) {
-            whole.push_back(&r);
-            wholeRates.push_back(f.mpix);
-            largestSize = std::to_string(r.c.width) + "x" + std::to_string(r.c.height);
+        std::vector<const CaseResult*> whole;
+        std::vector<Spread> wholeRates;
+        std::vector<const CaseResult*> at256;
+        std::vector<Spread> times;
+        std::vector<Spread> blocked;
+        std::string largestSize;
+        for (const CaseResult& r : results) {
+            if (r.status != statusGood || r.c.load != load) {
+                continue;
+            }
+            const Figures f = figuresOf(r);
+            if (static_cast<long long>(r.c.width) * r.c.height == largest) {
+                whole.push_back(&r);
+                wholeRates.push_back(f.mpix);
+                largestSize = std::to_string(r.c.width) + "x" + std::to_string(r.c.height);
+            }
+            if (r.c.width == 256 && r.c.height == 256) {
+                at256.push_back(&r);
+                times.push_back(f.microsPerRead);
+                blocked.push_back(f.blockedMicros);
+            }
         }
-        if (r.c.width == 256 && r.c.height == 256) {
-            at256.push_back(&r);
-            times.push_back(f.microsPerRead);
-            blocked.push_back(f.blockedMicros);
-        }
+        const std::string after = std::string(", ") + loadNames[load];
+        text += answerOf("Whole-frame throughput (" + largestSize + ")" + after, whole, wholeRates,
+                         false, "Mpix/s");
+        text += answerOf("Lowest time per 256x256 read" + after, at256, times, true, "us");
+        text += answerOf("Least CPU time blocked per 256x256 frame" + after, at256, blocked, true,
+                         "us");
     }
-    text += answerOf("Whole-frame throughput (" + (largestSize.empty() ? "-" : largestSize) + ")",
-                     whole, wholeRates, false, "Mpix/s");
-    text += answerOf("Lowest time per 256x256 read", at256, times, true, "us");
-    text += answerOf("Least CPU time blocked per 256x256 frame", at256, blocked, true, "us");
 
     const std::vector<PathFit> fits = pathFits(results);
     text += "\nFits of time per read against pixels (four sizes or more):\n";

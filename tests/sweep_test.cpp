@@ -363,30 +363,38 @@ TEST(SweepOutput, csvRowsPerCaseAndRepeat) {
 }
 
 TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
-    const std::vector<CaseResult> results = {
+    std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0011, 0.0012}),
         madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0011, 0.0012, 0.0013}),
         madeUp(sourceBack, "rgb", methodSync, 256, statusGood, {0.0030, 0.0031, 0.0032}),
         // Faster, but wrong or undefined: never in the answer.
         madeUp(sourceBack, "bgra", methodPbo, 256, statusWrong, {0.0001, 0.0001, 0.0001}),
         madeUp(sourceFront, "bgra", methodSync, 256, statusUndefined, {0.0001, 0.0001, 0.0001}),
+        // Without a draw to wait for: answered apart.
+        madeUp(sourceBack, "rgb", methodPbo, 256, statusGood, {0.0002, 0.0002, 0.0002}),
     };
+    results.back().c.load = loadIdle;
     const std::string answer = answerText(results);
-    EXPECT_NE(answer.find("Lowest time per 256x256 read:\n"
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, draw:\n"
                           "  fastest back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to 1200) us\n"
                           "  tied    back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to 1300) us\n"
                           "Least"),
               std::string::npos)
         << answer;
     EXPECT_NE(
-        answer.find("Whole-frame throughput (256x256):\n"
+        answer.find("Whole-frame throughput (256x256), draw:\n"
                     "  fastest back RGBA/UNSIGNED_BYTE sync draw  59.6 (54.6 to 65.5) Mpix/s\n"
                     "  tied "),
         std::string::npos)
         << answer;
-    EXPECT_EQ(answer.find("pbo"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, idle:\n"
+                          "  fastest back RGB/UNSIGNED_BYTE pbo idle  200 (200 to 200) us\n"
+                          "Least"),
+              std::string::npos)
+        << answer;
+    EXPECT_EQ(answer.find("pbo draw"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("front"), std::string::npos) << answer;
-    EXPECT_EQ(answer.find("RGB/"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RGB/UNSIGNED_BYTE sync"), std::string::npos) << answer;
 }
 
 TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
