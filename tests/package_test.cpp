@@ -131,7 +131,7 @@ TEST(DebianPackage, theUnpackedProgramsRun) {
     EXPECT_GE(results.size(), 1u);
 }
 
-TEST(WindowsZip, holdsBothProgramsAndTheReadmeAsWindowsText) {
+TEST(WindowsZip, holdsTheProgramsAndTheReadmeAsWindowsText) {
     EXPECT_EQ(outputOf({"/usr/bin/zipinfo", "-1", zip}),
               "kestro-readspeed.exe\nkestro-compare.exe\nkestro-sweep.exe\nREADME.txt\n");
     const std::string readme = outputOf({"/usr/bin/unzip", "-p", zip, "README.txt"});
