@@ -321,8 +321,9 @@ void oneFrame(Run& run) {
         drawFrame(run, run.frame);
     }
     const long long frame = run.frame++;
-    bindReadSource(run);
+    // The multisample source's resolve is part of its read, and of the time blocked in GL.
     const double start = clockSeconds();
+    bindReadSource(run);
     switch (run.c.method) {
     case methodSync:
     case methodGetTex:
