@@ -62,40 +62,47 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->type_name("FILE");
     app.add_option("--svg", options.svgPath, "also write a chart of Mpix/s against size to FILE")
         ->type_name("FILE");
-    Selection selection;
     try {
         app.parse(argc, argv);
-        // Each list is checked as a value of its option, with the option's name in the message.
-        std::string error;
-        struct Dimension {
-            const char* option;
-            const std::string& text;
-            const char* const* names;
-            int count;
-            std::vector<int>& values;
-        };
-        const Dimension dimensions[] = {
-            {"--sources", sources, sourceNames, sourceCount, selection.sources},
-            {"--methods", methods, methodNames, methodCount, selection.methods},
-            {"--loads", loads, loadNames, loadCount, selection.loads},
-        };
-        for (const Dimension& d : dimensions) {
-            if (!d.text.empty() && !parseNames(d.text, d.names, d.count, d.values, error)) {
-                throw CLI::ValidationError(d.option, error);
-            }
-        }
-        if (!formats.empty() && !parseFormats(formats, selection.formats, error)) {
-            throw CLI::ValidationError("--formats", error);
-        }
-        if (!sizes.empty() && !parseSizes(sizes, selection.sizes, error)) {
-            throw CLI::ValidationError("--sizes", error);
-        }
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestro-sweep: %s (see --help)\n", e.what());
+        return 2;
+    }
+    // Each list is checked as a value of its option, with the option's name in the message.
+    Selection selection;
+    std::string error;
+    const char* badOption = nullptr;
+    struct Dimension {
+        const char* option;
+        const std::string& text;
+        const char* const* names;
+        int count;
+        std::vector<int>& values;
+    };
+    const Dimension dimensions[] = {
+        {"--sources", sources, sourceNames, sourceCount, selection.sources},
+        {"--methods", methods, methodNames, methodCount, selection.methods},
+        {"--loads", loads, loadNames, loadCount, selection.loads},
+    };
+    for (const Dimension& d : dimensions) {
+        if (badOption == nullptr && !d.text.empty() &&
+            !parseNames(d.text, d.names, d.count, d.values, error)) {
+            badOption = d.option;
+        }
+    }
+    if (badOption == nullptr && !formats.empty() &&
+        !parseFormats(formats, selection.formats, error)) {
+        badOption = "--formats";
+    }
+    if (badOption == nullptr && !sizes.empty() && !parseSizes(sizes, selection.sizes, error)) {
+        badOption = "--sizes";
+    }
+    if (badOption != nullptr) {
+        std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
         return 2;
     }
     options.cases = buildGrid(quick, selection);
