@@ -231,8 +231,10 @@ std::string answerText(const std::vector<CaseResult>& results) {
             }
         }
         const std::string after = std::string(", ") + loadNames[load];
-        text += answerOf("Whole-frame throughput (" + largestSize + ")" + after, whole, wholeRates,
-                         false, "Mpix/s");
+        std::string question = "Whole-frame throughput (" + largestSize;
+        question += ")";
+        question += after;
+        text += answerOf(question, whole, wholeRates, false, "Mpix/s");
         text += answerOf("Lowest time per 256x256 read" + after, at256, times, true, "us");
         text += answerOf("Least CPU time blocked per 256x256 frame" + after, at256, blocked, true,
                          "us");
