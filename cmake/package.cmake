@@ -15,7 +15,7 @@ function(kestro_gzip source name)
 endfunction()
 
 set(KESTRO_GZIPPED "")
-foreach(page kestro-readspeed kestro-compare)
+foreach(page kestro-readspeed kestro-compare kestro-sweep)
   configure_file(man/${page}.1.in ${CMAKE_BINARY_DIR}/man/${page}.1 @ONLY)
   kestro_gzip(${CMAKE_BINARY_DIR}/man/${page}.1 ${page}.1)
 endforeach()
@@ -32,6 +32,7 @@ configure_file(packaging/copyright.in ${CMAKE_BINARY_DIR}/package/copyright @ONL
 
 install(FILES ${CMAKE_BINARY_DIR}/package/kestro-readspeed.1.gz
               ${CMAKE_BINARY_DIR}/package/kestro-compare.1.gz
+              ${CMAKE_BINARY_DIR}/package/kestro-sweep.1.gz
         DESTINATION share/man/man1)
 install(FILES README.md ${CMAKE_BINARY_DIR}/package/copyright
               ${CMAKE_BINARY_DIR}/package/changelog.gz
@@ -48,7 +49,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 framebuffer back into client memory with glReadPixels, for the RGB, RGBA,
 BGR and BGRA formats, from the back and from the front buffer, and writes a
 plain-text report. kestro-compare puts reports side by side, groups repeated
-runs into medians, and prints tables, Markdown, CSV or an SVG chart")
+runs into medians, and prints tables, Markdown, CSV or an SVG chart.
+kestro-sweep measures the readback paths side by side (sources, formats and
+types, pixel buffer methods, sizes), checks every read against an image
+computed on the CPU, and names the fastest path for each goal")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestro.example.org/readspeed/")

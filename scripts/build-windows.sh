@@ -54,4 +54,4 @@ fi
 step cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DFreeGLUT_DIR="$glutPrefix/lib/cmake/FreeGLUT"
 step cmake --build "$out" -j "$(nproc)"
-echo "build-windows: $out/kestro-readspeed.exe and $out/kestro-compare.exe" >&2
+echo "build-windows: $out/kestro-readspeed.exe, kestro-compare.exe and kestro-sweep.exe" >&2

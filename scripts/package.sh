@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the release packages into dist/: a Debian package of both programs (with manual pages,
+# Builds the release packages into dist/: a Debian package of the programs (with manual pages,
 # README, copyright and changelog; dependencies from dpkg-shlibdeps), checked by lintian, and a
-# zip of the two Windows programs with the README as CR LF text.
+# zip of the Windows programs with the README as CR LF text.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh" package
@@ -44,9 +44,11 @@ fi
 version=$(dpkg-deb -f "$deb" Version)
 zipDir="$scratch/zip"
 mkdir "$zipDir"
-cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" "$zipDir/"
+cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" \
+  "$top/build-windows/kestro-sweep.exe" "$zipDir/"
 sed 's/$/\r/' "$top/README.md" >"$zipDir/README.txt"
 zip="$dist/kestro-readspeed-$version-windows-x64.zip"
 rm -f "$zip"
-(cd "$zipDir" && step zip -X -q "$zip" kestro-readspeed.exe kestro-compare.exe README.txt)
+(cd "$zipDir" && step zip -X -q "$zip" kestro-readspeed.exe kestro-compare.exe \
+  kestro-sweep.exe README.txt)
 echo "package: $zip" >&2

@@ -7,7 +7,12 @@
  * KESTRO_GL_FAULT=nothing: the read writes nothing.
  * KESTRO_GL_FAULT=swap-rb: the first and third byte of each pixel trade places (red and blue).
  * KESTRO_GL_FAULT=short-row: the last row of the rectangle is not written.
- * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's. */
+ * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's.
+ * These also hit reads into a pixel pack buffer, where the client sees them when it maps the
+ * buffer or gets its data (entry points the program looks up through glXGetProcAddress, which
+ * this library answers with its own). And for buffer rings:
+ * KESTRO_GL_FAULT=stale-ring: a read into a pack buffer other than the one read into last, and
+ * read into before, writes nothing, so the ring hands back an earlier frame. */
 #define _GNU_SOURCE
 #include <GL/gl.h>
 #include <dlfcn.h>
@@ -54,6 +59,10 @@ static size_t rowBytes(GLsizei width, int bpp) {
     return (bytes + (size_t)alignment - 1) / (size_t)alignment * (size_t)alignment;
 }
 
+typedef void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
+static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei width,
+                     GLsizei height, GLenum format, GLenum type, void* offset, int bpp);
+
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   void* pixels) {
     static void (*next)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -66,6 +75,10 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
     const int bpp = bytesPerPixel(format, type);
     GLint packBuffer = 0;
     glGetIntegerv(0x88ED /* GL_PIXEL_PACK_BUFFER_BINDING */, &packBuffer);
+    if (packBuffer != 0 && faultFormat(format) && bpp != 0 && height >= 1) {
+        packRead(next, (GLuint)packBuffer, x, y, width, height, format, type, pixels, bpp);
+        return;
+    }
     /* A read into a pack buffer: `pixels` is an offset, not memory of ours. */
     if (!faultFormat(format) || bpp == 0 || height < 1 || packBuffer != 0) {
         next(x, y, width, height, format, type, pixels);
@@ -107,4 +120,161 @@ const GLubyte* glGetString(GLenum name) {
         *(void**)&next = dlsym(RTLD_NEXT, "glGetString");
     }
     return next(name);
+}
+
+/* Reads into pixel pack buffers: what each buffer was last read with, for the faults that show
+ * when the client maps the buffer or gets its data. */
+#define PACK_BUFFER_BINDING 0x88ED
+#define PIXEL_PACK_BUFFER 0x88EB
+#define TRACKED_BUFFERS 64
+
+struct PackBuffer {
+    GLuint name;
+    int pendingSwap; /* red and blue to trade places when the client next sees the data */
+    size_t offset, row;
+    GLsizei width, height;
+    int bpp;
+};
+static struct PackBuffer packBuffers[TRACKED_BUFFERS];
+static GLuint lastPackBuffer;
+
+static struct PackBuffer* tracked(GLuint name, int add) {
+    for (int i = 0; i < TRACKED_BUFFERS; ++i) {
+        if (packBuffers[i].name == name) {
+            return &packBuffers[i];
+        }
+    }
+    for (int i = 0; add && i < TRACKED_BUFFERS; ++i) {
+        if (packBuffers[i].name == 0) {
+            memset(&packBuffers[i], 0, sizeof packBuffers[i]);
+            packBuffers[i].name = name;
+            return &packBuffers[i];
+        }
+    }
+    return NULL;
+}
+
+static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei width,
+                     GLsizei height, GLenum format, GLenum type, void* offset, int bpp) {
+    const GLuint previous = lastPackBuffer;
+    lastPackBuffer = buffer;
+    struct PackBuffer* known = tracked(buffer, 0);
+    if (faultIs("nothing")) {
+        return;
+    }
+    if (faultIs("block")) {
+        for (;;) {
+            pause();
+        }
+    }
+    if (faultIs("short-row")) {
+        next(x, y, width, height - 1, format, type, offset);
+        return;
+    }
+    if (faultIs("stale-ring") && buffer != previous && known != NULL) {
+        return;
+    }
+    next(x, y, width, height, format, type, offset);
+    known = tracked(buffer, 1);
+    if (known != NULL && faultIs("swap-rb")) {
+        known->pendingSwap = 1;
+        known->offset = (size_t)offset;
+        known->row = rowBytes(width, bpp);
+        known->width = width;
+        known->height = height;
+        known->bpp = bpp;
+    }
+}
+
+/* The client sees `length` bytes of the bound pack buffer from `start` at `data`. */
+static void showPackData(GLenum target, size_t start, size_t length, unsigned char* data) {
+    GLint bound = 0;
+    if (target != PIXEL_PACK_BUFFER || data == NULL) {
+        return;
+    }
+    glGetIntegerv(PACK_BUFFER_BINDING, &bound);
+    struct PackBuffer* known = tracked((GLuint)bound, 0);
+    if (known == NULL || !known->pendingSwap) {
+        return;
+    }
+    known->pendingSwap = 0;
+    for (GLsizei r = 0; r < known->height; ++r) {
+        for (GLsizei i = 0; i < known->width; ++i) {
+            const size_t at = known->offset + (size_t)r * known->row + (size_t)i * known->bpp;
+            if (at >= start && at + 2 < start + length) {
+                unsigned char* p = data + (at - start);
+                const unsigned char first = p[0];
+                p[0] = p[2];
+                p[2] = first;
+            }
+        }
+    }
+}
+
+typedef void (*ProcAddress)(void);
+static ProcAddress lookUp(const GLubyte* name);
+
+static void* (*nextMapBufferRange)(GLenum, GLintptr, GLsizeiptr, GLbitfield);
+static void* faultMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length,
+                                 GLbitfield access) {
+    void* data = nextMapBufferRange(target, offset, length, access);
+    showPackData(target, (size_t)offset, (size_t)length, data);
+    return data;
+}
+
+static void (*nextGetBufferSubData)(GLenum, GLintptr, GLsizeiptr, void*);
+static void faultGetBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, void* data) {
+    nextGetBufferSubData(target, offset, size, data);
+    showPackData(target, (size_t)offset, (size_t)size, data);
+}
+
+static void (*nextDeleteBuffers)(GLsizei, const GLuint*);
+static void faultDeleteBuffers(GLsizei count, const GLuint* names) {
+    for (GLsizei i = 0; i < count; ++i) {
+        struct PackBuffer* known = tracked(names[i], 0);
+        if (known != NULL) {
+            known->name = 0;
+        }
+        if (names[i] == lastPackBuffer) {
+            lastPackBuffer = 0;
+        }
+    }
+    nextDeleteBuffers(count, names);
+}
+
+/* GL's own answer first: a wrapper needs the entry point it wraps. */
+static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
+    const char* n = (const char*)name;
+    if (real == NULL) {
+        return NULL;
+    }
+    if (strcmp(n, "glMapBufferRange") == 0) {
+        nextMapBufferRange = (void* (*)(GLenum, GLintptr, GLsizeiptr, GLbitfield))real;
+        return (ProcAddress)faultMapBufferRange;
+    }
+    if (strcmp(n, "glGetBufferSubData") == 0) {
+        nextGetBufferSubData = (void (*)(GLenum, GLintptr, GLsizeiptr, void*))real;
+        return (ProcAddress)faultGetBufferSubData;
+    }
+    if (strcmp(n, "glDeleteBuffers") == 0) {
+        nextDeleteBuffers = (void (*)(GLsizei, const GLuint*))real;
+        return (ProcAddress)faultDeleteBuffers;
+    }
+    return real;
+}
+
+static ProcAddress lookUp(const GLubyte* name) {
+    static ProcAddress (*next)(const GLubyte*);
+    if (next == NULL) {
+        *(void**)&next = dlsym(RTLD_NEXT, "glXGetProcAddressARB");
+    }
+    return next == NULL ? NULL : wrapped(name, next(name));
+}
+
+ProcAddress glXGetProcAddressARB(const GLubyte* name) {
+    return lookUp(name);
+}
+
+ProcAddress glXGetProcAddress(const GLubyte* name) {
+    return lookUp(name);
 }

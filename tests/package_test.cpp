@@ -52,11 +52,13 @@ TEST(DebianPackage, holdsTheProgramsManualPagesAndDocumentation) {
     EXPECT_EQ(files, (std::vector<std::string>{
                          "/usr/bin/kestro-compare",
                          "/usr/bin/kestro-readspeed",
+                         "/usr/bin/kestro-sweep",
                          "/usr/share/doc/kestro-readspeed/README.md",
                          "/usr/share/doc/kestro-readspeed/changelog.gz",
                          "/usr/share/doc/kestro-readspeed/copyright",
                          "/usr/share/man/man1/kestro-compare.1.gz",
                          "/usr/share/man/man1/kestro-readspeed.1.gz",
+                         "/usr/share/man/man1/kestro-sweep.1.gz",
                      }));
     const std::string copyright =
         readFile(unpacked() + "/usr/share/doc/kestro-readspeed/copyright");
@@ -87,7 +89,7 @@ TEST(DebianPackage, lintianFindsNoErrorOrWarning) {
 }
 
 TEST(DebianPackage, manualPagesFormatWithoutWarnings) {
-    for (const std::string page : {"kestro-readspeed", "kestro-compare"}) {
+    for (const std::string page : {"kestro-readspeed", "kestro-compare", "kestro-sweep"}) {
         std::string output;
         std::string errors;
         const int status = runCommand({"/usr/bin/man", "--warnings", "-l",
@@ -103,6 +105,7 @@ TEST(DebianPackage, manualPagesFormatWithoutWarnings) {
 TEST(DebianPackage, theUnpackedProgramsRun) {
     const std::string bin = unpacked() + "/usr/bin";
     EXPECT_EQ(outputOf({bin + "/kestro-compare", "--version"}), version + "\n");
+    EXPECT_EQ(outputOf({bin + "/kestro-sweep", "--version"}), version + "\n");
     const std::string table =
         outputOf({bin + "/kestro-compare", std::string(KESTRO_FIXTURES) + "/full.txt"});
     EXPECT_EQ(table.rfind("measurement", 0), 0u) << table;
@@ -121,9 +124,9 @@ TEST(DebianPackage, theUnpackedProgramsRun) {
     EXPECT_GE(results.size(), 1u);
 }
 
-TEST(WindowsZip, holdsBothProgramsAndTheReadmeAsWindowsText) {
+TEST(WindowsZip, holdsTheProgramsAndTheReadmeAsWindowsText) {
     EXPECT_EQ(outputOf({"/usr/bin/zipinfo", "-1", zip}),
-              "kestro-readspeed.exe\nkestro-compare.exe\nREADME.txt\n");
+              "kestro-readspeed.exe\nkestro-compare.exe\nkestro-sweep.exe\nREADME.txt\n");
     const std::string readme = outputOf({"/usr/bin/unzip", "-p", zip, "README.txt"});
     EXPECT_EQ(readme.rfind("# Kestro read speed\r\n", 0), 0u);
     EXPECT_EQ(countOf(readme, "\n"), countOf(readme, "\r\n"));

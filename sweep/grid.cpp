@@ -1,0 +1,354 @@
+// The sweep's cases: the format table, the default and quick grids, names and the --list text.
+#include "sweep/grid.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+PixelFormat pixelFormats[] = {
+    {"rgb", GL_RGB, GL_UNSIGNED_BYTE, 3},
+    {"rgba", GL_RGBA, GL_UNSIGNED_BYTE, 4},
+    {"bgr", GL_BGR, GL_UNSIGNED_BYTE, 3},
+    {"bgra", GL_BGRA, GL_UNSIGNED_BYTE, 4},
+    {"bgra-rev", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
+    {"rgba-8888", GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},
+    {"red", GL_RED, GL_UNSIGNED_BYTE, 1},
+    {"rgb-565", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
+    {"rgba-float", GL_RGBA, GL_FLOAT, 16},
+    {"depth-float", GL_DEPTH_COMPONENT, GL_FLOAT, 4},
+    {"depth-uint", GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4},
+    {"preferred", GL_BGRA, GL_UNSIGNED_BYTE, 4},
+};
+const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
+const int preferredFormat = pixelFormatCount - 1;
+
+const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample"};
+const char* const methodNames[] = {"sync",       "pbo",       "pbo-ring-2",
+                                   "pbo-ring-3", "getbuffer", "gettex"};
+const char* const loadNames[] = {"draw", "idle"};
+
+// Until GL has named its pair, the listing says only "preferred".
+static bool preferredKnown = false;
+
+void setPreferredFormat(GLenum format, GLenum type) {
+    preferredKnown = true;
+    pixelFormats[preferredFormat].format = format;
+    pixelFormats[preferredFormat].type = type;
+    int bytes = 0;
+    for (int f = 0; f < preferredFormat; ++f) {
+        if (pixelFormats[f].format == format && pixelFormats[f].type == type) {
+            bytes = pixelFormats[f].bytesPerPixel;
+        }
+    }
+    pixelFormats[preferredFormat].bytesPerPixel = bytes > 0 ? bytes : 4;
+}
+
+bool isDepthFormat(int format) {
+    return pixelFormats[format].format == GL_DEPTH_COMPONENT;
+}
+
+static const char* enumName(GLenum value) {
+    switch (value) {
+    case GL_RGB:
+        return "RGB";
+    case GL_RGBA:
+        return "RGBA";
+    case GL_BGR:
+        return "BGR";
+    case GL_BGRA:
+        return "BGRA";
+    case GL_RED:
+        return "RED";
+    case GL_DEPTH_COMPONENT:
+        return "DEPTH";
+    case GL_UNSIGNED_BYTE:
+        return "UNSIGNED_BYTE";
+    case GL_UNSIGNED_INT_8_8_8_8:
+        return "UNSIGNED_INT_8_8_8_8";
+    case GL_UNSIGNED_INT_8_8_8_8_REV:
+        return "UNSIGNED_INT_8_8_8_8_REV";
+    case GL_UNSIGNED_SHORT_5_6_5:
+        return "UNSIGNED_SHORT_5_6_5";
+    case GL_FLOAT:
+        return "FLOAT";
+    case GL_UNSIGNED_INT:
+        return "UNSIGNED_INT";
+    default:
+        return nullptr;
+    }
+}
+
+static std::string enumText(GLenum value) {
+    if (const char* name = enumName(value)) {
+        return name;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", value);
+    return hex;
+}
+
+std::string formatLabel(int format) {
+    const PixelFormat& f = pixelFormats[format];
+    if (format == preferredFormat && !preferredKnown) {
+        return "preferred";
+    }
+    std::string label = enumText(f.format) + "/" + enumText(f.type);
+    return format == preferredFormat ? label + "(preferred)" : label;
+}
+
+std::string sizeLabel(const Case& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + "/" +
+           std::to_string(c.alignment);
+}
+
+std::string caseLabel(const Case& c) {
+    return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
+           methodNames[c.method] + " " + sizeLabel(c) + " " + loadNames[c.load];
+}
+
+static std::vector<std::string> splitList(const std::string& list) {
+    std::vector<std::string> items;
+    std::stringstream in(list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        items.push_back(item);
+    }
+    return items;
+}
+
+bool parseNames(const std::string& list, const char* const names[], int count,
+                std::vector<int>& values, std::string& error) {
+    values.clear();
+    for (const std::string& item : splitList(list)) {
+        if (item == "all") {
+            for (int i = 0; i < count; ++i) {
+                values.push_back(i);
+            }
+            continue;
+        }
+        int found = -1;
+        for (int i = 0; i < count; ++i) {
+            if (item == names[i]) {
+                found = i;
+            }
+        }
+        if (found < 0) {
+            std::string known;
+            for (int i = 0; i < count; ++i) {
+                known += std::string(i == 0 ? "" : ", ") + names[i];
+            }
+            error = "unknown value \"" + item + "\" (known: ";
+            error += known;
+            error += ", all)";
+            return false;
+        }
+        values.push_back(found);
+    }
+    if (values.empty()) {
+        error = "an empty list";
+        return false;
+    }
+    return true;
+}
+
+bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error) {
+    const char* names[sizeof pixelFormats / sizeof pixelFormats[0]];
+    for (int f = 0; f < pixelFormatCount; ++f) {
+        names[f] = pixelFormats[f].name;
+    }
+    return parseNames(list, names, pixelFormatCount, values, error);
+}
+
+// A whole number from 1 to `most`, the whole of `text`.
+static bool parseCount(const std::string& text, int most, int& value) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::atoi(text.c_str());
+    return value >= 1 && value <= most;
+}
+
+// The largest rectangle side: framebuffer objects and the window are made this large at most.
+static const int largestSide = 2048;
+
+bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error) {
+    sizes.clear();
+    for (const std::string& item : splitList(list)) {
+        Case c;
+        std::string dims = item;
+        const std::size_t slash = item.find('/');
+        bool good = true;
+        if (slash != std::string::npos) {
+            dims = item.substr(0, slash);
+            good = parseCount(item.substr(slash + 1), 8, c.alignment) &&
+                   (c.alignment == 1 || c.alignment == 2 || c.alignment == 4 || c.alignment == 8);
+        }
+        const std::size_t x = dims.find('x');
+        if (x == std::string::npos) {
+            good = good && parseCount(dims, largestSide, c.width);
+            c.height = c.width;
+        } else {
+            good = good && parseCount(dims.substr(0, x), largestSide, c.width) &&
+                   parseCount(dims.substr(x + 1), largestSide, c.height);
+        }
+        if (!good) {
+            error = "bad size \"" + item + "\" (N, WxH, N/A or WxH/A; sides 1 to " +
+                    std::to_string(largestSide) + ", alignment 1, 2, 4 or 8)";
+            return false;
+        }
+        sizes.push_back(c);
+    }
+    if (sizes.empty()) {
+        error = "an empty list";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// A block of the grid: the cross product of its dimensions.
+struct Block {
+    std::vector<int> sources, formats, methods, loads;
+    std::vector<Case> sizes;
+};
+
+std::vector<Case> squares(std::initializer_list<int> sides) {
+    std::vector<Case> sizes;
+    for (const int side : sides) {
+        Case c;
+        c.width = side;
+        c.height = side;
+        sizes.push_back(c);
+    }
+    return sizes;
+}
+
+std::vector<Case> paddedRows() {
+    std::vector<Case> sizes = squares({255, 255});
+    sizes[0].alignment = 1;
+    return sizes;
+}
+
+std::vector<int> everyFormat() {
+    std::vector<int> formats;
+    formats.reserve(pixelFormatCount);
+    for (int f = 0; f < pixelFormatCount; ++f) {
+        formats.push_back(f);
+    }
+    return formats;
+}
+
+const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
+                                        methodGetBuffer};
+const std::vector<int> otherSources = {sourceFront, sourceFbo, sourceTexture, sourceMultisample};
+const std::vector<int> mainFormats = {1, 3, preferredFormat}; // RGBA, BGRA, the preferred pair
+
+// Each question of the answer has its block: every format and method at 256 x 256 and at the
+// largest size from the back buffer; the other sources with the main formats; the size ladder
+// of the main formats and methods, drawn and idle, for the fits; rows that need padding.
+std::vector<Block> defaultBlocks() {
+    return {
+        {{sourceBack}, everyFormat(), bufferMethods, {loadDraw}, squares({256, 1024})},
+        {otherSources,
+         mainFormats,
+         {methodSync, methodPbo, methodRing2, methodGetBuffer, methodGetTex},
+         {loadDraw},
+         squares({256, 1024})},
+        {{sourceBack},
+         mainFormats,
+         {methodSync, methodPbo, methodRing2},
+         {loadDraw, loadIdle},
+         squares({1, 16, 64, 256, 512, 1024})},
+        {{sourceFbo},
+         {1},
+         {methodSync, methodRing2},
+         {loadDraw},
+         squares({1, 16, 64, 256, 512, 1024})},
+        {{sourceBack}, {0, 1, 2, 6}, {methodSync, methodPbo}, {loadDraw}, paddedRows()},
+    };
+}
+
+// Every source, format and method once, a short ladder and the padded rows, at small sizes.
+std::vector<Block> quickBlocks() {
+    return {
+        {{sourceBack}, everyFormat(), bufferMethods, {loadDraw}, squares({64})},
+        {otherSources,
+         {1, 9, preferredFormat},
+         {methodSync, methodRing2, methodGetTex},
+         {loadDraw},
+         squares({64})},
+        {{sourceBack},
+         {3},
+         {methodSync, methodRing2},
+         {loadDraw, loadIdle},
+         squares({1, 16, 64, 256})},
+        {{sourceBack}, {0}, {methodSync}, {loadDraw}, paddedRows()},
+    };
+}
+
+bool sameCase(const Case& a, const Case& b) {
+    return a.source == b.source && a.format == b.format && a.method == b.method &&
+           a.width == b.width && a.height == b.height && a.alignment == b.alignment &&
+           a.load == b.load;
+}
+
+} // namespace
+
+std::vector<Case> buildGrid(bool quick, const Selection& selection) {
+    std::vector<Case> cases;
+    for (Block block : quick ? quickBlocks() : defaultBlocks()) {
+        if (!selection.sources.empty()) {
+            block.sources = selection.sources;
+        }
+        if (!selection.formats.empty()) {
+            block.formats = selection.formats;
+        }
+        if (!selection.methods.empty()) {
+            block.methods = selection.methods;
+        }
+        if (!selection.loads.empty()) {
+            block.loads = selection.loads;
+        }
+        if (!selection.sizes.empty()) {
+            block.sizes = selection.sizes;
+        }
+        for (const int source : block.sources) {
+            for (const int format : block.formats) {
+                for (const int method : block.methods) {
+                    // glGetTexImage reads a texture: only the texture source has one.
+                    if (method == methodGetTex && source != sourceTexture) {
+                        continue;
+                    }
+                    for (const Case& size : block.sizes) {
+                        for (const int load : block.loads) {
+                            Case c = size;
+                            c.source = source;
+                            c.format = format;
+                            c.method = method;
+                            c.load = load;
+                            bool seen = false;
+                            for (const Case& other : cases) {
+                                seen = seen || sameCase(other, c);
+                            }
+                            if (!seen) {
+                                cases.push_back(c);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+std::string gridListing(const std::vector<Case>& cases) {
+    std::string text;
+    for (const Case& c : cases) {
+        text += caseLabel(c) + "\n";
+    }
+    text += std::to_string(cases.size()) + " cases\n";
+    return text;
+}

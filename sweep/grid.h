@@ -1,0 +1,75 @@
+// The sweep's cases: their dimensions, the default and --quick grids, and the case names.
+#pragma once
+
+#include "sweep/glheaders.h"
+
+#include <string>
+#include <vector>
+
+enum Source { sourceBack, sourceFront, sourceFbo, sourceTexture, sourceMultisample, sourceCount };
+enum Method {
+    methodSync,
+    methodPbo,
+    methodRing2,
+    methodRing3,
+    methodGetBuffer,
+    methodGetTex,
+    methodCount
+};
+enum Load { loadDraw, loadIdle, loadCount };
+
+// A format and type of the read as the client receives it.
+struct PixelFormat {
+    const char* name; // as the command line names it
+    GLenum format;
+    GLenum type;
+    int bytesPerPixel; // client bytes
+};
+
+// The table of formats; the last entry is the implementation's preferred pair, filled in once GL
+// has answered (setPreferredFormat), and until then a copy of BGRA unsigned bytes.
+extern PixelFormat pixelFormats[];
+extern const int pixelFormatCount;
+extern const int preferredFormat; // index of the preferred pair in pixelFormats
+void setPreferredFormat(GLenum format, GLenum type);
+// Whether the format reads the depth buffer.
+bool isDepthFormat(int format);
+
+extern const char* const sourceNames[];
+extern const char* const methodNames[];
+extern const char* const loadNames[];
+
+struct Case {
+    int source = sourceBack;
+    int format = 0;
+    int method = methodSync;
+    int width = 256; // the rectangle, read at the target's lower-left corner
+    int height = 256;
+    int alignment = 4; // GL_PACK_ALIGNMENT
+    int load = loadDraw;
+};
+
+// One dimension's values, as chosen on the command line; empty means "as the grid has it".
+struct Selection {
+    std::vector<int> sources, formats, methods, loads;
+    std::vector<Case> sizes; // width, height and alignment only
+};
+
+// Parses a comma-separated list of names (or "all") of one dimension into indices; false and a
+// message naming the bad value otherwise.
+bool parseNames(const std::string& list, const char* const names[], int count,
+                std::vector<int>& values, std::string& error);
+bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error);
+// Sizes are "N" (N x N, pack alignment 4), "N/A" (alignment A) or "WxH" and "WxH/A".
+bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error);
+
+// The default grid (or the quick one), each of its blocks with the dimensions `selection` names
+// replaced by those values; no case twice.
+std::vector<Case> buildGrid(bool quick, const Selection& selection);
+
+// "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output.
+std::string formatLabel(int format);
+std::string sizeLabel(const Case& c);
+std::string caseLabel(const Case& c);
+// The grid as --list prints it, one case a line.
+std::string gridListing(const std::vector<Case>& cases);

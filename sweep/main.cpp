@@ -1,0 +1,130 @@
+// kestro-sweep: measures the ways of reading frames back side by side, checks every read, and
+// names the fastest for each goal.
+#include "sweep/grid.h"
+#include "sweep/measure.h"
+#include "sweep/run.h"
+
+#include <CLI/CLI.hpp>
+#include <GL/glut.h>
+
+#include <cstdio>
+#include <string>
+
+#ifndef KESTRO_VERSION
+#error KESTRO_VERSION names the version, set in CMakeLists.txt
+#endif
+
+// Seconds of timed reads per repeat: the default grid within 3 minutes on llvmpipe here, the
+// quick one within 20 seconds.
+static const double defaultSeconds = 0.1;
+static const double quickSeconds = 0.02;
+
+// CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
+// running out of memory.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+    CLI::App app("Measures the ways of reading frames back from OpenGL side by side, checks "
+                 "every read against an image computed on the CPU, and names the fastest.",
+                 "kestro-sweep");
+    bool quick = false;
+    bool list = false;
+    double seconds = 0.0;
+    SweepOptions options;
+    std::string sources;
+    std::string formats;
+    std::string methods;
+    std::string sizes;
+    std::string loads;
+    app.set_version_flag("--version", KESTRO_VERSION);
+    app.allow_windows_style_options(false);
+    app.add_flag("--quick", quick, "a small grid: every source, format and method once");
+    app.add_flag("--list", list, "print the grid's cases without running them");
+    app.add_option("--seconds", seconds,
+                   "timed reads per repeat of a case (default 0.1, quick 0.02)")
+        ->type_name("S")
+        ->check(CLI::Range(0.001, 60.0));
+    app.add_option("--repeat", options.measure.repeat,
+                   "runs of each case (median, lowest, highest)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
+    app.add_option("--sources", sources, "back,front,fbo,texture,multisample or all")
+        ->type_name("LIST");
+    app.add_option("--formats", formats,
+                   "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
+                   "depth-uint,preferred or all")
+        ->type_name("LIST");
+    app.add_option("--methods", methods, "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex or all")
+        ->type_name("LIST");
+    app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
+        ->type_name("LIST");
+    app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
+    app.add_option("--csv", options.csvPath, "also write one row per case and repeat to FILE")
+        ->type_name("FILE");
+    app.add_option("--svg", options.svgPath, "also write a chart of Mpix/s against size to FILE")
+        ->type_name("FILE");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "kestro-sweep: %s (see --help)\n", e.what());
+        return 2;
+    }
+    // Each list is checked as a value of its option, with the option's name in the message.
+    Selection selection;
+    std::string error;
+    const char* badOption = nullptr;
+    struct Dimension {
+        const char* option;
+        const std::string& text;
+        const char* const* names;
+        int count;
+        std::vector<int>& values;
+    };
+    const Dimension dimensions[] = {
+        {"--sources", sources, sourceNames, sourceCount, selection.sources},
+        {"--methods", methods, methodNames, methodCount, selection.methods},
+        {"--loads", loads, loadNames, loadCount, selection.loads},
+    };
+    for (const Dimension& d : dimensions) {
+        if (badOption == nullptr && !d.text.empty() &&
+            !parseNames(d.text, d.names, d.count, d.values, error)) {
+            badOption = d.option;
+        }
+    }
+    if (badOption == nullptr && !formats.empty() &&
+        !parseFormats(formats, selection.formats, error)) {
+        badOption = "--formats";
+    }
+    if (badOption == nullptr && !sizes.empty() && !parseSizes(sizes, selection.sizes, error)) {
+        badOption = "--sizes";
+    }
+    if (badOption != nullptr) {
+        std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
+        return 2;
+    }
+    options.cases = buildGrid(quick, selection);
+    if (list) {
+        const std::string text = gridListing(options.cases);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
+
+    int width = 0;
+    int height = 0;
+    windowSizeFor(options.cases, width, height);
+    glutInit(&argc, argv);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(width, height);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutCreateWindow(argv[0]);
+    prepareSweep();
+    startSweep(options);
+    glutDisplayFunc(sweepDisplay);
+    glutKeyboardFunc(sweepKeyboard);
+    glutMainLoop();
+    return 0;
+}

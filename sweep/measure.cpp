@@ -1,0 +1,641 @@
+// One case on the GL side: the source it reads, the frames it draws, its method, the timing.
+#include "sweep/measure.h"
+
+#include "sweep/gl.h"
+#include "sweep/pattern.h"
+
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+const char* const statusNames[] = {"ok", "wrong", "undefined", "unsupported"};
+
+// Samples of the multisampled framebuffer object.
+static const int multisampleSamples = 4;
+// A fence that is not signalled after this long counts as a hung read (nanoseconds).
+static const GLuint64 fenceTimeout = 10000000000ull;
+// The smallest window: GLUT and window managers dislike tiny ones.
+static const int smallestWindow = 64;
+
+double clockSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
+    width = smallestWindow;
+    height = smallestWindow;
+    for (const Case& c : cases) {
+        if (c.source == sourceBack || c.source == sourceFront) {
+            width = std::max(width, c.width);
+            height = std::max(height, c.height);
+        }
+    }
+}
+
+void prepareSweep() {
+    loadGlEntryPoints();
+    GLint format = 0;
+    GLint type = 0;
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+    glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    setPreferredFormat(static_cast<GLenum>(format), static_cast<GLenum>(type));
+
+    // The frame is the texture's bytes as they are: no lighting, blending, dithering or fog.
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_DITHER);
+    glDisable(GL_FOG);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
+namespace {
+
+const char* glErrorName(GLenum error) {
+    switch (error) {
+    case GL_INVALID_ENUM:
+        return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE:
+        return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION:
+        return "GL_INVALID_OPERATION";
+    case GL_OUT_OF_MEMORY:
+        return "GL_OUT_OF_MEMORY";
+    case GL_INVALID_FRAMEBUFFER_OPERATION:
+        return "GL_INVALID_FRAMEBUFFER_OPERATION";
+    default:
+        return "GL error";
+    }
+}
+
+std::string hex(unsigned int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// Everything one case holds while it runs.
+struct Run {
+    Case c;
+    Layout layout;
+    Target target;
+    int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
+    int targetHeight = 0;
+    GLuint textures[8] = {};  // the frame images
+    GLuint renderTexture = 0; // the texture source's colour attachment
+    GLuint framebuffer = 0;   // drawn to (multisampled for that source)
+    GLuint resolved = 0;      // the multisample source's resolved copy, read from
+    GLuint renderbuffers[4] = {};
+    int renderbufferCount = 0;
+    GLuint buffers[3] = {};
+    GLsync fences[3] = {};
+    int ringSize = 0;           // buffers of a ring method, 1 for pbo and getbuffer
+    long long frame = 0;        // the next frame to draw
+    long long ringStart = 0;    // the first frame read into the ring since it was last filled
+    long long mappedFrame = -1; // the frame the last read handed to the client
+    std::vector<unsigned char> destination;
+    double blocked = 0.0;
+    bool copyAll = false; // copy the guard zone out of buffers too, for the checked frame
+    std::string wrongFrame;
+};
+
+bool windowSource(const Run& run) {
+    return run.c.source == sourceBack || run.c.source == sourceFront;
+}
+
+// The frame whose pixels the read of frame `frame` should hold: without drawing, the first one.
+long long frameShown(const Run& run, long long frame) {
+    return run.c.load == loadIdle ? 0 : frame;
+}
+
+GLuint addRenderbuffer(Run& run, GLenum internalFormat, int samples) {
+    GLuint renderbuffer = 0;
+    ext.glGenRenderbuffers(1, &renderbuffer);
+    ext.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (samples > 0) {
+        ext.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat,
+                                             run.targetWidth, run.targetHeight);
+    } else {
+        ext.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, run.targetWidth,
+                                  run.targetHeight);
+    }
+    run.renderbuffers[run.renderbufferCount++] = renderbuffer;
+    return renderbuffer;
+}
+
+std::string framebufferProblem(const char* which) {
+    const GLenum status = ext.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        return "";
+    }
+    return std::string("the ") + which + " framebuffer object is incomplete (status " +
+           hex(status) + ")";
+}
+
+// Makes the surfaces the case draws to and reads from; "" or why it cannot.
+std::string makeSource(Run& run) {
+    const Case& c = run.c;
+    if (windowSource(run)) {
+        const int width = glutGet(GLUT_WINDOW_WIDTH);
+        const int height = glutGet(GLUT_WINDOW_HEIGHT);
+        if (c.width > width || c.height > height) {
+            return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
+        }
+        run.targetWidth = width;
+        run.targetHeight = height;
+        if (ext.glBindFramebuffer != nullptr) {
+            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(c.source == sourceFront ? GL_FRONT : GL_BACK);
+        return "";
+    }
+    std::string missing = missingFramebufferEntryPoints();
+    if (missing.empty() && c.source == sourceMultisample) {
+        missing = missingMultisampleEntryPoints();
+    }
+    if (!missing.empty()) {
+        return missing;
+    }
+    run.targetWidth = c.width;
+    run.targetHeight = c.height;
+    if (c.source == sourceMultisample) {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        if (most < 2) {
+            return "no multisampled framebuffer objects (GL_MAX_SAMPLES is " +
+                   std::to_string(most) + ")";
+        }
+        if (isDepthFormat(c.format)) {
+            return "a multisampled depth buffer holds no single value per pixel to read";
+        }
+        const int samples = std::min(most, multisampleSamples);
+        ext.glGenFramebuffers(1, &run.resolved);
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      addRenderbuffer(run, GL_RGBA8, 0));
+        std::string problem = framebufferProblem("resolved");
+        if (!problem.empty()) {
+            return problem;
+        }
+        ext.glGenFramebuffers(1, &run.framebuffer);
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      addRenderbuffer(run, GL_RGBA8, samples));
+        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                      addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
+        return framebufferProblem("multisampled");
+    }
+    ext.glGenFramebuffers(1, &run.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    if (c.source == sourceTexture) {
+        glGenTextures(1, &run.renderTexture);
+        glBindTexture(GL_TEXTURE_2D, run.renderTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        ext.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   run.renderTexture, 0);
+    } else {
+        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      addRenderbuffer(run, GL_RGBA8, 0));
+    }
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_DEPTH_COMPONENT24, 0));
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return framebufferProblem("drawn");
+}
+
+// Binds what the next draw goes to.
+void bindDrawTarget(const Run& run) {
+    if (windowSource(run)) {
+        return;
+    }
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+}
+
+void makeFrameImages(Run& run) {
+    glGenTextures(frameImages, run.textures);
+    for (int f = 0; f < frameImages; ++f) {
+        glBindTexture(GL_TEXTURE_2D, run.textures[f]);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        const std::vector<unsigned char> image = patternImage(run.c.width, run.c.height, f);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, run.c.width, run.c.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, image.data());
+    }
+}
+
+// Draws frame `frame` over the read rectangle: its image, and its depth plane.
+void drawFrame(const Run& run, long long frame) {
+    bindDrawTarget(run);
+    glViewport(0, 0, run.targetWidth, run.targetHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, run.targetWidth, 0.0, run.targetHeight, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const int image = static_cast<int>(frame % frameImages);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, run.textures[image]);
+    const int w = run.c.width;
+    const int h = run.c.height;
+    const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    glBegin(GL_QUADS);
+    for (const auto& corner : corners) {
+        // glOrtho(..., -1, 1) puts eye z at window depth (1 - z) / 2.
+        const double depth = patternCornerDepth(corner[0] * w, corner[1] * h, image);
+        glTexCoord2d(corner[0], corner[1]);
+        glVertex3d(corner[0] * w, corner[1] * h, 1.0 - 2.0 * depth);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    if (run.c.source == sourceFront) {
+        glutSwapBuffers();
+    }
+}
+
+// Binds what the read reads from: for the multisample source, resolves into it first.
+void bindReadSource(const Run& run) {
+    if (run.c.source != sourceMultisample) {
+        return;
+    }
+    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, run.framebuffer);
+    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, run.resolved);
+    ext.glBlitFramebuffer(0, 0, run.c.width, run.c.height, 0, 0, run.c.width, run.c.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+}
+
+void readInto(const Run& run, void* pixels) {
+    const PixelFormat& f = pixelFormats[run.c.format];
+    if (run.c.method == methodGetTex) {
+        glBindTexture(GL_TEXTURE_2D, run.renderTexture);
+        glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, pixels);
+        return;
+    }
+    glReadPixels(0, 0, run.c.width, run.c.height, f.format, f.type, pixels);
+}
+
+std::size_t copyBytes(const Run& run) {
+    return run.copyAll ? run.layout.totalBytes : run.layout.imageBytes;
+}
+
+// Copies the mapped buffer `slot` out; false when it cannot be mapped.
+bool copyOut(Run& run, int slot) {
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
+    double start = clockSeconds();
+    const void* mapped = ext.glMapBufferRange(
+        GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)), GL_MAP_READ_BIT);
+    run.blocked += clockSeconds() - start;
+    if (mapped != nullptr) {
+        std::memcpy(run.destination.data(), mapped, copyBytes(run));
+    }
+    start = clockSeconds();
+    if (mapped != nullptr) {
+        ext.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    }
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    run.blocked += clockSeconds() - start;
+    return mapped != nullptr;
+}
+
+// One frame of the case: draw (unless idle), then read by its method.
+void oneFrame(Run& run) {
+    if (run.c.load == loadDraw) {
+        drawFrame(run, run.frame);
+    }
+    const long long frame = run.frame++;
+    // The multisample source's resolve is part of its read, and of the time blocked in GL.
+    const double start = clockSeconds();
+    bindReadSource(run);
+    switch (run.c.method) {
+    case methodSync:
+    case methodGetTex:
+        readInto(run, run.destination.data());
+        run.blocked += clockSeconds() - start;
+        run.mappedFrame = frame;
+        break;
+    case methodPbo:
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+        readInto(run, nullptr);
+        run.blocked += clockSeconds() - start;
+        copyOut(run, 0);
+        run.mappedFrame = frame;
+        break;
+    case methodGetBuffer:
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+        readInto(run, nullptr);
+        ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
+                               run.destination.data());
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        run.blocked += clockSeconds() - start;
+        run.mappedFrame = frame;
+        break;
+    default: {
+        // A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
+        const int slot = static_cast<int>(frame % run.ringSize);
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
+        readInto(run, nullptr);
+        run.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        run.blocked += clockSeconds() - start;
+        const long long earlier = frame - (run.ringSize - 1);
+        if (earlier < run.ringStart) {
+            break;
+        }
+        const int old = static_cast<int>(earlier % run.ringSize);
+        const double waitStart = clockSeconds();
+        ext.glClientWaitSync(run.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+        ext.glDeleteSync(run.fences[old]);
+        run.fences[old] = nullptr;
+        run.blocked += clockSeconds() - waitStart;
+        copyOut(run, old);
+        run.mappedFrame = earlier;
+        if (run.wrongFrame.empty() &&
+            !frameNumberMatches(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
+                                run.destination.data())) {
+            const CheckResult check =
+                checkRead(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
+                          run.destination.data());
+            run.wrongFrame =
+                "frame " + std::to_string(earlier) + " as mapped from the ring: " + check.what;
+        }
+    }
+    }
+}
+
+void fillBuffers(Run& run) {
+    const std::vector<unsigned char> fill(run.layout.totalBytes, fillByte);
+    for (int i = 0; i < run.ringSize; ++i) {
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[i]);
+        ext.glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(fill.size()), fill.data(),
+                         GL_STREAM_READ);
+    }
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+}
+
+// Waits for every read still in a ring's buffers, without mapping them.
+void drainRing(Run& run) {
+    for (GLsync& fence : run.fences) {
+        if (fence != nullptr) {
+            ext.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+            ext.glDeleteSync(fence);
+            fence = nullptr;
+        }
+    }
+}
+
+void release(Run& run) {
+    if (run.ringSize > 0) {
+        drainRing(run);
+        ext.glDeleteBuffers(run.ringSize, run.buffers);
+    }
+    glDeleteTextures(frameImages, run.textures);
+    if (run.renderTexture != 0) {
+        glDeleteTextures(1, &run.renderTexture);
+    }
+    if (run.framebuffer != 0 || run.resolved != 0) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ext.glDeleteFramebuffers(1, &run.framebuffer);
+        ext.glDeleteFramebuffers(1, &run.resolved);
+    }
+    if (run.renderbufferCount > 0) {
+        ext.glDeleteRenderbuffers(run.renderbufferCount, run.renderbuffers);
+    }
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+std::string glProblem() {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) {
+        return "";
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return std::string(glErrorName(error)) + " (" + hex(error) + ")";
+}
+
+// Why the case cannot run before anything is made, or "".
+std::string caseProblem(const Case& c) {
+    const PixelFormat& f = pixelFormats[c.format];
+    if (c.source == sourceFront && isDepthFormat(c.format)) {
+        return "the window has one depth buffer for both: its depth is read from back";
+    }
+    if (c.method == methodGetTex && isDepthFormat(c.format)) {
+        return "the texture holds colour only, no depth to get";
+    }
+    if (c.method != methodSync && c.method != methodGetTex) {
+        std::string missing = missingBufferEntryPoints();
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    if (c.method == methodRing2 || c.method == methodRing3) {
+        std::string missing = missingFenceEntryPoints();
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    unsigned char bytes[16];
+    const Target target;
+    if (expectedPixel(c.format, target, Rgba8{}, 0.0, bytes) != f.bytesPerPixel) {
+        return "no check for the pair " + hex(f.format) + "/" + hex(f.type);
+    }
+    return "";
+}
+
+// The timed reads of one repeat: whole batches until `seconds` have passed.
+void timedRun(Run& run, double seconds, long long batch, CaseResult& result) {
+    run.blocked = 0.0;
+    long long reads = 0;
+    const double start = clockSeconds();
+    double elapsed = 0.0;
+    do {
+        for (long long i = 0; i < batch; ++i) {
+            oneFrame(run);
+        }
+        reads += batch;
+        elapsed = clockSeconds() - start;
+    } while (elapsed < seconds);
+    result.reads.push_back(reads);
+    result.secondsPerRead.push_back(elapsed / static_cast<double>(reads));
+    result.blockedPerRead.push_back(run.blocked / static_cast<double>(reads));
+}
+
+// One more frame, outside the timing, with every byte it may touch filled first, checked whole.
+CheckResult checkedFrame(Run& run) {
+    run.copyAll = true;
+    std::fill(run.destination.begin(), run.destination.end(), fillByte);
+    if (run.ringSize > 0) {
+        drainRing(run);
+        fillBuffers(run);
+        run.ringStart = run.frame;
+    }
+    const long long before = run.mappedFrame;
+    for (int i = 0; i < std::max(1, run.ringSize); ++i) {
+        oneFrame(run);
+    }
+    run.copyAll = false;
+    if (run.mappedFrame == before) {
+        CheckResult nothing;
+        nothing.good = false;
+        nothing.what = "no frame came out of the buffers";
+        return nothing;
+    }
+    return checkRead(run.c, run.target, static_cast<int>(frameShown(run, run.mappedFrame)),
+                     run.destination.data());
+}
+
+void measure(Run& run, const MeasureOptions& options, CaseResult& result) {
+    // Warm-up: the ring full, the driver's paths taken, and a guess of a batch's length.
+    const double warmStart = clockSeconds();
+    long long warm = 0;
+    while (warm < run.ringSize + 2 || clockSeconds() - warmStart < options.seconds / 4.0) {
+        oneFrame(run);
+        ++warm;
+    }
+    std::string problem = glProblem();
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
+        return;
+    }
+    const double perFrame = (clockSeconds() - warmStart) / static_cast<double>(warm);
+    // About ten batches a repeat, so that the clock is read rarely.
+    const long long batch =
+        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
+    for (int r = 0; r < options.repeat; ++r) {
+        timedRun(run, options.seconds, batch, result);
+    }
+    const CheckResult check = checkedFrame(run);
+    problem = glProblem();
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
+    } else if (run.c.source == sourceFront && (!run.wrongFrame.empty() || !check.good)) {
+        // The window system may keep the shown frame elsewhere: not a fault of the read.
+        result.status = statusUndefined;
+        result.detail = "the front buffer does not hold the frame shown: " +
+                        (run.wrongFrame.empty() ? check.what : run.wrongFrame);
+    } else if (!run.wrongFrame.empty()) {
+        result.status = statusWrong;
+        result.detail = run.wrongFrame;
+    } else if (!check.good) {
+        result.status = statusWrong;
+        result.detail = check.what;
+    }
+}
+
+} // namespace
+
+CaseResult runCase(const Case& c, const MeasureOptions& options) {
+    CaseResult result;
+    result.c = c;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    std::string problem = caseProblem(c);
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
+        return result;
+    }
+    Run run;
+    run.c = c;
+    run.layout = readLayout(c);
+    run.destination.assign(run.layout.totalBytes, fillByte);
+    problem = makeSource(run);
+    if (problem.empty()) {
+        GLint bits = 0;
+        glGetIntegerv(GL_ALPHA_BITS, &bits);
+        run.target.alphaBits = bits;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+        run.target.depthBits = bits;
+        if (isDepthFormat(c.format) && run.target.depthBits == 0) {
+            problem = "the source has no depth buffer";
+        }
+    }
+    if (problem.empty()) {
+        glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
+        makeFrameImages(run);
+        if (c.method == methodRing2 || c.method == methodRing3) {
+            run.ringSize = c.method == methodRing2 ? 2 : 3;
+        } else if (c.method == methodPbo || c.method == methodGetBuffer) {
+            run.ringSize = 1;
+        }
+        if (run.ringSize > 0) {
+            ext.glGenBuffers(run.ringSize, run.buffers);
+            fillBuffers(run);
+        }
+        if (c.load == loadIdle) {
+            drawFrame(run, 0);
+        }
+        problem = glProblem();
+    }
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
+    } else {
+        measure(run, options, result);
+    }
+    release(run);
+    if (result.status == statusUnsupported) {
+        result.secondsPerRead.clear();
+        result.reads.clear();
+        result.blockedPerRead.clear();
+    } else {
+        result.memcpyBytesPerSecond = memcpyRate(static_cast<std::size_t>(c.width) * c.height *
+                                                     pixelFormats[c.format].bytesPerPixel,
+                                                 options);
+    }
+    return result;
+}
+
+double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
+    static std::map<std::size_t, double> rates;
+    const auto known = rates.find(bytes);
+    if (known != rates.end()) {
+        return known->second;
+    }
+    std::vector<unsigned char> from(bytes, fillByte);
+    std::vector<unsigned char> to(bytes, 0);
+    std::vector<double> runs;
+    // Half a case's time: the ceiling is steadier than a read and needs less.
+    const double seconds = options.seconds / 2.0;
+    for (int r = 0; r < options.repeat; ++r) {
+        long long copies = 0;
+        const double start = clockSeconds();
+        double elapsed = 0.0;
+        do {
+            for (int i = 0; i < 16; ++i) {
+                std::memcpy(to.data(), from.data(), bytes);
+                // The copy is used, so that it is not left out.
+                from[copies % bytes] = static_cast<unsigned char>(to[(copies * 7) % bytes] + 1);
+                ++copies;
+            }
+            elapsed = clockSeconds() - start;
+        } while (elapsed < seconds);
+        runs.push_back(static_cast<double>(bytes) * static_cast<double>(copies) / elapsed);
+    }
+    std::sort(runs.begin(), runs.end());
+    rates[bytes] = runs[runs.size() / 2];
+    return rates[bytes];
+}

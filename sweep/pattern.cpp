@@ -1,0 +1,325 @@
+// The frame built on the CPU, the client bytes each format and type should read, the checks.
+#include "sweep/pattern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+const int frameImages = 4;
+const unsigned char fillByte = 0xA5;
+const std::size_t guardBytes = 64;
+
+// The precision of a depth as the rasterizer interpolates it, as a count of steps from 0 to 1.
+static const double interpolatedDepth = 1048576.0;
+
+// Each frame's number shifts every channel by this much: far more than a 5-bit channel's step.
+static const int frameShift = 37;
+
+Rgba8 patternColour(int x, int y, int frame) {
+    // Channels differ from each other and run at different slopes along x and y, so that a
+    // swapped channel, a transposed or a flipped image reads differently.
+    const int shift = frameShift * (frame % frameImages);
+    return {static_cast<unsigned char>((5 * x + 3 * y + shift) & 0xFF),
+            static_cast<unsigned char>((2 * x + 9 * y + 101 + shift) & 0xFF),
+            static_cast<unsigned char>((11 * x + 4 * y + 53 + shift) & 0xFF),
+            static_cast<unsigned char>((7 * x + 13 * y + 200 + shift) & 0xFF)};
+}
+
+// The depth plane's slopes are per pixel, the same at every size: the rasterizer's error grows
+// with the slope, and a plane as steep across 1 pixel as across 1024 is off by far more.
+static const double depthSpan = 2048.0;
+
+double patternCornerDepth(double x, double y, int frame) {
+    return 0.25 + 0.3 * x / depthSpan + 0.2 * y / depthSpan + 0.05 * (frame % frameImages);
+}
+
+double patternDepth(int x, int y, int frame) {
+    // A plane through the corners, sampled at the pixel's centre as GL rasterises it.
+    return patternCornerDepth(x + 0.5, y + 0.5, frame);
+}
+
+std::vector<unsigned char> patternImage(int width, int height, int frame) {
+    std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * 4);
+    unsigned char* p = image.data();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, p += 4) {
+            const Rgba8 c = patternColour(x, y, frame);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    return image;
+}
+
+Layout readLayout(const Case& c) {
+    Layout layout;
+    const std::size_t packed =
+        static_cast<std::size_t>(c.width) * pixelFormats[c.format].bytesPerPixel;
+    const auto alignment = static_cast<std::size_t>(c.alignment);
+    layout.rowBytes = (packed + alignment - 1) / alignment * alignment;
+    layout.imageBytes = layout.rowBytes * c.height;
+    layout.totalBytes = layout.imageBytes + guardBytes;
+    return layout;
+}
+
+namespace {
+
+// The components of a format in client order, as values from 0 to 1, and their count.
+int components(GLenum format, const Target& target, Rgba8 colour, double depth, double* out) {
+    const double r = colour.r / 255.0;
+    const double g = colour.g / 255.0;
+    const double b = colour.b / 255.0;
+    // A target without alpha bits reads alpha as 1.
+    const double a = target.alphaBits > 0 ? colour.a / 255.0 : 1.0;
+    switch (format) {
+    case GL_RGB:
+        out[0] = r, out[1] = g, out[2] = b;
+        return 3;
+    case GL_RGBA:
+        out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+        return 4;
+    case GL_BGR:
+        out[0] = b, out[1] = g, out[2] = r;
+        return 3;
+    case GL_BGRA:
+        out[0] = b, out[1] = g, out[2] = r, out[3] = a;
+        return 4;
+    case GL_RED:
+        out[0] = r;
+        return 1;
+    case GL_DEPTH_COMPONENT:
+        out[0] = depth;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Bits of each field of a packed type, the first component first; 0 for a type of whole bytes
+// or floats.
+struct Packing {
+    int fields;
+    int bits[4];
+    bool reversed; // the first component in the lowest bits
+    int bytes;     // of the packed value
+};
+
+bool packingOf(GLenum type, Packing& packing) {
+    switch (type) {
+    case GL_UNSIGNED_INT_8_8_8_8:
+        packing = {4, {8, 8, 8, 8}, false, 4};
+        return true;
+    case GL_UNSIGNED_INT_8_8_8_8_REV:
+        packing = {4, {8, 8, 8, 8}, true, 4};
+        return true;
+    case GL_UNSIGNED_SHORT_5_6_5:
+        packing = {3, {5, 6, 5, 0}, false, 2};
+        return true;
+    case GL_UNSIGNED_SHORT_5_6_5_REV:
+        packing = {3, {5, 6, 5, 0}, true, 2};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The field values of a packed value, first component first.
+void unpackFields(const Packing& packing, std::uint32_t value, std::uint32_t* fields) {
+    int shift = 0;
+    for (int i = 0; i < packing.fields; ++i) {
+        const int f = packing.reversed ? i : packing.fields - 1 - i;
+        fields[f] = (value >> shift) & ((1u << packing.bits[f]) - 1u);
+        shift += packing.bits[f];
+    }
+}
+
+std::uint32_t loadPacked(const unsigned char* bytes, int size) {
+    if (size == 2) {
+        std::uint16_t value = 0;
+        std::memcpy(&value, bytes, 2);
+        return value;
+    }
+    std::uint32_t value = 0;
+    std::memcpy(&value, bytes, 4);
+    return value;
+}
+
+// The values a read holds, as numbers from 0 to 1, and the step of each one's precision.
+int decoded(int format, const Target& target, const unsigned char* bytes, double* values,
+            double* steps) {
+    const PixelFormat& f = pixelFormats[format];
+    double scratch[4];
+    const int count = components(f.format, target, Rgba8{}, 0.0, scratch);
+    const bool depth = f.format == GL_DEPTH_COMPONENT;
+    // A depth is a plane the rasterizer interpolates, with a precision GL leaves to it: llvmpipe
+    // is off by up to 4 steps of a 24-bit buffer. One step of 20 bits covers that; a stale,
+    // flipped or transposed depth image is off by far more.
+    const double depthStep =
+        std::max(1.0 / (std::pow(2.0, target.depthBits) - 1.0), 1.0 / interpolatedDepth);
+    Packing packing{};
+    if (packingOf(f.type, packing)) {
+        std::uint32_t fields[4] = {0, 0, 0, 0};
+        unpackFields(packing, loadPacked(bytes, packing.bytes), fields);
+        for (int i = 0; i < packing.fields; ++i) {
+            const double top = (1u << packing.bits[i]) - 1u;
+            values[i] = fields[i] / top;
+            steps[i] = 1.0 / top;
+        }
+        return packing.fields;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (f.type == GL_FLOAT) {
+            float value = 0.0f;
+            std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
+            values[i] = value;
+            // The colour buffer holds 8 bits a channel.
+            steps[i] = depth ? depthStep : 1.0 / 255.0;
+        } else if (f.type == GL_UNSIGNED_INT) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
+            values[i] = value / 4294967295.0;
+            steps[i] = depth ? depthStep : 1.0 / 4294967295.0;
+        } else {
+            values[i] = bytes[i] / 255.0;
+            steps[i] = 1.0 / 255.0;
+        }
+    }
+    return count;
+}
+
+// Whether a type is read exactly: 8 bits a channel, whole or packed.
+bool exactType(GLenum format, GLenum type) {
+    return format != GL_DEPTH_COMPONENT &&
+           (type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_INT_8_8_8_8 ||
+            type == GL_UNSIGNED_INT_8_8_8_8_REV);
+}
+
+std::string hexBytes(const unsigned char* bytes, int count) {
+    std::string text;
+    char hex[4];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(hex, sizeof hex, "%s%02x", i == 0 ? "" : " ", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+} // namespace
+
+int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
+                  unsigned char* bytes) {
+    const PixelFormat& f = pixelFormats[format];
+    double values[4];
+    const int count = components(f.format, target, colour, depth, values);
+    if (count == 0) {
+        return 0;
+    }
+    Packing packing{};
+    if (packingOf(f.type, packing)) {
+        if (packing.fields != count) {
+            return 0;
+        }
+        std::uint32_t value = 0;
+        int shift = 0;
+        for (int i = 0; i < count; ++i) {
+            const int field = packing.reversed ? i : count - 1 - i;
+            const double top = (1u << packing.bits[field]) - 1u;
+            value |= static_cast<std::uint32_t>(std::lround(values[field] * top)) << shift;
+            shift += packing.bits[field];
+        }
+        if (packing.bytes == 2) {
+            const auto half = static_cast<std::uint16_t>(value);
+            std::memcpy(bytes, &half, 2);
+        } else {
+            std::memcpy(bytes, &value, 4);
+        }
+        return packing.bytes;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (f.type == GL_FLOAT) {
+            const auto value = static_cast<float>(values[i]);
+            std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
+        } else if (f.type == GL_UNSIGNED_INT) {
+            const auto value = static_cast<std::uint32_t>(std::llround(values[i] * 4294967295.0));
+            std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
+        } else if (f.type == GL_UNSIGNED_BYTE) {
+            bytes[i] = static_cast<unsigned char>(std::lround(values[i] * 255.0));
+        } else {
+            return 0;
+        }
+    }
+    return f.type == GL_UNSIGNED_BYTE ? count : 4 * count;
+}
+
+bool pixelMatches(int format, const Target& target, const unsigned char* expected,
+                  const unsigned char* read) {
+    const PixelFormat& f = pixelFormats[format];
+    if (exactType(f.format, f.type)) {
+        return std::memcmp(expected, read, f.bytesPerPixel) == 0;
+    }
+    double want[4];
+    double got[4];
+    double steps[4];
+    const int count = decoded(format, target, expected, want, steps);
+    decoded(format, target, read, got, steps);
+    for (int i = 0; i < count; ++i) {
+        // Within one step, and a hair for the rounding of the comparison itself.
+        if (!(std::fabs(got[i] - want[i]) <= steps[i] * 1.0001)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static void expectedAt(const Case& c, const Target& target, int frame, int x, int y,
+                       unsigned char* bytes) {
+    expectedPixel(c.format, target, patternColour(x, y, frame), patternDepth(x, y, frame), bytes);
+}
+
+CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data) {
+    const Layout layout = readLayout(c);
+    const int bpp = pixelFormats[c.format].bytesPerPixel;
+    CheckResult result;
+    unsigned char expected[16];
+    for (int y = 0; y < c.height; ++y) {
+        const unsigned char* row = data + layout.rowBytes * y;
+        for (int x = 0; x < c.width; ++x) {
+            expectedAt(c, target, frame, x, y, expected);
+            if (!pixelMatches(c.format, target, expected,
+                              row + static_cast<std::size_t>(x) * bpp)) {
+                result.good = false;
+                result.what = "first bad pixel (" + std::to_string(x) + "," + std::to_string(y) +
+                              "): expected " + hexBytes(expected, bpp) + ", read " +
+                              hexBytes(row + static_cast<std::size_t>(x) * bpp, bpp);
+                return result;
+            }
+        }
+        for (std::size_t i = static_cast<std::size_t>(c.width) * bpp; i < layout.rowBytes; ++i) {
+            if (row[i] != fillByte) {
+                result.good = false;
+                result.what = "row " + std::to_string(y) + "'s padding written at byte " +
+                              std::to_string(i) + ": " + hexBytes(row + i, 1);
+                return result;
+            }
+        }
+    }
+    for (std::size_t i = layout.imageBytes; i < layout.totalBytes; ++i) {
+        if (data[i] != fillByte) {
+            result.good = false;
+            result.what = "written past the end, at byte " + std::to_string(i - layout.imageBytes) +
+                          " of the guard zone: " + hexBytes(data + i, 1);
+            return result;
+        }
+    }
+    return result;
+}
+
+bool frameNumberMatches(const Case& c, const Target& target, int frame, const unsigned char* data) {
+    unsigned char expected[16];
+    expectedAt(c, target, frame, 0, 0, expected);
+    return pixelMatches(c.format, target, expected, data);
+}

@@ -1,0 +1,481 @@
+// The sweep's CPU side: expected bytes of every format and type, the checks of a read, the
+// grid, the least-squares fit, the tie rule, and the answer and CSV made of made-up results.
+#include "sweep/grid.h"
+#include "sweep/output.h"
+#include "sweep/pattern.h"
+#include "sweep/stats.h"
+
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int formatNamed(const char* name) {
+    for (int f = 0; f < pixelFormatCount; ++f) {
+        if (std::string(pixelFormats[f].name) == name) {
+            return f;
+        }
+    }
+    ADD_FAILURE() << "no format " << name;
+    return 0;
+}
+
+std::vector<unsigned char> floatBytes(std::initializer_list<float> values) {
+    std::vector<unsigned char> bytes(values.size() * 4);
+    std::memcpy(bytes.data(), values.begin(), bytes.size());
+    return bytes;
+}
+
+struct PixelCase {
+    const char* format;
+    int alphaBits;
+    std::vector<unsigned char> bytes; // as the client receives them, little-endian
+};
+
+// Red 0x12, green 0x34, blue 0x56, alpha 0x78, depth 0.5.
+TEST(SweepPattern, expectedBytesOfEveryFormatAndType) {
+    const PixelCase cases[] = {
+        {"rgb", 8, {0x12, 0x34, 0x56}},
+        {"rgba", 8, {0x12, 0x34, 0x56, 0x78}},
+        {"rgba", 0, {0x12, 0x34, 0x56, 0xff}}, // no alpha bits: alpha reads as 1
+        {"bgr", 8, {0x56, 0x34, 0x12}},
+        {"bgra", 8, {0x56, 0x34, 0x12, 0x78}},
+        // 0x78123456: alpha in the top byte, blue in the lowest.
+        {"bgra-rev", 8, {0x56, 0x34, 0x12, 0x78}},
+        // 0x12345678: red in the top byte.
+        {"rgba-8888", 8, {0x78, 0x56, 0x34, 0x12}},
+        {"red", 8, {0x12}},
+        // red 18 * 31 / 255 -> 2, green 52 * 63 / 255 -> 13, blue 86 * 31 / 255 -> 10:
+        // 2 << 11 | 13 << 5 | 10 = 0x11aa.
+        {"rgb-565", 8, {0xaa, 0x11}},
+        {"rgba-float", 8, floatBytes({18 / 255.0f, 52 / 255.0f, 86 / 255.0f, 120 / 255.0f})},
+        {"depth-float", 8, {0x00, 0x00, 0x00, 0x3f}},
+        // 0.5 * (2^32 - 1) rounds to 2^31.
+        {"depth-uint", 8, {0x00, 0x00, 0x00, 0x80}},
+    };
+    for (const PixelCase& c : cases) {
+        Target target;
+        target.alphaBits = c.alphaBits;
+        unsigned char bytes[16] = {};
+        const int count =
+            expectedPixel(formatNamed(c.format), target, Rgba8{0x12, 0x34, 0x56, 0x78}, 0.5, bytes);
+        EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + count), c.bytes)
+            << c.format << " alpha bits " << c.alphaBits;
+        EXPECT_EQ(count, pixelFormats[formatNamed(c.format)].bytesPerPixel) << c.format;
+    }
+}
+
+struct Tolerance {
+    const char* format;
+    std::vector<unsigned char> expected, read;
+    bool matches;
+};
+
+TEST(SweepPattern, eightBitReadsMatchExactlyConvertingOnesWithinOneStep) {
+    const Tolerance cases[] = {
+        {"rgba", {1, 2, 3, 4}, {1, 2, 3, 4}, true},
+        {"rgba", {1, 2, 3, 4}, {1, 2, 3, 5}, false},
+        {"bgra-rev", {1, 2, 3, 4}, {2, 2, 3, 4}, false},
+        {"rgb-565", {0xaa, 0x11}, {0xab, 0x11}, true},  // blue 10 -> 11
+        {"rgb-565", {0xaa, 0x11}, {0xac, 0x11}, false}, // blue 10 -> 12
+        {"rgb-565", {0xaa, 0x11}, {0xca, 0x11}, true},  // green 13 -> 14
+        {"rgb-565", {0xaa, 0x11}, {0xaa, 0x19}, true},  // red 2 -> 3
+        {"rgb-565", {0xaa, 0x11}, {0xaa, 0x21}, false}, // red 2 -> 4
+        {"rgba-float", floatBytes({0.5f, 0.5f, 0.5f, 1.0f}),
+         floatBytes({0.5f + 1 / 255.0f, 0.5f, 0.5f, 1.0f}), true},
+        {"rgba-float", floatBytes({0.5f, 0.5f, 0.5f, 1.0f}),
+         floatBytes({0.5f, 0.5f + 3 / 255.0f, 0.5f, 1.0f}), false},
+        {"depth-float", floatBytes({0.5f}), floatBytes({0.5000005f}), true},
+        {"depth-float", floatBytes({0.5f}), floatBytes({0.50001f}), false},
+        {"depth-uint", {0x00, 0x00, 0x00, 0x80}, {0x80, 0x02, 0x00, 0x80}, true},
+        {"depth-uint", {0x00, 0x00, 0x00, 0x80}, {0x00, 0x00, 0x01, 0x80}, false},
+    };
+    for (const Tolerance& c : cases) {
+        EXPECT_EQ(pixelMatches(formatNamed(c.format), Target{}, c.expected.data(), c.read.data()),
+                  c.matches)
+            << c.format << " read byte 0 " << int(c.read[0]);
+    }
+}
+
+TEST(SweepPattern, channelsDifferAlongXAndYAndWithTheFrame) {
+    const Rgba8 origin = patternColour(0, 0, 0);
+    EXPECT_EQ(origin.r, 0);
+    EXPECT_EQ(origin.g, 101);
+    EXPECT_EQ(origin.b, 53);
+    EXPECT_EQ(origin.a, 200);
+    // 5x + 3y + 37, 2x + 9y + 101 + 37, 11x + 4y + 53 + 37, 7x + 13y + 200 + 37 (mod 256).
+    const Rgba8 c = patternColour(2, 1, 1);
+    EXPECT_EQ(c.r, 50);
+    EXPECT_EQ(c.g, 151);
+    EXPECT_EQ(c.b, 116);
+    EXPECT_EQ(c.a, 8);
+    for (int x = 0; x < 64; ++x) {
+        for (int y = 0; y < 64; ++y) {
+            const Rgba8 p = patternColour(x, y, 0);
+            if (x != y) {
+                const Rgba8 t = patternColour(y, x, 0);
+                EXPECT_TRUE(p.r != t.r || p.g != t.g || p.b != t.b) << x << "," << y;
+            }
+            for (int frame = 1; frame < frameImages; ++frame) {
+                EXPECT_NE(patternColour(x, y, frame).r, p.r);
+            }
+        }
+    }
+    EXPECT_NE(patternDepth(1, 0, 0), patternDepth(0, 1, 0));
+    EXPECT_GT(patternDepth(0, 0, 1) - patternDepth(0, 0, 0), 0.01);
+}
+
+Case caseOf(const char* format, int width, int height, int alignment) {
+    Case c;
+    c.format = formatNamed(format);
+    c.width = width;
+    c.height = height;
+    c.alignment = alignment;
+    return c;
+}
+
+TEST(SweepPattern, rowsArePaddedToThePackAlignment) {
+    struct Row {
+        Case c;
+        std::size_t rowBytes, imageBytes;
+    };
+    const Row rows[] = {
+        {caseOf("rgb", 255, 255, 1), 765, 765 * 255},
+        {caseOf("rgb", 255, 255, 4), 768, 768 * 255},
+        {caseOf("red", 1, 1, 4), 4, 4},
+        {caseOf("rgb-565", 3, 2, 8), 8, 16},
+        {caseOf("rgba-float", 3, 1, 8), 48, 48},
+    };
+    for (const Row& r : rows) {
+        const Layout layout = readLayout(r.c);
+        EXPECT_EQ(layout.rowBytes, r.rowBytes) << caseLabel(r.c);
+        EXPECT_EQ(layout.imageBytes, r.imageBytes) << caseLabel(r.c);
+        EXPECT_EQ(layout.totalBytes, r.imageBytes + guardBytes) << caseLabel(r.c);
+    }
+}
+
+// A correct read of frame 1 of a 3 x 2 RGB rectangle with rows padded to 4 bytes.
+std::vector<unsigned char> goodRead(const Case& c, int frame) {
+    const Layout layout = readLayout(c);
+    std::vector<unsigned char> data(layout.totalBytes, fillByte);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            expectedPixel(c.format, Target{}, patternColour(x, y, frame), patternDepth(x, y, frame),
+                          data.data() + y * layout.rowBytes + x * 3);
+        }
+    }
+    return data;
+}
+
+struct Damage {
+    const char* what;
+    void (*apply)(std::vector<unsigned char>& data, const Case& c);
+    const char* message; // the start of what the check says
+};
+
+TEST(SweepPattern, checkNamesTheFirstBadPixelPaddingOrGuardByte) {
+    const Case c = caseOf("rgb", 3, 2, 4); // rows of 9 bytes padded to 12
+    const Damage damages[] = {
+        {"nothing", [](std::vector<unsigned char>&, const Case&) {}, nullptr},
+        {"one byte", [](std::vector<unsigned char>& d, const Case&) { d[4] ^= 1; },
+         "first bad pixel (1,0): expected "},
+        {"nothing written",
+         [](std::vector<unsigned char>& d, const Case&) {
+             std::fill(d.begin(), d.end(), fillByte);
+         },
+         "first bad pixel (0,0): expected 25 8a 5a, read a5 a5 a5"},
+        {"red and blue swapped",
+         [](std::vector<unsigned char>& d, const Case&) { std::swap(d[12], d[14]); },
+         "first bad pixel (0,1): expected "},
+        {"rows flipped",
+         [](std::vector<unsigned char>& d, const Case&) {
+             std::swap_ranges(d.begin(), d.begin() + 12, d.begin() + 12);
+         },
+         "first bad pixel (0,0): "},
+        {"stale frame", [](std::vector<unsigned char>& d, const Case& k) { d = goodRead(k, 0); },
+         "first bad pixel (0,0): expected 25 8a 5a, read 00 65 35"},
+        {"padding written", [](std::vector<unsigned char>& d, const Case&) { d[21] = 0; },
+         "row 1's padding written at byte 9: 00"},
+        {"overrun", [](std::vector<unsigned char>& d, const Case&) { d[24 + 5] = 7; },
+         "written past the end, at byte 5 of the guard zone: 07"},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<unsigned char> data = goodRead(c, 1);
+        damage.apply(data, c);
+        const CheckResult check = checkRead(c, Target{}, 1, data.data());
+        EXPECT_EQ(check.good, damage.message == nullptr) << damage.what;
+        if (damage.message != nullptr) {
+            EXPECT_EQ(check.what.rfind(damage.message, 0), 0u) << damage.what << ": " << check.what;
+        }
+    }
+    EXPECT_TRUE(frameNumberMatches(c, Target{}, 1, goodRead(c, 1).data()));
+    EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 0).data()));
+    EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 3).data()));
+}
+
+TEST(SweepStats, medianWithLowestAndHighest) {
+    const Spread odd = spreadOf({3.0, 1.0, 2.0});
+    EXPECT_EQ(odd.median, 2.0);
+    EXPECT_EQ(odd.low, 1.0);
+    EXPECT_EQ(odd.high, 3.0);
+    EXPECT_EQ(spreadOf({4.0, 1.0, 3.0, 2.0}).median, 2.5);
+}
+
+TEST(SweepStats, leastSquaresOnMadeUpPoints) {
+    const LineFit exact = leastSquares({1, 2, 4, 8}, {12, 14, 18, 26}); // 10 + 2x
+    ASSERT_TRUE(exact.valid);
+    EXPECT_DOUBLE_EQ(exact.fixed, 10.0);
+    EXPECT_DOUBLE_EQ(exact.slope, 2.0);
+    // Mean x 1.5, mean y 3.5, Sxx 5, Sxy 8: slope 1.6, fixed 3.5 - 2.4.
+    const LineFit noisy = leastSquares({0, 1, 2, 3}, {1, 3, 4, 6});
+    ASSERT_TRUE(noisy.valid);
+    EXPECT_NEAR(noisy.slope, 1.6, 1e-12);
+    EXPECT_NEAR(noisy.fixed, 1.1, 1e-12);
+    // Weighted: the points of weight 0 do not count.
+    const LineFit weighted = leastSquares({0, 1, 2, 3}, {1, 3, 40, 60}, {1, 1, 0, 0});
+    ASSERT_TRUE(weighted.valid);
+    EXPECT_NEAR(weighted.slope, 2.0, 1e-12);
+    EXPECT_NEAR(weighted.fixed, 1.0, 1e-12);
+    // Heavier points pull the line: y = 0, 0, 3 at x = 0, 1, 2 with weights 1, 1, 2 gives
+    // weighted means x 1.25, y 1.5; Sxx 2.75, Sxy 4.5.
+    const LineFit pulled = leastSquares({0, 1, 2}, {0, 0, 3}, {1, 1, 2});
+    EXPECT_NEAR(pulled.slope, 4.5 / 2.75, 1e-12);
+    EXPECT_NEAR(pulled.fixed, 1.5 - 1.25 * 4.5 / 2.75, 1e-12);
+    EXPECT_FALSE(leastSquares({5, 5, 5}, {1, 2, 3}).valid);
+    EXPECT_FALSE(leastSquares({5}, {1}).valid);
+}
+
+TEST(SweepStats, tiesAreRangesThatOverlapTheBest) {
+    struct Ranked {
+        std::vector<Spread> candidates;
+        bool lowerIsBetter;
+        int best;
+        std::vector<int> ties;
+    };
+    const Spread a{10, 9, 11};
+    const Spread b{9.5, 8, 10};
+    const Spread c{5, 4, 6};
+    const Spread d{7, 6, 8}; // touches b and c at their ends
+    const Ranked cases[] = {
+        {{a, b, c}, false, 0, {1}}, {{a, b, c}, true, 2, {}},      {{c, d, b}, true, 0, {1}},
+        {{b, d, a}, false, 2, {0}}, {{a, a, a}, false, 0, {1, 2}}, {{}, false, -1, {}},
+    };
+    for (const Ranked& r : cases) {
+        const Ranking ranking = bestOf(r.candidates, r.lowerIsBetter);
+        EXPECT_EQ(ranking.best, r.best);
+        EXPECT_EQ(ranking.ties, r.ties);
+    }
+    EXPECT_TRUE(tied(a, b));
+    EXPECT_FALSE(tied(a, c));
+}
+
+TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
+    std::vector<Case> sizes;
+    std::string error;
+    ASSERT_TRUE(parseSizes("255/1,64,16x32/8", sizes, error)) << error;
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizeLabel(sizes[0]), "255x255/1");
+    EXPECT_EQ(sizeLabel(sizes[1]), "64x64/4");
+    EXPECT_EQ(sizeLabel(sizes[2]), "16x32/8");
+    EXPECT_FALSE(parseSizes("", sizes, error));
+    for (const char* bad : {"0", "17/3", "x", "2049", "64/", "1e3", "-4", "8,,16"}) {
+        EXPECT_FALSE(parseSizes(bad, sizes, error)) << bad;
+        EXPECT_NE(error.find("bad size"), std::string::npos) << bad << ": " << error;
+    }
+    std::vector<int> values;
+    ASSERT_TRUE(parseNames("pbo,sync", methodNames, methodCount, values, error));
+    EXPECT_EQ(values, (std::vector<int>{methodPbo, methodSync}));
+    ASSERT_TRUE(parseNames("all", loadNames, loadCount, values, error));
+    EXPECT_EQ(values, (std::vector<int>{loadDraw, loadIdle}));
+    EXPECT_FALSE(parseFormats("rgba,argb", values, error));
+    EXPECT_EQ(error.rfind("unknown value \"argb\" (known: rgb, rgba,", 0), 0u) << error;
+}
+
+TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
+    for (const bool quick : {true, false}) {
+        const std::vector<Case> cases = buildGrid(quick, Selection{});
+        std::vector<bool> sources(sourceCount, false);
+        std::vector<bool> formats(pixelFormatCount, false);
+        std::vector<bool> methods(methodCount, false);
+        std::vector<std::string> labels;
+        for (const Case& c : cases) {
+            sources[c.source] = formats[c.format] = methods[c.method] = true;
+            EXPECT_TRUE(c.method != methodGetTex || c.source == sourceTexture) << caseLabel(c);
+            labels.push_back(caseLabel(c));
+        }
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), false), 0);
+        EXPECT_EQ(std::count(formats.begin(), formats.end(), false), 0);
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), false), 0);
+        std::sort(labels.begin(), labels.end());
+        EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end());
+        EXPECT_LE(cases.size(), quick ? 120u : 400u);
+    }
+    Selection narrow;
+    narrow.formats = {formatNamed("bgra")};
+    narrow.loads = {loadIdle};
+    for (const Case& c : buildGrid(false, narrow)) {
+        EXPECT_EQ(c.format, formatNamed("bgra"));
+        EXPECT_EQ(c.load, loadIdle);
+    }
+}
+
+CaseResult madeUp(int source, const char* format, int method, int side, Status status,
+                  std::vector<double> seconds) {
+    CaseResult r;
+    r.c.source = source;
+    r.c.format = formatNamed(format);
+    r.c.method = method;
+    r.c.width = side;
+    r.c.height = side;
+    r.status = status;
+    r.secondsPerRead = seconds;
+    for (const double s : seconds) {
+        r.reads.push_back(100);
+        r.blockedPerRead.push_back(s / 2);
+    }
+    r.memcpyBytesPerSecond = 1e10;
+    return r;
+}
+
+TEST(SweepOutput, csvRowsPerCaseAndRepeat) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "bgra", methodPbo, 256, statusGood, {0.001, 0.002}),
+        madeUp(sourceTexture, "depth-float", methodGetTex, 64, statusUnsupported, {}),
+    };
+    results[1].detail = "the texture holds colour only, no depth to get";
+    results[0].c.load = loadIdle;
+    EXPECT_EQ(csvText(results),
+              std::string(csvHeader) +
+                  "\n"
+                  "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,1,100,0.001000000,65.536,"
+                  "262.144,0.5000,0.0262,\n"
+                  "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,2,100,0.002000000,32.768,"
+                  "131.072,0.5000,0.0131,\n"
+                  "texture,DEPTH,FLOAT,no,gettex,64,64,4,draw,unsupported,0,,,,,,,"
+                  "\"the texture holds colour only, no depth to get\"\n");
+}
+
+TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0011, 0.0012}),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0011, 0.0012, 0.0013}),
+        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, {0.0030, 0.0031, 0.0032}),
+        // Faster, but wrong or undefined: never in the answer.
+        madeUp(sourceBack, "bgra", methodPbo, 256, statusWrong, {0.0001, 0.0001, 0.0001}),
+        madeUp(sourceFront, "bgra", methodSync, 256, statusUndefined, {0.0001, 0.0001, 0.0001}),
+        // Without a draw to wait for: answered apart.
+        madeUp(sourceBack, "rgb", methodPbo, 256, statusGood, {0.0002, 0.0002, 0.0002}),
+    };
+    results.back().c.load = loadIdle;
+    const std::string answer = answerText(results);
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, draw:\n"
+                          "  fastest back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to 1200) us\n"
+                          "  tied    back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to 1300) us\n"
+                          "Least"),
+              std::string::npos)
+        << answer;
+    EXPECT_NE(
+        answer.find("Whole-frame throughput (256x256), draw:\n"
+                    "  fastest back RGBA/UNSIGNED_BYTE sync draw  59.6 (54.6 to 65.5) Mpix/s\n"
+                    "  tied "),
+        std::string::npos)
+        << answer;
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, idle:\n"
+                          "  fastest back RGB/UNSIGNED_BYTE pbo idle  200 (200 to 200) us\n"
+                          "Least"),
+              std::string::npos)
+        << answer;
+    EXPECT_EQ(answer.find("pbo draw"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("front"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RGB/UNSIGNED_BYTE sync"), std::string::npos) << answer;
+}
+
+TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
+    std::vector<CaseResult> results;
+    // Ten paths of the same figures: 20 us fixed, 1 ns a pixel; their labels would all sit at
+    // the same height.
+    for (const char* format : {"rgb", "rgba", "bgr", "bgra", "red"}) {
+        for (const int method : {methodSync, methodPbo}) {
+            for (const int side : {16, 64, 256, 1024}) {
+                const double pixels = static_cast<double>(side) * side;
+                results.push_back(
+                    madeUp(sourceFbo, format, method, side, statusGood, {20e-6 + pixels * 1e-9}));
+            }
+        }
+    }
+    const std::vector<PathFit> fits = pathFits(results);
+    ASSERT_EQ(fits.size(), 10u);
+    EXPECT_EQ(fits[0].label, "fbo RGB/UNSIGNED_BYTE sync draw");
+    EXPECT_NEAR(fits[0].fit.fixed, 20e-6, 1e-9);
+    EXPECT_NEAR(fits[0].fit.slope, 1e-9, 1e-13);
+    const std::string answer = answerText(results);
+    // 3 bytes a pixel at 1 ns a pixel: 3000 MB/s, 30 % of memcpy's 10 GB/s.
+    EXPECT_NE(answer.find("fbo RGB/UNSIGNED_BYTE sync draw      20.0 us  3000 MB/s        30%"),
+              std::string::npos)
+        << answer;
+
+    const std::string svg = sweepSvg(results);
+    std::vector<double> ys;
+    for (std::size_t at = svg.find("class=\"label\""); at != std::string::npos;
+         at = svg.find("class=\"label\"", at + 1)) {
+        const std::size_t y = svg.find(" y=\"", at);
+        ys.push_back(std::stod(svg.substr(y + 4)));
+    }
+    ASSERT_EQ(ys.size(), 10u);
+    std::sort(ys.begin(), ys.end());
+    for (std::size_t i = 1; i < ys.size(); ++i) {
+        EXPECT_GE(ys[i] - ys[i - 1], 14.0) << "labels " << i - 1 << " and " << i << " overlap";
+    }
+
+    // Chromium lays the chart out: no two texts overlap, and every one lies inside the chart.
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/labels.html",
+              "<!DOCTYPE html><html><body style=\"margin:0\">" + svg +
+                  "<pre id=\"result\"></pre><script>\n"
+                  "const chart = document.querySelector('svg').getBoundingClientRect();\n"
+                  "const boxes = [...document.querySelectorAll('svg text')]\n"
+                  "    .map(t => t.getBoundingClientRect());\n"
+                  "let overlaps = 0, outside = 0;\n"
+                  "for (let i = 0; i < boxes.length; ++i) {\n"
+                  "  const a = boxes[i];\n"
+                  "  if (a.left < chart.left || a.right > chart.right || a.top < chart.top ||\n"
+                  "      a.bottom > chart.bottom) ++outside;\n"
+                  "  for (let j = i + 1; j < boxes.length; ++j) {\n"
+                  "    const b = boxes[j];\n"
+                  "    if (a.left < b.right - 0.5 && b.left < a.right - 0.5 &&\n"
+                  "        a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) ++overlaps;\n"
+                  "  }\n"
+                  "}\n"
+                  "document.getElementById('result').textContent =\n"
+                  "    'texts=' + boxes.length + ' overlaps=' + overlaps + ' outside=' + outside;\n"
+                  "</script></body></html>\n");
+    const std::string command =
+        "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+        "--disable-background-networking --disable-component-update --disable-sync "
+        "--user-data-dir=" +
+        dir + "/profile --dump-dom file://" + dir + "/labels.html > " + dir +
+        "/dom.txt 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string dom = readFile(dir + "/dom.txt");
+    const std::size_t at = dom.find("texts=");
+    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
+    int texts = 0;
+    int overlaps = -1;
+    int outside = -1;
+    ASSERT_EQ(std::sscanf(dom.c_str() + at, "texts=%d overlaps=%d outside=%d", &texts, &overlaps,
+                          &outside),
+              3);
+    EXPECT_GE(texts, 10 + 2 + 3); // labels, title and axis names, ticks
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(outside, 0);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+} // namespace
