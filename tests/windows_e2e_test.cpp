@@ -182,6 +182,40 @@ TEST_F(Windows, theWatchdogEndsACallThatNeverReturnsAndOnlyThat) {
     EXPECT_EQ(errors.find(message), std::string::npos) << errors;
 }
 
+TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
+    const ProgramRun run = startRun([](const std::string& bin) {
+        writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
+        return std::vector<std::string>{"wine", bin + "/kestro-sweep.exe", "--quick", "--csv",
+                                        "sweep.csv"};
+    });
+    const int status = waitForExit(run.pid, 300.0);
+    ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
+    EXPECT_NE(readFile(run.consolePath).find("\nAnswer"), std::string::npos);
+
+    const std::vector<std::string> rows = linesOf(readFile(run.workDir + "/sweep.csv"));
+    ASSERT_GT(rows.size(), 1u);
+    ASSERT_EQ(rows[0].rfind("source,format,type,preferred,method,width,height,alignment,load,"
+                            "status,",
+                            0),
+              0u)
+        << rows[0];
+    int checked = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        // The status is the tenth column; the first nine never hold a comma.
+        std::string rest = rows[i];
+        for (int column = 0; column < 9; ++column) {
+            rest.erase(0, rest.find(',') + 1);
+        }
+        const std::string caseStatus = rest.substr(0, rest.find(','));
+        EXPECT_TRUE(caseStatus == "ok" || caseStatus == "unsupported" ||
+                    (caseStatus == "undefined" && rows[i].rfind("front,", 0) == 0))
+            << rows[i];
+        checked += caseStatus == "ok" ? 1 : 0;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST_F(Windows, compareGivesTheSameTableAsOnLinux) {
     const std::string fixtures = KESTRO_FIXTURES;
     const std::vector<std::string> reports = {fixtures + "/full.txt", fixtures + "/escape.txt",
@@ -221,7 +255,8 @@ TEST_F(Windows, programsImportOnlyWindowsOwnLibraries) {
     const std::vector<std::string> system = {"advapi32.dll", "gdi32.dll",    "kernel32.dll",
                                              "msvcrt.dll",   "opengl32.dll", "user32.dll",
                                              "winmm.dll",    "shell32.dll",  "ole32.dll"};
-    for (const std::string program : {"kestro-readspeed.exe", "kestro-compare.exe"}) {
+    for (const std::string program :
+         {"kestro-readspeed.exe", "kestro-compare.exe", "kestro-sweep.exe"}) {
         std::string dump;
         std::string errors;
         ASSERT_EQ(runCommand({"/usr/bin/x86_64-w64-mingw32-objdump", "-p", windowsPath(program)},

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs and builds what is missing (the programs only, optimised, in build-release/), then runs
+# PROGRAM (kestro-readspeed or kestro-sweep) with the arguments that follow, in the current
+# directory. Without a DISPLAY it runs on a private Xvfb with Mesa's software renderer, large
+# enough for the sweep's 1024 x 1024 window.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+program=$1
+shift
+dir="$top/build-release"
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
+"$top/scripts/install-deps.sh" run
+quietly "$program" cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DKESTRO_BENCH=OFF
+quietly "$program" cmake --build "$dir" -j "$(nproc)"
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$dir/$program" "$@"
+fi
+echo "No DISPLAY: running on a private Xvfb with Mesa's software renderer." >&2
+export LIBGL_ALWAYS_SOFTWARE=1
+exec xvfb-run -a -s "-screen 0 1280x1024x24" "$dir/$program" "$@"
