@@ -2,10 +2,13 @@
 # Runs the default readback sweep on each OpenGL implementation this machine has (llvmpipe,
 # softpipe, zink on Mesa's software Vulkan, and the Windows build under Wine) and prints, for each,
 # the renderer and date, the case counts by verdict, the answer and the fits.
-#   bench/sweep-paths.sh [CHART_DIR]   also keep each path's chart there, as sweep-NAME.svg
+#   bench/sweep-paths.sh [CHART_DIR [NAME...]]   also keep each path's chart there, as
+#                                                sweep-NAME.svg; only the paths NAME... if given
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 charts=${1:-}
+shift || true
+only=" $* "
 "$top/scripts/install-deps.sh" bench
 "$top/scripts/build.sh"
 "$top/scripts/build-windows.sh"
@@ -13,8 +16,8 @@ build="$top/build"
 out=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$out"' EXIT
 
-# The sweep's largest window is 1024 x 1024.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+# The sweep's largest window is 1024 x 1024, inside Wine's window frame too.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
 read -r display <&3
 export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
@@ -33,6 +36,7 @@ paths=(
 )
 for entry in "${paths[@]}"; do
   IFS='|' read -r name environment <<<"$entry"
+  [ "$only" = "  " ] || [[ $only == *" $name "* ]] || continue
   echo "$name: the default sweep" >&2
   dir="$out/$name"
   mkdir -p "$dir"
