@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ struct ReadFault {
     const char* fault;
     const char* found; // what the line says of the first pixel found wrong
 };
+
+// Names the case in test lists by its fault.
+void PrintTo(const ReadFault& fault, std::ostream* out) {
+    *out << fault.fault;
+}
 
 class FaultyReads : public CheckedReads, public ::testing::WithParamInterface<ReadFault> {};
 
