@@ -63,6 +63,26 @@ typedef void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*
 static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei width,
                      GLsizei height, GLenum format, GLenum type, void* offset, int bpp);
 
+/* The faults a read suffers alike into client memory or a pack buffer: 1 when the read is over
+ * (or will never be), 0 when it is still to be made. */
+static int readFault(ReadPixels next, GLint x, GLint y, GLsizei width, GLsizei height,
+                     GLenum format, GLenum type, void* pixels) {
+    if (faultIs("nothing")) {
+        return 1;
+    }
+    if (faultIs("block")) {
+        for (;;) {
+            pause();
+        }
+    }
+    if (faultIs("short-row")) {
+        /* GL writes rows from the bottom up: the last one written is the top row. */
+        next(x, y, width, height - 1, format, type, pixels);
+        return 1;
+    }
+    return 0;
+}
+
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                   void* pixels) {
     static void (*next)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
@@ -84,17 +104,7 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
         next(x, y, width, height, format, type, pixels);
         return;
     }
-    if (faultIs("nothing")) {
-        return;
-    }
-    if (faultIs("block")) {
-        for (;;) {
-            pause();
-        }
-    }
-    if (faultIs("short-row")) {
-        /* GL writes rows from the bottom up: the last one written is the top row. */
-        next(x, y, width, height - 1, format, type, pixels);
+    if (readFault(next, x, y, width, height, format, type, pixels)) {
         return;
     }
     next(x, y, width, height, format, type, pixels);
@@ -159,16 +169,7 @@ static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei w
     const GLuint previous = lastPackBuffer;
     lastPackBuffer = buffer;
     struct PackBuffer* known = tracked(buffer, 0);
-    if (faultIs("nothing")) {
-        return;
-    }
-    if (faultIs("block")) {
-        for (;;) {
-            pause();
-        }
-    }
-    if (faultIs("short-row")) {
-        next(x, y, width, height - 1, format, type, offset);
+    if (readFault(next, x, y, width, height, format, type, offset)) {
         return;
     }
     if (faultIs("stale-ring") && buffer != previous && known != NULL) {
