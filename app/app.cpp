@@ -1,5 +1,6 @@
 // Window callbacks and the test sequencer: one measurement per display event.
 #include "app/app.h"
+#include "watchdog/watchdog.h"
 
 #include "measure/measure.h"
 #include "report/report.h"
@@ -15,8 +16,6 @@ static const unsigned char escapeKey = 27;
 
 // A display event holds one measurement of 3 seconds and a buffer swap; one that has not ended
 // long after that is a GL implementation that will not return. The run then ends with this status.
-const int watchdogSeconds = 60;
-const int watchdogExitStatus = 3;
 static char watchdogMessage[160];
 
 static void watchDisplayEvent() {

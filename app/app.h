@@ -10,12 +10,3 @@ void display();
 void keepConsoleBytes();
 // Starts the desktop's text viewer on `fileName` without waiting for it; failure is ignored.
 void startTextViewer(const char* fileName);
-
-// Ends the process with `status` and `message` (one line) on standard error, unless
-// disarmWatchdog comes first, `seconds` from now. Arming again starts the wait anew.
-void armWatchdog(int seconds, const char* message, int status);
-void disarmWatchdog();
-
-// How long one display event may take before the run is given up, and the exit status then.
-extern const int watchdogSeconds;
-extern const int watchdogExitStatus;

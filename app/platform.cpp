@@ -1,4 +1,4 @@
-// What differs between systems: the console's line ends, starting the text viewer, the watchdog.
+// What differs between systems: the console's line ends and starting the text viewer.
 #include "app/app.h"
 
 #ifdef _WIN32
@@ -20,39 +20,10 @@ void startTextViewer(const char* fileName) {
     WinExec(commandLine.c_str(), SW_SHOW);
 }
 
-static HANDLE watchdogTimer = nullptr;
-static const char* watchdogMessage = "";
-static int watchdogStatus = 0;
-
-static void CALLBACK watchdogExpired(void*, BOOLEAN) {
-    std::fputs(watchdogMessage, stderr);
-    std::fflush(stderr);
-    // Not ExitProcess: the GL driver's DLLs would be detached while one of our threads is stuck
-    // inside them.
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(watchdogStatus));
-}
-
-void armWatchdog(int seconds, const char* message, int status) {
-    disarmWatchdog();
-    watchdogMessage = message;
-    watchdogStatus = status;
-    CreateTimerQueueTimer(&watchdogTimer, nullptr, watchdogExpired, nullptr,
-                          static_cast<DWORD>(seconds) * 1000, 0, WT_EXECUTEONLYONCE);
-}
-
-void disarmWatchdog() {
-    if (watchdogTimer != nullptr) {
-        DeleteTimerQueueTimer(nullptr, watchdogTimer, nullptr);
-        watchdogTimer = nullptr;
-    }
-}
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
-
-#include <cstring>
 
 void keepConsoleBytes() {}
 
@@ -73,28 +44,4 @@ void startTextViewer(const char* fileName) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
-static const char* watchdogMessage = "";
-static int watchdogStatus = 0;
-
-static void watchdogExpired(int) {
-    // Only what a signal handler may call: the process may be stuck anywhere inside GL.
-    const ssize_t written = write(2, watchdogMessage, std::strlen(watchdogMessage));
-    static_cast<void>(written);
-    _exit(watchdogStatus);
-}
-
-void armWatchdog(int seconds, const char* message, int status) {
-    alarm(0);
-    watchdogMessage = message;
-    watchdogStatus = status;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = watchdogExpired;
-    sigaction(SIGALRM, &action, nullptr);
-    alarm(static_cast<unsigned int>(seconds));
-}
-
-void disarmWatchdog() {
-    alarm(0);
-}
 #endif

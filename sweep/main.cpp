@@ -1,5 +1,6 @@
 // kestro-sweep: measures the ways of reading frames back side by side, checks every read, and
 // names the fastest for each goal.
+#include "sweep/answer.h"
 #include "sweep/grid.h"
 #include "sweep/measure.h"
 #include "sweep/run.h"
@@ -7,17 +8,36 @@
 #include <CLI/CLI.hpp>
 #include <GL/glut.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 
 #ifndef KESTRO_VERSION
 #error KESTRO_VERSION names the version, set in CMakeLists.txt
 #endif
 
-// Seconds of timed reads per repeat: the default grid within 3 minutes on llvmpipe here, the
-// quick one within 20 seconds.
-static const double defaultSeconds = 0.1;
+// Seconds of timed reads per case and round, and the time for the whole sweep: the default grid
+// within 4 minutes on llvmpipe here, the quick one within 30 seconds.
+static const double defaultSeconds = 0.05;
 static const double quickSeconds = 0.02;
+static const double defaultBudget = 180.0;
+static const double quickBudget = 20.0;
+
+static std::string ruleText() {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "Every case runs in rounds, in a new shuffled order each round. After the "
+                  "screening rounds (--repeat), a case %.1f times as slow as the fastest in each "
+                  "of them is out; the others go on until each question is settled or the "
+                  "budget ends. A case is tied with the fastest unless it is slower by more than "
+                  "%.0f %% and significantly so: Wilcoxon's signed-rank test, one-sided, on the "
+                  "per-round ratios to the fastest (paired by round), Holm-corrected over the "
+                  "cases of the question, at %.2f. The fastest also runs twice a round: that A/A "
+                  "band is printed with the answer.",
+                  contentionFactor, 100.0 * tieMargin, significanceLevel);
+    return text;
+}
 
 // CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
 // running out of memory.
@@ -28,6 +48,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     bool quick = false;
     bool list = false;
     double seconds = 0.0;
+    double budget = 0.0;
+    std::uint64_t seed = 0;
     SweepOptions options;
     std::string sources;
     std::string formats;
@@ -39,14 +61,21 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_flag("--quick", quick, "a small grid: every source, format and method once");
     app.add_flag("--list", list, "print the grid's cases without running them");
     app.add_option("--seconds", seconds,
-                   "timed reads per repeat of a case (default 0.1, quick 0.02)")
+                   "timed reads of a case in one round (default 0.05, quick 0.02)")
         ->type_name("S")
         ->check(CLI::Range(0.001, 60.0));
-    app.add_option("--repeat", options.measure.repeat,
-                   "runs of each case (median, lowest, highest)")
+    app.add_option("--repeat", options.screeningRounds,
+                   "screening rounds, in which every case runs")
         ->type_name("N")
         ->check(CLI::Range(1, 100))
         ->capture_default_str();
+    app.add_option("--budget", budget,
+                   "seconds for the whole sweep; past the screening rounds no round starts that "
+                   "would end after it (default 180, quick 20)")
+        ->type_name("S")
+        ->check(CLI::Range(1.0, 86400.0));
+    app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")
+        ->type_name("N");
     app.add_option("--sources", sources, "back,front,fbo,texture,multisample or all")
         ->type_name("LIST");
     app.add_option("--formats", formats,
@@ -58,10 +87,15 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
         ->type_name("LIST");
     app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
-    app.add_option("--csv", options.csvPath, "also write one row per case and repeat to FILE")
+    app.add_option("--csv", options.csvPath, "also write one row per case and round to FILE")
+        ->type_name("FILE");
+    app.add_option("--json", options.jsonPath,
+                   "also write the record (environment, figures per round, answer) to FILE")
         ->type_name("FILE");
     app.add_option("--svg", options.svgPath, "also write a chart of Mpix/s against size to FILE")
         ->type_name("FILE");
+    const std::string rules = ruleText();
+    app.footer(rules);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -112,6 +146,26 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return 0;
     }
     options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
+    options.budget = budget > 0.0 ? budget : quick ? quickBudget : defaultBudget;
+    // Nothing is measured for files that could not be written at the end.
+    const std::string unwritable = tryOutputFiles(options);
+    if (!unwritable.empty()) {
+        std::fprintf(stderr, "%s\n", unwritable.c_str());
+        return 2;
+    }
+    Environment& e = options.environment;
+    e.programVersion = KESTRO_VERSION;
+    e.seed = app.count("--seed") > 0 ? seed : std::random_device{}();
+    e.quick = quick;
+    e.sources = sources;
+    e.formats = formats;
+    e.methods = methods;
+    e.sizes = sizes;
+    e.loads = loads;
+    e.cases = static_cast<int>(options.cases.size());
+    e.screeningRounds = options.screeningRounds;
+    e.secondsPerRound = options.measure.seconds;
+    e.budget = options.budget;
 
     int width = 0;
     int height = 0;
@@ -122,6 +176,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(argv[0]);
     prepareSweep();
+    describeEnvironment(options.environment);
     startSweep(options);
     glutDisplayFunc(sweepDisplay);
     glutKeyboardFunc(sweepKeyboard);

@@ -18,6 +18,8 @@ const char* const statusNames[] = {"ok", "wrong", "undefined", "unsupported"};
 static const int multisampleSamples = 4;
 // A fence that is not signalled after this long counts as a hung read (nanoseconds).
 static const GLuint64 fenceTimeout = 10000000000ull;
+// Runs of memcpy whose median is the ceiling a read is compared with.
+static const int memcpyRuns = 3;
 // The smallest window: GLUT and window managers dislike tiny ones.
 static const int smallestWindow = 64;
 
@@ -92,10 +94,10 @@ struct Run {
     Target target;
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
     int targetHeight = 0;
-    GLuint textures[8] = {};  // the frame images
-    GLuint renderTexture = 0; // the texture source's colour attachment
-    GLuint framebuffer = 0;   // drawn to (multisampled for that source)
-    GLuint resolved = 0;      // the multisample source's resolved copy, read from
+    const GLuint* textures = nullptr; // the frame images of the case's size, kept across rounds
+    GLuint renderTexture = 0;         // the texture source's colour attachment
+    GLuint framebuffer = 0;           // drawn to (multisampled for that source)
+    GLuint resolved = 0;              // the multisample source's resolved copy, read from
     GLuint renderbuffers[4] = {};
     int renderbufferCount = 0;
     GLuint buffers[3] = {};
@@ -227,18 +229,26 @@ void bindDrawTarget(const Run& run) {
     ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
 }
 
-void makeFrameImages(Run& run) {
-    glGenTextures(frameImages, run.textures);
-    for (int f = 0; f < frameImages; ++f) {
-        glBindTexture(GL_TEXTURE_2D, run.textures[f]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        const std::vector<unsigned char> image = patternImage(run.c.width, run.c.height, f);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, run.c.width, run.c.height, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, image.data());
+// The frame images of each size, made once: every case and round of that size draws them.
+std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
+
+void useFrameImages(Run& run) {
+    std::vector<GLuint>& set = frameImageSets[{run.c.width, run.c.height}];
+    if (set.empty()) {
+        set.assign(frameImages, 0);
+        glGenTextures(frameImages, set.data());
+        for (int f = 0; f < frameImages; ++f) {
+            glBindTexture(GL_TEXTURE_2D, set[f]);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            const std::vector<unsigned char> image = patternImage(run.c.width, run.c.height, f);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, run.c.width, run.c.height, 0, GL_RGBA,
+                         GL_UNSIGNED_BYTE, image.data());
+        }
     }
+    run.textures = set.data();
 }
 
 // Draws frame `frame` over the read rectangle: its image, and its depth plane.
@@ -406,7 +416,6 @@ void release(Run& run) {
         drainRing(run);
         ext.glDeleteBuffers(run.ringSize, run.buffers);
     }
-    glDeleteTextures(frameImages, run.textures);
     if (run.renderTexture != 0) {
         glDeleteTextures(1, &run.renderTexture);
     }
@@ -463,22 +472,28 @@ std::string caseProblem(const Case& c) {
     return "";
 }
 
-// The timed reads of one repeat: whole batches until `seconds` have passed.
-void timedRun(Run& run, double seconds, long long batch, CaseResult& result) {
-    run.blocked = 0.0;
+// The timed reads of one round: whole batches until `seconds` have passed.
+struct Timed {
     long long reads = 0;
+    double secondsPerRead = 0.0;
+    double blockedPerRead = 0.0;
+};
+
+Timed timedRun(Run& run, double seconds, long long batch) {
+    run.blocked = 0.0;
+    Timed timed;
     const double start = clockSeconds();
     double elapsed = 0.0;
     do {
         for (long long i = 0; i < batch; ++i) {
             oneFrame(run);
         }
-        reads += batch;
+        timed.reads += batch;
         elapsed = clockSeconds() - start;
     } while (elapsed < seconds);
-    result.reads.push_back(reads);
-    result.secondsPerRead.push_back(elapsed / static_cast<double>(reads));
-    result.blockedPerRead.push_back(run.blocked / static_cast<double>(reads));
+    timed.secondsPerRead = elapsed / static_cast<double>(timed.reads);
+    timed.blockedPerRead = run.blocked / static_cast<double>(timed.reads);
+    return timed;
 }
 
 // One more frame, outside the timing, with every byte it may touch filled first, checked whole.
@@ -505,7 +520,7 @@ CheckResult checkedFrame(Run& run) {
                      run.destination.data());
 }
 
-void measure(Run& run, const MeasureOptions& options, CaseResult& result) {
+void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin) {
     // Warm-up: the ring full, the driver's paths taken, and a guess of a batch's length.
     const double warmStart = clockSeconds();
     long long warm = 0;
@@ -520,13 +535,26 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result) {
         return;
     }
     const double perFrame = (clockSeconds() - warmStart) / static_cast<double>(warm);
-    // About ten batches a repeat, so that the clock is read rarely.
+    // About ten batches a round, so that the clock is read rarely.
     const long long batch =
         std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    for (int r = 0; r < options.repeat; ++r) {
-        timedRun(run, options.seconds, batch, result);
+    const bool first = result.rounds.empty();
+    const Timed timed = timedRun(run, options.seconds, batch);
+    if (twin) {
+        result.twinRounds.push_back(round);
+        result.twinSecondsPerRead.push_back(timed.secondsPerRead);
+        result.twinBlockedPerRead.push_back(timed.blockedPerRead);
+    } else {
+        result.rounds.push_back(round);
+        result.reads.push_back(timed.reads);
+        result.secondsPerRead.push_back(timed.secondsPerRead);
+        result.blockedPerRead.push_back(timed.blockedPerRead);
     }
-    const CheckResult check = checkedFrame(run);
+    // The whole frame is checked on the case's first round; a ring's frame numbers every round.
+    CheckResult check;
+    if (first) {
+        check = checkedFrame(run);
+    }
     problem = glProblem();
     if (!problem.empty()) {
         result.status = statusUnsupported;
@@ -547,22 +575,21 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result) {
 
 } // namespace
 
-CaseResult runCase(const Case& c, const MeasureOptions& options) {
-    CaseResult result;
-    result.c = c;
+void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin) {
+    if (result.status != statusGood) {
+        return;
+    }
+    const Case& c = result.c;
     while (glGetError() != GL_NO_ERROR) {
     }
     std::string problem = caseProblem(c);
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-        return result;
-    }
     Run run;
     run.c = c;
     run.layout = readLayout(c);
     run.destination.assign(run.layout.totalBytes, fillByte);
-    problem = makeSource(run);
+    if (problem.empty()) {
+        problem = makeSource(run);
+    }
     if (problem.empty()) {
         GLint bits = 0;
         glGetIntegerv(GL_ALPHA_BITS, &bits);
@@ -575,7 +602,7 @@ CaseResult runCase(const Case& c, const MeasureOptions& options) {
     }
     if (problem.empty()) {
         glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
-        makeFrameImages(run);
+        useFrameImages(run);
         if (c.method == methodRing2 || c.method == methodRing3) {
             run.ringSize = c.method == methodRing2 ? 2 : 3;
         } else if (c.method == methodPbo || c.method == methodGetBuffer) {
@@ -594,19 +621,33 @@ CaseResult runCase(const Case& c, const MeasureOptions& options) {
         result.status = statusUnsupported;
         result.detail = problem;
     } else {
-        measure(run, options, result);
+        measure(run, options, result, round, twin);
     }
     release(run);
     if (result.status == statusUnsupported) {
-        result.secondsPerRead.clear();
-        result.reads.clear();
-        result.blockedPerRead.clear();
-    } else {
+        dropFigures(result);
+    } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
         result.memcpyBytesPerSecond = memcpyRate(static_cast<std::size_t>(c.width) * c.height *
                                                      pixelFormats[c.format].bytesPerPixel,
                                                  options);
     }
-    return result;
+}
+
+void dropFigures(CaseResult& result) {
+    result.rounds.clear();
+    result.secondsPerRead.clear();
+    result.reads.clear();
+    result.blockedPerRead.clear();
+    result.twinRounds.clear();
+    result.twinSecondsPerRead.clear();
+    result.twinBlockedPerRead.clear();
+}
+
+void releaseFrameImages() {
+    for (auto& entry : frameImageSets) {
+        glDeleteTextures(static_cast<GLsizei>(entry.second.size()), entry.second.data());
+    }
+    frameImageSets.clear();
 }
 
 double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
@@ -620,7 +661,7 @@ double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
     std::vector<double> runs;
     // Half a case's time: the ceiling is steadier than a read and needs less.
     const double seconds = options.seconds / 2.0;
-    for (int r = 0; r < options.repeat; ++r) {
+    for (int r = 0; r < memcpyRuns; ++r) {
         long long copies = 0;
         const double start = clockSeconds();
         double elapsed = 0.0;

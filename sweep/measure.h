@@ -14,24 +14,35 @@ struct CaseResult {
     Case c;
     Status status = statusGood;
     std::string detail; // why unsupported, wrong or undefined
-    // One entry per repeat.
+    // One entry per round the case was measured in: the round's number and its figures.
+    std::vector<int> rounds;
     std::vector<double> secondsPerRead;
     std::vector<long long> reads;
     std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
-    double memcpyBytesPerSecond = 0.0;  // the median memcpy rate for the case's byte count
+    // The A/A control: a second run of the same case in the same round, as if another path.
+    std::vector<int> twinRounds;
+    std::vector<double> twinSecondsPerRead;
+    std::vector<double> twinBlockedPerRead;
+    double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
 };
 
 struct MeasureOptions {
-    double seconds = 0.1; // timed reads per repeat
-    int repeat = 3;
+    double seconds = 0.05; // timed reads per round
 };
 
 // Once the window exists: state every case shares, entry points, the preferred pair.
 void prepareSweep();
-// Runs one case: warm-up, `repeat` timed runs, then a checked frame outside the timing.
-CaseResult runCase(const Case& c, const MeasureOptions& options);
-// memcpy's rate in bytes per second for `bytes` (median of `repeat` runs), measured once per
-// byte count.
+// One round of a case: its surfaces made, warmed up, timed once, released, so that GL holds one
+// case at a time. The first round also checks a whole frame outside the timing and sets the
+// status; a case that is not ok keeps no figures and is not measured again. `twin` records the
+// figure as the A/A control's second run.
+void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin = false);
+// Forgets a case's figures: those of a read that turned out unsupported mean nothing.
+void dropFigures(CaseResult& result);
+// Frees the frame images kept for each size measured.
+void releaseFrameImages();
+// memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
+// count.
 double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 // The side the window needs for the window-source cases of a grid.
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height);

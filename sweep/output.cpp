@@ -42,11 +42,6 @@ std::string withRange(const Spread& s) {
     return figure(s.median) + " (" + figure(s.low) + " to " + figure(s.high) + ")";
 }
 
-std::string pathLabel(const Case& c) {
-    return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
-           methodNames[c.method] + " " + loadNames[c.load];
-}
-
 bool bufferMethod(int method) {
     return method != methodSync && method != methodGetTex;
 }
@@ -56,6 +51,15 @@ bool samePath(const Case& a, const Case& b) {
 }
 
 } // namespace
+
+std::string pathLabel(const Case& c) {
+    return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
+           methodNames[c.method] + " " + loadNames[c.load];
+}
+
+bool hasRun(const CaseResult& result) {
+    return !result.rounds.empty() || result.status != statusGood;
+}
 
 Figures figuresOf(const CaseResult& result) {
     Figures f;
@@ -108,9 +112,9 @@ std::string caseLine(const CaseResult& result) {
     return line + "\n";
 }
 
-std::string progressText(int done, int total, double secondsLeft) {
-    return "case " + std::to_string(done) + " of " + std::to_string(total) + ", about " +
-           printed("%.0f", secondsLeft) + " s left";
+std::string progressText(int round, int done, int inPlay, double secondsLeft) {
+    return "round " + std::to_string(round) + ", case " + std::to_string(done) + " of " +
+           std::to_string(inPlay) + " in play, about " + printed("%.0f", secondsLeft) + " s left";
 }
 
 std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
@@ -167,77 +171,107 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
 
 namespace {
 
-// One question of the answer: the candidates it ranks and how each is shown.
-std::string answerOf(const std::string& question, const std::vector<const CaseResult*>& cases,
-                     const std::vector<Spread>& values, bool lowerIsBetter, const char* unit) {
-    std::string text = question + ":\n";
-    const Ranking ranking = bestOf(values, lowerIsBetter);
-    if (ranking.best < 0) {
-        return text + "  no checked case\n";
+std::string percent(double fraction) {
+    return printed("%.0f", 100.0 * fraction) + " %";
+}
+
+// A figure of a question with its range over the rounds.
+std::string questionFigureText(const CaseResult& r, int question) {
+    std::vector<double> shown;
+    for (const double seconds : questionFigures(r, question)) {
+        shown.push_back(shownFigure(r, question, seconds));
+    }
+    return withRange(spreadOf(shown)) + " " + shownUnit(question);
+}
+
+std::string verdictText(const Candidate& c) {
+    std::string ratio = printed("%.2fx", c.ratio) + " the fastest's time";
+    switch (c.verdict) {
+    case verdictWithin:
+        return ratio + ", within " + percent(tieMargin);
+    case verdictUndecided:
+        return ratio + ", undecided after " + std::to_string(c.sharedRounds) + " rounds";
+    default:
+        return ratio;
+    }
+}
+
+std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnswer& a) {
+    std::string text = questionTitle(a) + ": ";
+    std::string undecided;
+    for (const Candidate& c : a.others) {
+        if (c.verdict == verdictUndecided) {
+            undecided += (undecided.empty() ? "" : ", ") + pathLabel(results[c.result].c);
+        }
+    }
+    if (a.settled) {
+        text += "settled in " + std::to_string(a.rounds) + " rounds\n";
+    } else {
+        text += "not settled: these could not be told apart in " + std::to_string(a.rounds) +
+                " rounds\n";
     }
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"  fastest", pathLabel(cases[ranking.best]->c),
-                    withRange(values[ranking.best]) + " " + unit});
-    for (const int t : ranking.ties) {
-        rows.push_back({"  tied", pathLabel(cases[t]->c), withRange(values[t]) + " " + unit});
+    const CaseResult& fastest = results[a.fastest];
+    rows.push_back(
+        {"  fastest", pathLabel(fastest.c), questionFigureText(fastest, a.question), ""});
+    for (const Candidate& c : a.others) {
+        if (isTied(c)) {
+            const CaseResult& r = results[c.result];
+            rows.push_back(
+                {"  tied", pathLabel(r.c), questionFigureText(r, a.question), verdictText(c)});
+        }
     }
-    std::size_t width = 0;
+    std::size_t widths[3] = {0, 0, 0};
     for (const auto& row : rows) {
-        width = std::max(width, row[1].size());
+        for (std::size_t k = 0; k < 3; ++k) {
+            widths[k] = std::max(widths[k], row[k].size());
+        }
     }
     for (const auto& row : rows) {
-        text += padded(row[0], 10) + padded(row[1], width + 2) + row[2] + "\n";
+        std::string line = padded(row[0], 10) + padded(row[1], widths[1] + 2);
+        line += row[3].empty() ? row[2] : padded(row[2], widths[2] + 2) + row[3];
+        text += line + "\n";
+    }
+    int slower = 0;
+    for (const Candidate& c : a.others) {
+        slower += isTied(c) ? 0 : 1;
+    }
+    if (slower > 0) {
+        text += "  " + std::to_string(slower) + " other checked case" + (slower == 1 ? "" : "s") +
+                " slower by more than " + percent(tieMargin) + "\n";
+    }
+    if (a.noiseRatios.empty()) {
+        text += "  noise band: not measured\n";
+    } else {
+        text += "  noise band (the fastest against itself, " +
+                std::to_string(a.noiseRatios.size()) + " rounds): " + printed("%.2f", a.noise.low) +
+                " to " + printed("%.2f", a.noise.high) + ", median " +
+                printed("%.2f", a.noise.median) + "\n";
+        if (a.tooNoisy) {
+            text += "  this machine is too noisy to decide: the same case measured twice in a "
+                    "round differed by more than " +
+                    percent(tieMargin) + "\n";
+        }
     }
     return text;
 }
 
 } // namespace
 
-std::string answerText(const std::vector<CaseResult>& results) {
-    std::string text =
-        "\nAnswer (checked cases only; \"tied\": its range overlaps the fastest's)\n";
-    // Each load answers apart: a draw before every read is what a renderer pays, the idle
-    // transfer is what the read alone costs, and the idle cases would win every question.
-    for (int load = 0; load < loadCount; ++load) {
-        long long largest = 0;
-        for (const CaseResult& r : results) {
-            if (r.status == statusGood && r.c.load == load) {
-                largest = std::max(largest, static_cast<long long>(r.c.width) * r.c.height);
-            }
-        }
-        if (largest == 0) {
-            continue;
-        }
-        std::vector<const CaseResult*> whole;
-        std::vector<Spread> wholeRates;
-        std::vector<const CaseResult*> at256;
-        std::vector<Spread> times;
-        std::vector<Spread> blocked;
-        std::string largestSize;
-        for (const CaseResult& r : results) {
-            if (r.status != statusGood || r.c.load != load) {
-                continue;
-            }
-            const Figures f = figuresOf(r);
-            if (static_cast<long long>(r.c.width) * r.c.height == largest) {
-                whole.push_back(&r);
-                wholeRates.push_back(f.mpix);
-                largestSize = std::to_string(r.c.width) + "x" + std::to_string(r.c.height);
-            }
-            if (r.c.width == 256 && r.c.height == 256) {
-                at256.push_back(&r);
-                times.push_back(f.microsPerRead);
-                blocked.push_back(f.blockedMicros);
-            }
-        }
-        const std::string after = std::string(", ") + loadNames[load];
-        std::string question = "Whole-frame throughput (" + largestSize;
-        question += ")";
-        question += after;
-        text += answerOf(question, whole, wholeRates, false, "Mpix/s");
-        text += answerOf("Lowest time per 256x256 read" + after, at256, times, true, "us");
-        text += answerOf("Least CPU time blocked per 256x256 frame" + after, at256, blocked, true,
-                         "us");
+std::string answerText(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, int roundsRun) {
+    std::string text = "\nAnswer after " + std::to_string(roundsRun) +
+                       " rounds (checked cases only; \"tied\": not shown slower than the fastest "
+                       "by more than " +
+                       percent(tieMargin) +
+                       " by Wilcoxon's signed-rank test on the rounds both ran, "
+                       "Holm-corrected, at " +
+                       printed("%.2f", significanceLevel) + ")\n";
+    for (const QuestionAnswer& a : answers) {
+        text += oneAnswer(results, a);
+    }
+    if (answers.empty()) {
+        text += "no checked case\n";
     }
 
     const std::vector<PathFit> fits = pathFits(results);
@@ -275,7 +309,7 @@ std::string answerText(const std::vector<CaseResult>& results) {
 }
 
 const char* const csvHeader = "source,format,type,preferred,method,width,height,alignment,load,"
-                              "status,repeat,reads,seconds_per_read,mpix_per_s,mb_per_s,"
+                              "status,round,reads,seconds_per_read,mpix_per_s,mb_per_s,"
                               "blocked_share,memcpy_share,detail";
 
 namespace {
@@ -296,6 +330,9 @@ std::string csvField(const std::string& text) {
 std::string csvText(const std::vector<CaseResult>& results) {
     std::string text = std::string(csvHeader) + "\n";
     for (const CaseResult& r : results) {
+        if (!hasRun(r)) {
+            continue;
+        }
         const Case& c = r.c;
         const std::string label = formatLabel(c.format);
         const std::size_t slash = label.find('/');
@@ -315,7 +352,7 @@ std::string csvText(const std::vector<CaseResult>& results) {
         for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
             const double s = r.secondsPerRead[i];
             text +=
-                lead + "," + std::to_string(i + 1) + "," + std::to_string(r.reads[i]) + "," +
+                lead + "," + std::to_string(r.rounds[i]) + "," + std::to_string(r.reads[i]) + "," +
                 printed("%.9f", s) + "," + printed("%.3f", pixels / s / 1e6) + "," +
                 printed("%.3f", bytes / s / 1e6) + "," + printed("%.4f", r.blockedPerRead[i] / s) +
                 "," +

@@ -1,13 +1,37 @@
-// What the sweep prints and writes: case lines, progress, the answer with its fits, CSV, SVG.
+// What the sweep prints and writes: header, case lines, progress, the answer with its fits, CSV,
+// SVG and the JSON record.
 #pragma once
 
+#include "stats/stats.h"
+#include "sweep/answer.h"
 #include "sweep/measure.h"
-#include "sweep/stats.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-// A case's figures from its repeats.
+// What was measured and how the grid was shaped: the console's header and the record's
+// environment.
+struct Environment {
+    std::string vendor, renderer, version;
+    std::string platform; // "glx" or "wgl"
+    bool direct = true;   // false for an indirect GLX context (through the X server)
+    std::string date;     // UTC, ISO 8601
+    std::string programVersion;
+    std::uint64_t seed = 0;
+    bool quick = false;
+    std::string sources, formats, methods, sizes, loads; // as given; "" for the grid's own
+    int cases = 0;
+    int screeningRounds = 0;
+    double secondsPerRound = 0.0;
+    double budget = 0.0;
+};
+
+// Whether the case has run at least once or was found unable to: cases still waiting for their
+// first round are in no output.
+bool hasRun(const CaseResult& result);
+
+// A case's figures from its rounds.
 struct Figures {
     Spread microsPerRead;
     Spread mpix;               // millions of pixels a second
@@ -20,8 +44,8 @@ Figures figuresOf(const CaseResult& result);
 
 // One line per case, the columns aligned from case to case.
 std::string caseLine(const CaseResult& result);
-// "case 3 of 120, about 95 s left"
-std::string progressText(int done, int total, double secondsLeft);
+// "round 4, case 3 of 23 in play, about 95 s left"
+std::string progressText(int round, int done, int inPlay, double secondsLeft);
 
 // A path: the cases of one source, format, type, method and load over the sizes.
 struct PathFit {
@@ -35,15 +59,34 @@ struct PathFit {
 std::vector<PathFit> pathFits(const std::vector<CaseResult>& results);
 
 // The answer: for whole-frame throughput (the largest size), the lowest time per 256 x 256 read
-// and the least CPU time blocked per frame, the fastest checked case with those tied to it; then
-// the fits.
-std::string answerText(const std::vector<CaseResult>& results);
+// and the least CPU time blocked per frame, the fastest checked case with those tied to it,
+// whether that is settled and the A/A band; then the fits.
+std::string answerText(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, int roundsRun);
 
-// One row per case and repeat (a case without figures: one row, repeat 0), with a header line.
+// One row per case and round (a case without figures: one row, round 0), with a header line.
 extern const char* const csvHeader;
 std::string csvText(const std::vector<CaseResult>& results);
-// Mpix/s against the rectangle's side, both logarithmic, one line per path.
-std::string sweepSvg(const std::vector<CaseResult>& results);
+// Mpix/s against the rectangle's side, both logarithmic, a panel per load: the answer's paths
+// strong and labelled, the others thin.
+std::string sweepSvg(const std::vector<CaseResult>& results,
+                     const std::vector<QuestionAnswer>& answers, const Environment& environment);
+// The JSON record: environment, cases with their figures per round, the A/A band and answer.
+std::string recordJson(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, const Environment& environment,
+                       int roundsRun);
 
-// Whether standard error is a terminal, where progress is one updating line.
+// "back RGBA/UNSIGNED_BYTE sync draw": a case's path, without its size.
+std::string pathLabel(const Case& c);
+
+// What differs between systems. Whether standard error is a terminal, where progress is one
+// updating line.
 bool errorsAreTerminal();
+// "glx" or "wgl", and whether the context draws directly (false: through the X server).
+const char* windowSystemName();
+bool contextIsDirect();
+// From now on an X error does not end the program: it is kept for takeWindowSystemError.
+void catchWindowSystemErrors();
+// The first X error since the last call, by its name and request ("" when none); waits for the
+// server to have answered every request made so far.
+std::string takeWindowSystemError();

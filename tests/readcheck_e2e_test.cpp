@@ -1,6 +1,6 @@
 // Whole runs whose reads go wrong in ways GL does not notice, and a driver that never returns:
 // what the program says on standard error, and that the report stays what it was.
-#include "app/app.h"
+#include "watchdog/watchdog.h"
 
 #include "support.h"
 

@@ -1,15 +1,20 @@
 // Whole sweeps of kestro-sweep under Xvfb on Mesa: every case checked or unsupported with its
-// reason, an answer from checked cases only, CSV and SVG as documented, faults of the GL shim,
-// Escape, and the command line.
+// reason, an answer from checked cases only, CSV, SVG and the JSON record as documented, faults
+// of the GL shim, the watchdog, indirect GLX, Escape, and the command line.
 #include "sweep/grid.h"
 #include "sweep/output.h"
+#include "watchdog/watchdog.h"
 
 #include "support.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cmath>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -30,11 +35,15 @@ struct Line {
     }
 };
 
-// The case lines ahead of the answer; fails on a line that is not one.
+// The case lines between the header and the answer; fails on a line that is not one.
 ::testing::AssertionResult caseLines(const std::string& output, std::vector<Line>& lines) {
     static const std::regex line(R"(^(\S+) +(\S+) +(\S+) +(\S+) +(draw|idle) +(.*?)(ok|wrong|)"
                                  R"(undefined|unsupported)(: (.+)| \(not asynchronous\))?$)");
-    std::istringstream in(output);
+    const std::size_t headerEnd = output.find("\n\n");
+    if (output.rfind("kestro-sweep ", 0) != 0 || headerEnd == std::string::npos) {
+        return ::testing::AssertionFailure() << "no header: \"" << output.substr(0, 200) << "\"";
+    }
+    std::istringstream in(output.substr(headerEnd + 2));
     std::string text;
     while (std::getline(in, text) && !text.empty()) {
         std::smatch m;
@@ -86,25 +95,29 @@ std::vector<std::string> csvFields(const std::string& row) {
 
 struct Sweep {
     int status = -1;
-    std::string output, errors, csv, svg, workDir;
+    double seconds = 0.0;
+    std::string output, errors, csv, svg, json, workDir;
 };
 
 Sweep runSweep(const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment = {}, double seconds = 120.0) {
     const ProgramRun run = startRun(
         [&](const std::string&) {
-            std::vector<std::string> command = {sweepPath(), "--csv", "sweep.csv", "--svg",
-                                                "sweep.svg"};
+            std::vector<std::string> command = {sweepPath(), "--csv",  "sweep.csv", "--svg",
+                                                "sweep.svg", "--json", "sweep.json"};
             command.insert(command.end(), arguments.begin(), arguments.end());
             return command;
         },
         environment);
+    const auto start = std::chrono::steady_clock::now();
     Sweep sweep;
     sweep.status = waitForExit(run.pid, seconds);
+    sweep.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     sweep.output = readFile(run.consolePath);
     sweep.errors = readFile(run.errorsPath);
     sweep.csv = readFile(run.workDir + "/sweep.csv");
     sweep.svg = readFile(run.workDir + "/sweep.svg");
+    sweep.json = readFile(run.workDir + "/sweep.json");
     sweep.workDir = run.workDir;
     return sweep;
 }
@@ -156,48 +169,138 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
         EXPECT_EQ(checked.count(path), 1u) << path << " is not a checked path";
     }
     EXPECT_NE(sweep.output.find("\nFits of time per read against pixels"), std::string::npos);
-    EXPECT_NE(sweep.errors.find("case 1 of " + std::to_string(listed) + ", about "),
+    EXPECT_NE(
+        sweep.errors.find("round 1, case 1 of " + std::to_string(listed) + " in play, about "),
+        std::string::npos);
+    EXPECT_NE(sweep.output.find("\nPlatform: glx, direct\n"), std::string::npos) << sweep.output;
+    EXPECT_NE(sweep.output.find("\nGrid:     " + std::to_string(listed) + " cases, "),
               std::string::npos);
+    // Every question says whether it is settled, with its A/A band.
+    EXPECT_EQ(countOf(sweep.output, ": settled in ") +
+                  countOf(sweep.output, ": not settled: these could not be told apart in "),
+              countOf(sweep.output, "  noise band"));
 
-    // CSV: the documented header, then one row per case and repeat (3 by default).
+    // The record: it parses, every case of the grid with the status of its line, one figure per
+    // round in both units, the answer naming checked cases only.
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << sweep.json.substr(0, 300);
+    const nlohmann::json& environment = record["environment"];
+    for (const char* key : {"vendor", "renderer", "version", "date", "program_version"}) {
+        EXPECT_TRUE(environment[key].is_string()) << key;
+    }
+    EXPECT_EQ(environment["platform"], "glx");
+    EXPECT_EQ(environment["direct"], true);
+    EXPECT_EQ(environment["program_version"], KESTRO_VERSION);
+    EXPECT_TRUE(environment["seed"].is_number_unsigned());
+    EXPECT_EQ(environment["quick"], true);
+    ASSERT_EQ(record["cases"].size(), lines.size());
+    std::map<std::string, const nlohmann::json*> byName;
+    std::set<std::string> checkedNames;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json& c = record["cases"][i];
+        EXPECT_EQ(c["status"], lines[i].status) << c["name"];
+        EXPECT_EQ(c["source"], lines[i].source);
+        EXPECT_EQ(c["load"], lines[i].load);
+        for (const char* key : {"format", "type", "method", "detail"}) {
+            EXPECT_TRUE(c[key].is_string()) << key;
+        }
+        for (const char* key : {"width", "height", "alignment"}) {
+            EXPECT_TRUE(c[key].is_number_integer()) << key;
+        }
+        EXPECT_EQ(c["mpix_per_s"].size(), c["seconds_per_read"].size()) << c["name"];
+        EXPECT_EQ(c["rounds"].size(), c["seconds_per_read"].size()) << c["name"];
+        EXPECT_EQ(c["blocked_share"].size(), c["seconds_per_read"].size()) << c["name"];
+        EXPECT_EQ(c["seconds_per_read"].empty(), lines[i].status == "unsupported") << c["name"];
+        if (lines[i].status == "ok") {
+            // The screening rounds at least.
+            EXPECT_GE(c["rounds"].size(), 3u) << c["name"];
+            checkedNames.insert(c["name"].get<std::string>());
+        }
+        byName[c["name"].get<std::string>()] = &c;
+    }
+    ASSERT_FALSE(record["answer"].empty());
+    for (const nlohmann::json& a : record["answer"]) {
+        EXPECT_TRUE(a["question"] == "throughput" || a["question"] == "latency" ||
+                    a["question"] == "blocked")
+            << a["question"];
+        EXPECT_TRUE(a["settled"].is_boolean());
+        EXPECT_EQ(checkedNames.count(a["fastest"].get<std::string>()), 1u) << a["fastest"];
+        for (const nlohmann::json& t : a["tied"]) {
+            EXPECT_EQ(checkedNames.count(t.get<std::string>()), 1u) << t;
+        }
+    }
+    EXPECT_EQ(record["noise"].size(), record["answer"].size());
+
+    // CSV: the documented header, then one row per case and round, the same figures as the
+    // record's.
     std::istringstream csv(sweep.csv);
     std::string row;
     ASSERT_TRUE(std::getline(csv, row));
     EXPECT_EQ(row, csvHeader);
     const std::vector<std::string> columns = csvFields(csvHeader);
-    int rows = 0;
+    std::size_t rows = 0;
     while (std::getline(csv, row)) {
         const std::vector<std::string> fields = csvFields(row);
         ASSERT_EQ(fields.size(), columns.size()) << row;
         EXPECT_TRUE(fields[9] == "ok" || fields[9] == "unsupported" || fields[9] == "undefined")
             << row;
+        ++rows;
         if (fields[9] == "unsupported") {
             EXPECT_EQ(fields[10], "0") << row;
             EXPECT_FALSE(fields[17].empty()) << row;
-        } else {
-            EXPECT_GT(std::stod(fields[13]), 0.0) << row;
+            continue;
         }
-        ++rows;
+        EXPECT_GT(std::stod(fields[13]), 0.0) << row;
+        // The row's case by its place in the record: its round's figure is the same.
+        bool found = false;
+        for (const auto& [name, json] : byName) {
+            const nlohmann::json& j = *json;
+            if (j["source"] != fields[0] || j["format"] != fields[1] || j["type"] != fields[2] ||
+                j["method"] != fields[4] || std::to_string(j["width"].get<int>()) != fields[5] ||
+                std::to_string(j["alignment"].get<int>()) != fields[7] || j["load"] != fields[8] ||
+                (j["preferred"] == true) != (fields[3] == "yes")) {
+                continue;
+            }
+            for (std::size_t r = 0; r < j["rounds"].size(); ++r) {
+                if (std::to_string(j["rounds"][r].get<int>()) == fields[10]) {
+                    found = true;
+                    EXPECT_NEAR(j["seconds_per_read"][r].get<double>(), std::stod(fields[12]), 1e-9)
+                        << row;
+                    EXPECT_NEAR(j["mpix_per_s"][r].get<double>(), std::stod(fields[13]), 0.001)
+                        << row;
+                }
+            }
+        }
+        EXPECT_TRUE(found) << "no case in the record for " << row;
     }
-    int expectedRows = 0;
-    for (const Line& line : lines) {
-        expectedRows += line.status == "unsupported" ? 1 : 3;
+    std::size_t expectedRows = 0;
+    for (const nlohmann::json& c : record["cases"]) {
+        expectedRows += std::max<std::size_t>(1, c["rounds"].size());
     }
     EXPECT_EQ(rows, expectedRows);
 
-    // SVG: well-formed, one line per path of the fits.
+    // SVG: well-formed, one line per path of the fits, the answer's labelled; the renderer named.
     int paths = 0;
-    for (const std::string& text : {sweep.output}) {
-        const std::size_t fits = text.find("\nFits");
-        std::istringstream in(text.substr(fits));
+    int answered = 0;
+    const std::vector<std::string> namedPaths = answerPaths(sweep.output);
+    const std::set<std::string> answeredPaths(namedPaths.begin(), namedPaths.end());
+    {
+        const std::size_t fits = sweep.output.find("\nFits");
+        std::istringstream in(sweep.output.substr(fits));
         std::string fitRow;
         while (std::getline(in, fitRow)) {
-            paths += fitRow.find(" us ") != std::string::npos ? 1 : 0;
+            if (fitRow.find(" us ") != std::string::npos) {
+                ++paths;
+                const std::string path = fitRow.substr(2, fitRow.find("  ", 2) - 2);
+                answered += answeredPaths.count(path) > 0 ? 1 : 0;
+            }
         }
     }
     EXPECT_GE(paths, 2);
+    EXPECT_GE(answered, 1);
     EXPECT_EQ(countOf(sweep.svg, "<polyline"), paths);
-    EXPECT_EQ(countOf(sweep.svg, "class=\"label\""), paths);
+    EXPECT_EQ(countOf(sweep.svg, "class=\"label\""), answered);
+    EXPECT_NE(sweep.svg.find(" on llvmpipe"), std::string::npos);
     std::string lint;
     EXPECT_EQ(
         runCommand({"/usr/bin/xmllint", "--noout", sweep.workDir + "/sweep.svg"}, lint, errors), 0)
@@ -263,7 +366,9 @@ TEST_F(SweepRun, escapeEndsTheSweepWithWhatFinished) {
     const ProgramRun run = startRun([](const std::string&) {
         return std::vector<std::string>{sweepPath(), "--csv", "sweep.csv", "--seconds", "0.05"};
     });
-    ASSERT_TRUE(waitUntil([&] { return countOf(readFile(run.consolePath), "\n") >= 2; }, 60.0));
+    ASSERT_TRUE(waitUntil(
+        [&] { return readFile(run.errorsPath).find("round 1, case 3 of ") != std::string::npos; },
+        60.0));
     sendKey("Escape", "kestro-sweep$");
     const int status = waitForExit(run.pid, 60.0);
     ASSERT_TRUE(WIFEXITED(status));
@@ -274,8 +379,85 @@ TEST_F(SweepRun, escapeEndsTheSweepWithWhatFinished) {
     EXPECT_GE(lines.size(), 2u);
     EXPECT_LT(lines.size(), 100u);
     EXPECT_NE(output.find("\nAnswer"), std::string::npos);
+    // Ended within the first round: a line and a row for each case that ran, none for the rest.
     const std::string csv = readFile(run.workDir + "/sweep.csv");
-    EXPECT_EQ(countOf(csv, "\n"), 1 + 3 * static_cast<int>(lines.size()));
+    EXPECT_EQ(countOf(csv, "\n"), 1 + static_cast<int>(lines.size()));
+    EXPECT_NE(output.find("Answer after 1 rounds"), std::string::npos);
+}
+
+// A read that never returns: the watchdog ends the sweep within its limit, with one line naming
+// the case, and the files keep the cases that finished.
+TEST_F(SweepRun, watchdogEndsASweepWhoseDriverNeverReturns) {
+    // Seed 4 runs the 16 and 24 pixel RGBA cases first, then a BGRA one, which blocks.
+    const Sweep sweep = runSweep({"--sources", "back", "--formats", "rgba,bgra", "--methods",
+                                  "sync", "--sizes", "16,24,32", "--loads", "draw", "--seed", "4"},
+                                 {"LD_PRELOAD=" + helperPath("libglfault.so"),
+                                  "KESTRO_GL_FAULT=block", "KESTRO_GL_FAULT_FORMAT=0x80E1"},
+                                 watchdogSeconds + 90.0);
+    ASSERT_NE(sweep.status, -1) << "still running after " << sweep.seconds << " s";
+    ASSERT_TRUE(WIFEXITED(sweep.status));
+    EXPECT_EQ(WEXITSTATUS(sweep.status), watchdogExitStatus);
+    EXPECT_GE(sweep.seconds, watchdogSeconds);
+    EXPECT_EQ(linesOf(sweep.errors).back(),
+              "kestro-sweep: the OpenGL implementation has not returned from back "
+              "BGRA/UNSIGNED_BYTE sync 24x24/4 draw in " +
+                  std::to_string(watchdogSeconds) + " seconds; the sweep ends");
+    EXPECT_EQ(countOf(sweep.csv, "\nback,RGBA,UNSIGNED_BYTE,no,sync,16,16,4,draw,ok,1,"), 1)
+        << sweep.csv;
+    EXPECT_EQ(countOf(sweep.csv, "\nback,RGBA,UNSIGNED_BYTE,no,sync,24,24,4,draw,ok,1,"), 1)
+        << sweep.csv;
+    EXPECT_EQ(countOf(sweep.csv, "\n"), 3) << sweep.csv;
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded()) << sweep.json;
+    int measured = 0;
+    for (const nlohmann::json& c : record["cases"]) {
+        measured += c["rounds"].empty() ? 0 : 1;
+    }
+    EXPECT_EQ(measured, 2);
+    EXPECT_FALSE(fileExists(sweep.workDir + "/sweep.json.part"));
+}
+
+// Indirect GLX, as ssh -X gives: no X error ends the sweep, the cases it refuses say so, and the
+// header and record say the context is indirect.
+TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
+    startPrivateXServer({"+iglx"});
+    const Sweep sweep = runSweep({"--quick", "--budget", "10"}, {"LIBGL_ALWAYS_INDIRECT=1"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_EQ(sweep.errors.find("X Error"), std::string::npos) << sweep.errors;
+    EXPECT_NE(sweep.output.find("\nPlatform: glx, indirect"), std::string::npos) << sweep.output;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    std::string listing;
+    std::string errors;
+    ASSERT_EQ(runCommand({sweepPath(), "--quick", "--list"}, listing, errors), 0);
+    EXPECT_EQ(static_cast<int>(lines.size()), countOf(listing, "\n") - 1);
+    for (const Line& line : lines) {
+        if (line.status == "unsupported" && line.detail.find("X server") != std::string::npos) {
+            EXPECT_NE(line.detail.find("the X server refused a request: GLX"), std::string::npos)
+                << line.detail;
+        }
+    }
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded());
+    EXPECT_EQ(record["environment"]["direct"], false);
+}
+
+// A file that cannot be written ends the sweep before anything is measured.
+TEST(SweepCommandLine, unwritableFilesEndTheSweepAtOnce) {
+    for (const char* option : {"--csv", "--svg", "--json"}) {
+        std::string output;
+        std::string errors;
+        const auto start = std::chrono::steady_clock::now();
+        const int status = runCommand({sweepPath(), option, "/nonexistent/x.out"}, output, errors);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 2) << option;
+        EXPECT_EQ(errors, "kestro-sweep: /nonexistent/x.out cannot be written\n") << option;
+        EXPECT_EQ(output, "") << option;
+        EXPECT_LT(seconds, 10.0) << option;
+    }
 }
 
 TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {

@@ -1,9 +1,11 @@
 // The sweep's CPU side: expected bytes of every format and type, the checks of a read, the
-// grid, the least-squares fit, the tie rule, and the answer and CSV made of made-up results.
+// grid, the least-squares fit, the answer's statistics, and the answer, CSV and chart made of
+// made-up results.
+#include "stats/stats.h"
+#include "sweep/answer.h"
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
-#include "sweep/stats.h"
 
 #include "support.h"
 
@@ -252,30 +254,6 @@ TEST(SweepStats, leastSquaresOnMadeUpPoints) {
     EXPECT_FALSE(leastSquares({5}, {1}).valid);
 }
 
-TEST(SweepStats, tiesAreRangesThatOverlapTheBest) {
-    struct Ranked {
-        std::vector<Spread> candidates;
-        bool lowerIsBetter;
-        int best;
-        std::vector<int> ties;
-    };
-    const Spread a{10, 9, 11};
-    const Spread b{9.5, 8, 10};
-    const Spread c{5, 4, 6};
-    const Spread d{7, 6, 8}; // touches b and c at their ends
-    const Ranked cases[] = {
-        {{a, b, c}, false, 0, {1}}, {{a, b, c}, true, 2, {}},      {{c, d, b}, true, 0, {1}},
-        {{b, d, a}, false, 2, {0}}, {{a, a, a}, false, 0, {1, 2}}, {{}, false, -1, {}},
-    };
-    for (const Ranked& r : cases) {
-        const Ranking ranking = bestOf(r.candidates, r.lowerIsBetter);
-        EXPECT_EQ(ranking.best, r.best);
-        EXPECT_EQ(ranking.ties, r.ties);
-    }
-    EXPECT_TRUE(tied(a, b));
-    EXPECT_FALSE(tied(a, c));
-}
-
 TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
     std::vector<Case> sizes;
     std::string error;
@@ -337,6 +315,7 @@ CaseResult madeUp(int source, const char* format, int method, int side, Status s
     r.status = status;
     r.secondsPerRead = seconds;
     for (const double s : seconds) {
+        r.rounds.push_back(static_cast<int>(r.rounds.size()) + 1);
         r.reads.push_back(100);
         r.blockedPerRead.push_back(s / 2);
     }
@@ -344,7 +323,7 @@ CaseResult madeUp(int source, const char* format, int method, int side, Status s
     return r;
 }
 
-TEST(SweepOutput, csvRowsPerCaseAndRepeat) {
+TEST(SweepOutput, csvRowsPerCaseAndRound) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "bgra", methodPbo, 256, statusGood, {0.001, 0.002}),
         madeUp(sourceTexture, "depth-float", methodGetTex, 64, statusUnsupported, {}),
@@ -362,6 +341,173 @@ TEST(SweepOutput, csvRowsPerCaseAndRepeat) {
                   "\"the texture holds colour only, no depth to get\"\n");
 }
 
+// Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
+// `drift[r % drift.size()]` times the case's own speed, scaled by `factor`.
+std::vector<double> drifting(double seconds, double factor, int rounds) {
+    static const double drift[] = {1.0, 1.3, 0.8, 1.1, 0.9, 1.6, 1.0, 0.7, 1.2, 1.05, 0.95, 1.4};
+    std::vector<double> figures;
+    for (int r = 0; r < rounds; ++r) {
+        figures.push_back(seconds * factor * drift[r % 12]);
+    }
+    return figures;
+}
+
+// The latency question of the made-up cases, draw.
+const QuestionAnswer& latencyOf(const std::vector<QuestionAnswer>& answers) {
+    for (const QuestionAnswer& a : answers) {
+        if (a.question == questionLatency && a.load == loadDraw) {
+            return a;
+        }
+    }
+    ADD_FAILURE() << "no latency question";
+    return answers.front();
+}
+
+Verdict verdictOf(const QuestionAnswer& a, int result) {
+    for (const Candidate& c : a.others) {
+        if (c.result == result) {
+            return c.verdict;
+        }
+    }
+    ADD_FAILURE() << "case " << result << " is not a candidate";
+    return verdictUndecided;
+}
+
+TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
+    // Each case's per-round ratio to the fastest wobbles by a per cent either way around its
+    // factor, while the machine's drift moves every case by up to 1.6 times together.
+    auto wobbled = [](double factor, int rounds) {
+        std::vector<double> figures = drifting(0.001, factor, rounds);
+        for (std::size_t r = 0; r < figures.size(); ++r) {
+            figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
+        }
+        return figures;
+    };
+    struct Row {
+        double factor;
+        int rounds;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {1.00, 12, verdictWithin},    // the fastest's twin in all but name
+        {1.03, 12, verdictWithin},    // 3 % slower: nobody picks for that
+        {1.12, 12, verdictSlower},    // 12 % slower in every round
+        {1.12, 3, verdictUndecided},  // the same, but three rounds cannot show it
+        {1.30, 12, verdictSlower},    // faster than the range rule would tell: drift is 2x
+        {1.05, 12, verdictUndecided}, // on the margin, a per cent either side of it
+    };
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
+    for (const Row& row : rows) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
+                                 wobbled(row.factor, row.rounds)));
+        results.back().c.alignment = static_cast<int>(results.size()); // each case its own
+    }
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest == 0 || a.fastest == 1, true) << a.fastest;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const int index = static_cast<int>(i) + 1;
+        if (index == a.fastest) {
+            continue;
+        }
+        EXPECT_EQ(verdictOf(a, index), rows[i].verdict) << "factor " << rows[i].factor;
+    }
+    EXPECT_FALSE(a.settled);
+    // The case 1.3 times as slow in every round would be tied by overlapping ranges.
+    const Spread fastest = spreadOf(results[0].secondsPerRead);
+    const Spread slow = spreadOf(results[5].secondsPerRead);
+    EXPECT_LT(slow.low, fastest.high);
+}
+
+TEST(SweepAnswer, aSlowSpellInOneRoundChangesNothing) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 10)),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 1.5, 10)),
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.02, 10)),
+    };
+    const std::vector<QuestionAnswer> before = answerOf(results, 3);
+    // Round 6 of the fastest falls in a slow spell: eight times its time.
+    results[0].secondsPerRead[5] *= 8.0;
+    results[0].blockedPerRead[5] *= 8.0;
+    const std::vector<QuestionAnswer> after = answerOf(results, 3);
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t q = 0; q < before.size(); ++q) {
+        EXPECT_EQ(after[q].fastest, before[q].fastest) << questionTitle(after[q]);
+        ASSERT_EQ(after[q].others.size(), before[q].others.size());
+        for (std::size_t i = 0; i < after[q].others.size(); ++i) {
+            EXPECT_EQ(after[q].others[i].verdict, before[q].others[i].verdict)
+                << questionTitle(after[q]) << ": case " << after[q].others[i].result;
+        }
+    }
+    const QuestionAnswer& a = latencyOf(after);
+    EXPECT_EQ(a.fastest, 0);
+    EXPECT_EQ(verdictOf(a, 1), verdictSlower);
+    EXPECT_EQ(verdictOf(a, 2), verdictWithin);
+    EXPECT_TRUE(a.settled);
+}
+
+TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
+        // Twice as slow in each of the three screening rounds, never measured after.
+        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
+        // 1.6 times as slow on the median, but once ahead: stays in.
+        madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0016, 0.0009, 0.0018}),
+    };
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest, 0);
+    EXPECT_EQ(verdictOf(a, 1), verdictOut);
+    EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
+    EXPECT_FALSE(a.settled);
+    std::vector<int> play;
+    std::vector<int> twins;
+    casesInPlay(answers, play, twins);
+    EXPECT_EQ(play, (std::vector<int>{0, 2}));
+    EXPECT_EQ(twins, std::vector<int>{0});
+}
+
+TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8))};
+    struct Band {
+        std::vector<double> twinFactors; // the second run over the first, per round
+        double low, median, high;
+        bool tooNoisy;
+    };
+    const Band bands[] = {
+        {{1.02, 0.97, 1.01, 1.0, 0.99}, 0.97, 1.0, 1.02, false},
+        // Always 20 % slower the second time: the machine cannot reproduce a figure.
+        {{1.2, 1.25, 1.18, 1.22, 1.21}, 1.18, 1.21, 1.25, true},
+    };
+    for (const Band& band : bands) {
+        CaseResult& r = results[0];
+        r.twinRounds.clear();
+        r.twinSecondsPerRead.clear();
+        r.twinBlockedPerRead.clear();
+        for (std::size_t t = 0; t < band.twinFactors.size(); ++t) {
+            r.twinRounds.push_back(static_cast<int>(t) + 4);
+            r.twinSecondsPerRead.push_back(r.secondsPerRead[t + 3] * band.twinFactors[t]);
+            r.twinBlockedPerRead.push_back(r.blockedPerRead[t + 3] * band.twinFactors[t]);
+        }
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.noiseRatios.size(), band.twinFactors.size());
+        EXPECT_NEAR(a.noise.low, band.low, 1e-9);
+        EXPECT_NEAR(a.noise.median, band.median, 1e-9);
+        EXPECT_NEAR(a.noise.high, band.high, 1e-9);
+        EXPECT_EQ(a.tooNoisy, band.tooNoisy);
+        const std::string text = answerText(results, answerOf(results, 3), 8);
+        EXPECT_EQ(text.find("too noisy to decide") != std::string::npos, band.tooNoisy) << text;
+        EXPECT_NE(text.find("  noise band (the fastest against itself, 5 rounds): " +
+                            std::string(band.tooNoisy ? "1.18 to 1.25, median 1.21"
+                                                      : "0.97 to 1.02, median 1.00")),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0011, 0.0012}),
@@ -374,21 +520,27 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
         madeUp(sourceBack, "rgb", methodPbo, 256, statusGood, {0.0002, 0.0002, 0.0002}),
     };
     results.back().c.load = loadIdle;
-    const std::string answer = answerText(results);
-    EXPECT_NE(answer.find("Lowest time per 256x256 read, draw:\n"
+    const std::string answer = answerText(results, answerOf(results, 3), 3);
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, draw: not settled: these could not be "
+                          "told apart in 3 rounds\n"
                           "  fastest back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to 1200) us\n"
-                          "  tied    back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to 1300) us\n"
+                          "  tied    back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to 1300) us  "
+                          "1.09x the fastest's time, undecided after 3 rounds\n"
+                          "  1 other checked case slower by more than 5 %\n"
+                          "  noise band: not measured\n"
                           "Least"),
               std::string::npos)
         << answer;
     EXPECT_NE(
-        answer.find("Whole-frame throughput (256x256), draw:\n"
+        answer.find("Whole-frame throughput (256x256), draw: not settled: these could not be told "
+                    "apart in 3 rounds\n"
                     "  fastest back RGBA/UNSIGNED_BYTE sync draw  59.6 (54.6 to 65.5) Mpix/s\n"
                     "  tied "),
         std::string::npos)
         << answer;
-    EXPECT_NE(answer.find("Lowest time per 256x256 read, idle:\n"
+    EXPECT_NE(answer.find("Lowest time per 256x256 read, idle: settled in 3 rounds\n"
                           "  fastest back RGB/UNSIGNED_BYTE pbo idle  200 (200 to 200) us\n"
+                          "  noise band: not measured\n"
                           "Least"),
               std::string::npos)
         << answer;
@@ -415,13 +567,17 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
     EXPECT_EQ(fits[0].label, "fbo RGB/UNSIGNED_BYTE sync draw");
     EXPECT_NEAR(fits[0].fit.fixed, 20e-6, 1e-9);
     EXPECT_NEAR(fits[0].fit.slope, 1e-9, 1e-13);
-    const std::string answer = answerText(results);
+    const std::vector<QuestionAnswer> answers = answerOf(results, 1);
+    const std::string answer = answerText(results, answers, 1);
     // 3 bytes a pixel at 1 ns a pixel: 3000 MB/s, 30 % of memcpy's 10 GB/s.
     EXPECT_NE(answer.find("fbo RGB/UNSIGNED_BYTE sync draw      20.0 us  3000 MB/s        30%"),
               std::string::npos)
         << answer;
 
-    const std::string svg = sweepSvg(results);
+    Environment environment;
+    environment.renderer = "llvmpipe <made up> & co";
+    const std::string svg = sweepSvg(results, answers, environment);
+    EXPECT_NE(svg.find("on llvmpipe &lt;made up&gt; &amp; co"), std::string::npos);
     std::vector<double> ys;
     for (std::size_t at = svg.find("class=\"label\""); at != std::string::npos;
          at = svg.find("class=\"label\"", at + 1)) {

@@ -1,5 +1,5 @@
 // The Windows build run by Wine on a private X server: report, console, Notepad, Escape, compare.
-#include "app/app.h"
+#include "watchdog/watchdog.h"
 
 #include "support.h"
 

@@ -1,6 +1,7 @@
 // Beside the Windows program under Wine: arms the program's watchdog for 2 seconds, then
 // holds on, as a hung GL driver would; or disarms it first and ends normally.
 #include "app/app.h"
+#include "watchdog/watchdog.h"
 
 #include <windows.h>
 

@@ -1,0 +1,54 @@
+// Figures from repeated measurements, without GL: medians and intervals, the tests that tell two
+// sets of figures apart, the correction for many comparisons, and least squares.
+#pragma once
+
+#include <vector>
+
+// The median of some values with the lowest and the highest.
+struct Spread {
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+Spread spreadOf(std::vector<double> values);
+double medianOf(std::vector<double> values);
+
+// A distribution-free confidence interval for the median, from order statistics of the sample
+// (the binomial distribution of how many values fall below the median), as benchstat's: the
+// narrowest pair x(k), x(n+1-k) whose coverage is still at least `confidence`. Not finite when
+// the sample is too small for the confidence asked (fewer than 6 values for 95 %).
+struct Interval {
+    bool finite = false;
+    double low = 0.0;
+    double high = 0.0;
+};
+Interval medianInterval(std::vector<double> values, double confidence = 0.95);
+
+// Wilcoxon's signed-rank test of paired differences, one-sided: the probability of a rank sum
+// at least this large if the differences were spread symmetrically around zero (the
+// alternative: they lie above zero). Differences of zero are left out, equal magnitudes share
+// their mean rank; exact distribution up to 50 non-zero differences, the normal approximation
+// with the tie and continuity corrections past that. 1 without any non-zero difference.
+double signedRankAbove(const std::vector<double>& differences);
+
+// Mann–Whitney's U test of two independent samples, two-sided: the probability of a U this far
+// from its mean or farther if both came from one distribution (twice the smaller tail, at most
+// 1). Exact when both have at most 50 values and no two values of the pooled samples are equal,
+// otherwise the normal approximation with the tie and continuity corrections. 1 when either
+// sample is empty.
+double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<double>& b);
+
+// Holm's step-down correction of p values for comparing many at once, in the order given: each
+// adjusted p is compared with the level itself (at most 1, never below the one before it in
+// rising order).
+std::vector<double> holmAdjusted(const std::vector<double>& p);
+
+// A line y = fixed + slope * x through points, by least squares, each square weighted (1 for
+// every point when `weights` is empty).
+struct LineFit {
+    bool valid = false; // at least two distinct x
+    double fixed = 0.0;
+    double slope = 0.0;
+};
+LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y,
+                     const std::vector<double>& weights = {});

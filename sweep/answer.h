@@ -1,0 +1,76 @@
+// The answer from the rounds measured: for each question and load the fastest checked case, the
+// cases that cannot be told from it, whether that is settled, and the A/A noise band.
+#pragma once
+
+#include "stats/stats.h"
+#include "sweep/measure.h"
+
+#include <string>
+#include <vector>
+
+enum Question { questionThroughput, questionLatency, questionBlocked, questionCount };
+// "throughput", "latency", "blocked": the record's names of the questions.
+extern const char* const questionKeys[];
+
+// The rules of the answer, named once; the help text and the README give the same figures.
+extern const double tieMargin;         // slower by less than this share: nobody picks for it
+extern const double significanceLevel; // of each Holm-corrected test
+extern const double contentionFactor;  // over the screening rounds: out of the running
+extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
+
+enum Verdict {
+    verdictWithin,    // within the margin of the fastest, significantly
+    verdictUndecided, // neither shown slower nor shown within the margin yet
+    verdictSlower,    // slower by more than the margin, significantly
+    verdictOut,       // far behind in every screening round: no longer measured
+};
+extern const char* const verdictNames[];
+
+// One case of a question measured against the question's fastest on the rounds both ran in.
+struct Candidate {
+    int result = -1; // index into the results
+    Verdict verdict = verdictUndecided;
+    double ratio = 1.0; // median over shared rounds of its time over the fastest's (> 1: slower)
+    int sharedRounds = 0;
+    double pSlower = 1.0; // Holm-corrected: slower by more than the margin
+    double pWithin = 1.0; // Holm-corrected: within the margin
+};
+// Whether the answer lists the candidate as tied: all but those shown slower.
+bool isTied(const Candidate& candidate);
+
+struct QuestionAnswer {
+    int question = questionThroughput;
+    int load = loadDraw;
+    int width = 0; // the size the question is asked at
+    int height = 0;
+    int fastest = -1;              // index into the results; -1 without a checked case
+    std::vector<Candidate> others; // every other checked case, by median, best first
+    bool settled = false;          // every other case is shown slower or within the margin
+    int rounds = 0;                // rounds the fastest was measured in
+    // The A/A control: a case's second run over its first in the same round, for the cases that
+    // led the question.
+    std::vector<double> noiseRatios;
+    Spread noise;
+    bool tooNoisy = false; // the same case differed from itself by more than the margin
+};
+
+// A case's figure for a question, one per round: seconds per read (throughput and latency) or
+// seconds blocked in GL per read; `twin` gives the A/A control's second runs.
+std::vector<double> questionFigures(const CaseResult& result, int question, bool twin = false);
+// The figure shown for a value of questionFigures: Mpix/s for throughput, microseconds else.
+double shownFigure(const CaseResult& result, int question, double seconds);
+const char* shownUnit(int question);
+
+// Every question of every load with checked cases; `screeningRounds` are the first rounds, in
+// which every case ran.
+std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds);
+
+// What the next round measures: the undecided cases of questions not settled, and every
+// question's fastest, which also runs twice (`twins`). Indices into the results, no repeats.
+void casesInPlay(const std::vector<QuestionAnswer>& answers, std::vector<int>& play,
+                 std::vector<int>& twins);
+// Whether another round could change the answer or is needed for the A/A band.
+bool answerWantsRounds(const std::vector<QuestionAnswer>& answers);
+
+// "Whole-frame throughput (1024x1024), draw" and its like, as the text and the chart title it.
+std::string questionTitle(const QuestionAnswer& answer);

@@ -1,0 +1,152 @@
+// The JSON record of a sweep, for other programs to read: environment, cases with their figures
+// per round, the A/A band and the answer.
+#include "sweep/output.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace {
+
+// The enum's name as the CSV writes it, without the preferred mark.
+std::string part(const Case& c, bool type) {
+    std::string label = formatLabel(c.format);
+    const std::size_t slash = label.find('/');
+    if (slash == std::string::npos) {
+        return label;
+    }
+    std::string text = type ? label.substr(slash + 1) : label.substr(0, slash);
+    text.resize(std::min(text.size(), text.find('(')));
+    return text;
+}
+
+nlohmann::json environmentJson(const Environment& e) {
+    auto orGrid = [](const std::string& given) {
+        return given.empty() ? nlohmann::json("grid") : nlohmann::json(given);
+    };
+    return {
+        {"vendor", e.vendor},
+        {"renderer", e.renderer},
+        {"version", e.version},
+        {"platform", e.platform},
+        {"direct", e.direct},
+        {"date", e.date},
+        {"program_version", e.programVersion},
+        {"seed", e.seed},
+        {"quick", e.quick},
+        {"sources", orGrid(e.sources)},
+        {"formats", orGrid(e.formats)},
+        {"methods", orGrid(e.methods)},
+        {"sizes", orGrid(e.sizes)},
+        {"loads", orGrid(e.loads)},
+        {"cases", e.cases},
+        {"screening_rounds", e.screeningRounds},
+        {"seconds_per_round", e.secondsPerRound},
+        {"budget_seconds", e.budget},
+        {"tie_margin", tieMargin},
+        {"significance_level", significanceLevel},
+        {"tie_test", "Wilcoxon signed-rank on per-round log ratios, one-sided, Holm-corrected"},
+    };
+}
+
+nlohmann::json caseJson(const CaseResult& r) {
+    const Case& c = r.c;
+    const double pixels = static_cast<double>(c.width) * c.height;
+    nlohmann::json mpix = nlohmann::json::array();
+    for (const double s : r.secondsPerRead) {
+        mpix.push_back(pixels / s / 1e6);
+    }
+    nlohmann::json blockedShare = nlohmann::json::array();
+    for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
+        blockedShare.push_back(r.blockedPerRead[i] / r.secondsPerRead[i]);
+    }
+    return {
+        {"name", caseLabel(c)},
+        {"path", pathLabel(c)},
+        {"source", sourceNames[c.source]},
+        {"format", part(c, false)},
+        {"type", part(c, true)},
+        {"preferred", c.format == preferredFormat},
+        {"method", methodNames[c.method]},
+        {"width", c.width},
+        {"height", c.height},
+        {"alignment", c.alignment},
+        {"load", loadNames[c.load]},
+        {"bytes_per_pixel", pixelFormats[c.format].bytesPerPixel},
+        {"status", statusNames[r.status]},
+        {"detail", r.detail},
+        {"rounds", r.rounds},
+        {"reads", r.reads},
+        {"mpix_per_s", mpix},
+        {"seconds_per_read", r.secondsPerRead},
+        {"blocked_seconds_per_read", r.blockedPerRead},
+        {"blocked_share", blockedShare},
+        {"memcpy_bytes_per_s", r.memcpyBytesPerSecond},
+    };
+}
+
+} // namespace
+
+std::string recordJson(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, const Environment& environment,
+                       int roundsRun) {
+    nlohmann::json record;
+    record["environment"] = environmentJson(environment);
+    record["rounds_run"] = roundsRun;
+    nlohmann::json cases = nlohmann::json::array();
+    for (const CaseResult& r : results) {
+        if (hasRun(r)) {
+            cases.push_back(caseJson(r));
+        }
+    }
+    record["cases"] = cases;
+    nlohmann::json noise = nlohmann::json::array();
+    nlohmann::json answer = nlohmann::json::array();
+    auto name = [&](int index) {
+        const Case& c = results[index].c;
+        return caseLabel(c);
+    };
+    for (const QuestionAnswer& a : answers) {
+        const std::string size = std::to_string(a.width) + "x" + std::to_string(a.height);
+        nlohmann::json tied = nlohmann::json::array();
+        nlohmann::json undecided = nlohmann::json::array();
+        nlohmann::json others = nlohmann::json::array();
+        for (const Candidate& c : a.others) {
+            if (isTied(c)) {
+                tied.push_back(name(c.result));
+            }
+            if (c.verdict == verdictUndecided) {
+                undecided.push_back(name(c.result));
+            }
+            others.push_back({{"name", name(c.result)},
+                              {"verdict", verdictNames[c.verdict]},
+                              {"ratio", c.ratio},
+                              {"shared_rounds", c.sharedRounds},
+                              {"p_slower", c.pSlower},
+                              {"p_within", c.pWithin}});
+        }
+        answer.push_back({{"question", questionKeys[a.question]},
+                          {"load", loadNames[a.load]},
+                          {"size", size},
+                          {"fastest", name(a.fastest)},
+                          {"tied", tied},
+                          {"settled", a.settled},
+                          {"rounds", a.rounds},
+                          {"undecided", undecided},
+                          {"others", others}});
+        nlohmann::json band = {{"question", questionKeys[a.question]},
+                               {"load", loadNames[a.load]},
+                               {"ratios", a.noiseRatios},
+                               {"too_noisy", a.tooNoisy}};
+        if (!a.noiseRatios.empty()) {
+            band["median"] = a.noise.median;
+            band["low"] = a.noise.low;
+            band["high"] = a.noise.high;
+        }
+        noise.push_back(band);
+    }
+    record["noise"] = noise;
+    record["answer"] = answer;
+    // GL strings need not be UTF-8: bytes that are not become U+FFFD rather than an error.
+    return record.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}

@@ -1,0 +1,12 @@
+// The watchdog: ends the process when GL has not returned from a piece of work in time.
+#pragma once
+
+// Ends the process with `status` and `message` (one line) on standard error, unless
+// disarmWatchdog comes first, `seconds` from now. Arming again starts the wait anew. `message`
+// must stay valid until the watchdog is disarmed or armed again.
+void armWatchdog(int seconds, const char* message, int status);
+void disarmWatchdog();
+
+// How long one piece of GL work may take before the program gives up, and the exit status then.
+extern const int watchdogSeconds;
+extern const int watchdogExitStatus;
