@@ -243,7 +243,20 @@ std::vector<int> everyFormat() {
 const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
                                         methodGetBuffer};
 const std::vector<int> otherSources = {sourceFront, sourceFbo, sourceTexture, sourceMultisample};
-const std::vector<int> mainFormats = {1, 3, preferredFormat}; // RGBA, BGRA, the preferred pair
+// The formats of the table by their command-line names.
+std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
+    std::vector<int> formats;
+    for (const char* name : names) {
+        for (int f = 0; f < pixelFormatCount; ++f) {
+            if (std::string(pixelFormats[f].name) == name) {
+                formats.push_back(f);
+            }
+        }
+    }
+    return formats;
+}
+
+const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
 
 // Each question of the answer has its block: every format and method at 256 x 256 and at the
 // largest size from the back buffer; the other sources with the main formats; the size ladder
@@ -262,11 +275,15 @@ std::vector<Block> defaultBlocks() {
          {loadDraw, loadIdle},
          squares({1, 16, 64, 256, 512, 1024})},
         {{sourceFbo},
-         {1},
+         formatsNamed({"rgba"}),
          {methodSync, methodRing2},
          {loadDraw},
          squares({1, 16, 64, 256, 512, 1024})},
-        {{sourceBack}, {0, 1, 2, 6}, {methodSync, methodPbo}, {loadDraw}, paddedRows()},
+        {{sourceBack},
+         formatsNamed({"rgb", "rgba", "bgr", "red"}),
+         {methodSync, methodPbo},
+         {loadDraw},
+         paddedRows()},
     };
 }
 
@@ -275,16 +292,16 @@ std::vector<Block> quickBlocks() {
     return {
         {{sourceBack}, everyFormat(), bufferMethods, {loadDraw}, squares({64})},
         {otherSources,
-         {1, 9, preferredFormat},
+         formatsNamed({"rgba", "depth-float", "preferred"}),
          {methodSync, methodRing2, methodGetTex},
          {loadDraw},
          squares({64})},
         {{sourceBack},
-         {3},
+         formatsNamed({"bgra"}),
          {methodSync, methodRing2},
          {loadDraw, loadIdle},
          squares({1, 16, 64, 256})},
-        {{sourceBack}, {0}, {methodSync}, {loadDraw}, paddedRows()},
+        {{sourceBack}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
     };
 }
 
