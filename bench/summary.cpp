@@ -1,10 +1,9 @@
 // Summarises the bench script's runs: medians and spreads of two programs' figures with an A/A
 // control beside them, and where the benchmark spends what lies outside its timed loops.
 #include "compare/reader.h"
-#include "compare/series.h"
 #include "reportformat/reportformat.h"
+#include "stats/stats.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct Spread {
-    double median = 0.0, min = 0.0, max = 0.0;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    Spread s;
-    if (values.empty()) {
-        return s;
-    }
-    s.median = medianOf(values);
-    s.min = *std::min_element(values.begin(), values.end());
-    s.max = *std::max_element(values.begin(), values.end());
-    return s;
-}
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -139,7 +123,7 @@ void addRatios(const std::vector<double>& top, const std::vector<double>& bottom
 
 std::string spreadText(const Spread& s, const char* format) {
     char text[96];
-    std::snprintf(text, sizeof text, format, s.median, s.min, s.max);
+    std::snprintf(text, sizeof text, format, s.median, s.low, s.high);
     return text;
 }
 
@@ -233,7 +217,7 @@ int main(int argc, char** argv) {
     }
     const auto line = [](const char* what, const std::vector<double>& values, const char* unit) {
         const Spread s = spreadOf(values);
-        std::printf("%-44s %10.2f %s (%.2f to %.2f)\n", what, s.median, unit, s.min, s.max);
+        std::printf("%-44s %10.2f %s (%.2f to %.2f)\n", what, s.median, unit, s.low, s.high);
     };
     std::printf("\n");
     if (!c.probed) {

@@ -1,42 +1,14 @@
 // SVG chart of a comparison: bars of the medians, whiskers over the runs, a legend of the series.
 #include "compare/chart.h"
 
+#include "textout/textout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 namespace {
-
-std::string xmlText(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    // U+FFFE and U+FFFF are valid UTF-8 but no characters XML allows.
-    for (const char* notXml : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"}) {
-        for (std::size_t at = out.find(notXml); at != std::string::npos;
-             at = out.find(notXml, at)) {
-            out.replace(at, 3, "\xEF\xBF\xBD");
-        }
-    }
-    return out;
-}
 
 // A round step for about five ticks up to `top`: 1, 2 or 5 times a power of ten.
 double tickStep(double top) {

@@ -1,24 +1,12 @@
 // CSV of a comparison, quoted as CSV requires.
 #include "compare/csv.h"
 
+#include "textout/textout.h"
+
 namespace {
 
 // Six significant digits, as the report itself gives its figures.
 const char* const csvFigure = "%.6g";
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
 
 std::string identity(const std::string& vendor, const std::string& renderer,
                      const std::string& version) {

@@ -2,19 +2,11 @@
 #include "compare/series.h"
 
 #include "reportformat/reportformat.h"
+#include "stats/stats.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
 
 namespace {
 
@@ -112,11 +104,10 @@ std::vector<Series> seriesOfImplementations(const std::vector<Implementation>& i
             Figure& f = s.figures[m];
             f.error = from.error[m];
             f.runs = static_cast<int>(values.size());
-            if (!values.empty()) {
-                f.median = medianOf(values);
-                f.min = *std::min_element(values.begin(), values.end());
-                f.max = *std::max_element(values.begin(), values.end());
-            }
+            const Spread spread = spreadOf(values);
+            f.median = spread.median;
+            f.min = spread.low;
+            f.max = spread.high;
         }
     }
     setLabels(series);

@@ -33,8 +33,6 @@ struct Implementation {
     unsigned int error[measurementCount] = {};
 };
 
-// The middle value, or the mean of the middle two for an even count; 0 for none.
-double medianOf(std::vector<double> values);
 // A figure as the comparison's outputs write it: `format` is one printf conversion of a double.
 std::string numberText(const char* format, double value);
 

@@ -1,6 +1,7 @@
 // The sweep's chart: Mpix/s against the rectangle's side, log-log, a panel per load, the
 // answer's paths strong and labelled, the others thin and grey.
 #include "sweep/output.h"
+#include "textout/textout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,22 +31,6 @@ std::string number(double value) {
 
 const char* const quietColour = "#c8c8c8";
 const double panelGap = 30.0; // between one panel's axis title and the next panel's title
-
-std::string xmlText(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Decades that hold every value.
 void decades(double low, double high, double& first, double& last) {

@@ -2,6 +2,7 @@
 #include "sweep/output.h"
 
 #include "sweep/pattern.h"
+#include "textout/textout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,21 +312,6 @@ std::string answerText(const std::vector<CaseResult>& results,
 const char* const csvHeader = "source,format,type,preferred,method,width,height,alignment,load,"
                               "status,round,reads,seconds_per_read,mpix_per_s,mb_per_s,"
                               "blocked_share,memcpy_share,detail";
-
-namespace {
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    }
-    return quoted + "\"";
-}
-
-} // namespace
 
 std::string csvText(const std::vector<CaseResult>& results) {
     std::string text = std::string(csvHeader) + "\n";
