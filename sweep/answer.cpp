@@ -12,8 +12,8 @@ const char* const verdictNames[] = {"within", "undecided", "slower", "out"};
 // Nobody picks a readback path for less than 5 %.
 const double tieMargin = 0.05;
 const double significanceLevel = 0.05;
-// A case one and a half times as slow as the fastest in every screening round is far outside
-// the machine's swings between rounds, and out of the running.
+// A case whose time is one and a half times the fastest's on the median of their paired rounds
+// is far outside what a 5 % margin decides, and out of the running.
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
 
@@ -134,16 +134,11 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         pairedLogRatios(fastest, results[c.result], question, logRatios, rounds);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        std::vector<double> screening;
-        for (std::size_t i = 0; i < rounds.size(); ++i) {
-            if (rounds[i] <= screeningRounds) {
-                screening.push_back(logRatios[i]);
-            }
-        }
-        const bool behindInEach = !screening.empty() &&
-                                  *std::min_element(screening.begin(), screening.end()) > margin &&
-                                  medianOf(screening) > std::log(contentionFactor);
-        if (behindInEach) {
+        // Far behind on the median of the paired ratios, once screened: out of the running. The
+        // median of three rounds or more is not moved by one slow spell.
+        const bool farBehind =
+            c.sharedRounds >= std::min(screeningRounds, 3) && c.ratio > contentionFactor;
+        if (farBehind) {
             c.verdict = verdictOut;
         } else {
             std::vector<double> above;
@@ -178,16 +173,15 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     answer.noiseRatios = noiseRatiosOf(results, members, question);
     if (!answer.noiseRatios.empty()) {
         answer.noise = spreadOf(answer.noiseRatios);
-        std::vector<double> up;
-        std::vector<double> down;
-        for (const double r : answer.noiseRatios) {
-            up.push_back(std::log(r) - margin);
-            down.push_back(-std::log(r) - margin);
-        }
-        // The same case told apart from itself, or its two runs a margin apart at the median.
-        answer.tooNoisy = std::fabs(std::log(answer.noise.median)) > margin ||
-                          signedRankAbove(up) < significanceLevel ||
-                          signedRankAbove(down) < significanceLevel;
+        std::vector<double> sorted = answer.noiseRatios;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t last = sorted.size() - 1;
+        answer.noiseQuarter = sorted[last / 4];
+        answer.noiseThreeQuarters = sorted[(3 * last + 3) / 4];
+        // Not settled, and half the rounds put the same case further from itself than the
+        // margin: the rounds left could not have decided it either.
+        answer.tooNoisy = !answer.settled && (answer.noiseQuarter < 1.0 / (1.0 + tieMargin) ||
+                                              answer.noiseThreeQuarters > 1.0 + tieMargin);
     }
     return answer;
 }

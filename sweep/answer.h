@@ -15,14 +15,14 @@ extern const char* const questionKeys[];
 // The rules of the answer, named once; the help text and the README give the same figures.
 extern const double tieMargin;         // slower by less than this share: nobody picks for it
 extern const double significanceLevel; // of each Holm-corrected test
-extern const double contentionFactor;  // over the screening rounds: out of the running
+extern const double contentionFactor;  // paired median ratio past it: out of the running
 extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
 
 enum Verdict {
     verdictWithin,    // within the margin of the fastest, significantly
     verdictUndecided, // neither shown slower nor shown within the margin yet
     verdictSlower,    // slower by more than the margin, significantly
-    verdictOut,       // far behind in every screening round: no longer measured
+    verdictOut,       // its paired median ratio past contentionFactor: not measured again
 };
 extern const char* const verdictNames[];
 
@@ -51,7 +51,10 @@ struct QuestionAnswer {
     // led the question.
     std::vector<double> noiseRatios;
     Spread noise;
-    bool tooNoisy = false; // the same case differed from itself by more than the margin
+    double noiseQuarter = 1.0; // the middle half of the ratios
+    double noiseThreeQuarters = 1.0;
+    // Not settled, on a machine whose band's middle half reaches past the margin.
+    bool tooNoisy = false;
 };
 
 // A case's figure for a question, one per round: seconds per read (throughput and latency) or

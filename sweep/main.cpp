@@ -21,16 +21,16 @@
 // within 4 minutes on llvmpipe here, the quick one within 30 seconds.
 static const double defaultSeconds = 0.05;
 static const double quickSeconds = 0.02;
-static const double defaultBudget = 180.0;
+static const double defaultBudget = 225.0;
 static const double quickBudget = 20.0;
 
 static std::string ruleText() {
     char text[600];
     std::snprintf(text, sizeof text,
                   "Every case runs in rounds, in a new shuffled order each round. After the "
-                  "screening rounds (--repeat), a case %.1f times as slow as the fastest in each "
-                  "of them is out; the others go on until each question is settled or the "
-                  "budget ends. A case is tied with the fastest unless it is slower by more than "
+                  "screening rounds (--repeat), a case whose time is %.1f times the fastest's on "
+                  "the median of their paired rounds is out; the others go on until each "
+                  "question is settled or the budget ends. A case is tied with the fastest unless it is slower by more than "
                   "%.0f %% and significantly so: Wilcoxon's signed-rank test, one-sided, on the "
                   "per-round ratios to the fastest (paired by round), Holm-corrected over the "
                   "cases of the question, at %.2f. The fastest also runs twice a round: that A/A "
@@ -71,7 +71,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->capture_default_str();
     app.add_option("--budget", budget,
                    "seconds for the whole sweep; past the screening rounds no round starts that "
-                   "would end after it (default 180, quick 20)")
+                   "would end after it (default 225, quick 20)")
         ->type_name("S")
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")

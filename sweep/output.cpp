@@ -246,12 +246,13 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
     } else {
         text += "  noise band (the fastest against itself, " +
                 std::to_string(a.noiseRatios.size()) + " rounds): " + printed("%.2f", a.noise.low) +
-                " to " + printed("%.2f", a.noise.high) + ", median " +
-                printed("%.2f", a.noise.median) + "\n";
+                " to " + printed("%.2f", a.noise.high) + ", middle half " +
+                printed("%.2f", a.noiseQuarter) + " to " + printed("%.2f", a.noiseThreeQuarters) +
+                ", median " + printed("%.2f", a.noise.median) + "\n";
         if (a.tooNoisy) {
             text += "  this machine is too noisy to decide: the same case measured twice in a "
                     "round differed by more than " +
-                    percent(tieMargin) + "\n";
+                    percent(tieMargin) + " in half the rounds\n";
         }
     }
     return text;

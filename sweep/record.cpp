@@ -24,11 +24,17 @@ nlohmann::json environmentJson(const Environment& e) {
     auto orGrid = [](const std::string& given) {
         return given.empty() ? nlohmann::json("grid") : nlohmann::json(given);
     };
+    // Null where the window system chose the device.
+    const nlohmann::json device = e.device.empty() ? nlohmann::json() : nlohmann::json(e.device);
+    const nlohmann::json deviceNumber =
+        e.deviceNumber < 0 ? nlohmann::json() : nlohmann::json(e.deviceNumber);
     return {
         {"vendor", e.vendor},
         {"renderer", e.renderer},
         {"version", e.version},
         {"platform", e.platform},
+        {"device", device},
+        {"device_number", deviceNumber},
         {"direct", e.direct},
         {"date", e.date},
         {"program_version", e.programVersion},
@@ -142,6 +148,8 @@ std::string recordJson(const std::vector<CaseResult>& results,
             band["median"] = a.noise.median;
             band["low"] = a.noise.low;
             band["high"] = a.noise.high;
+            band["quarter"] = a.noiseQuarter;
+            band["three_quarters"] = a.noiseThreeQuarters;
         }
         noise.push_back(band);
     }

@@ -11,7 +11,7 @@ struct SweepOptions {
     std::vector<Case> cases;
     MeasureOptions measure;
     int screeningRounds = 3; // rounds every case runs in before only the contenders go on
-    double budget = 180.0;   // seconds for the whole sweep, screening included
+    double budget = 225.0;   // seconds for the whole sweep, screening included
     int mostRounds = 200;
     std::string csvPath; // "" when not asked for
     std::string svgPath;

@@ -452,14 +452,17 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
         // Twice as slow in each of the three screening rounds, never measured after.
         madeUp(sourceBack, "rgb", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
-        // 1.6 times as slow on the median, but once ahead: stays in.
-        madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0016, 0.0009, 0.0018}),
+        // 1.4 times as slow on the median of the paired rounds (1.4, 0.69, 1.5): stays in.
+        madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
+        // Ahead once, but twice as slow on the median (2, 0.69, 2): out.
+        madeUp(sourceBack, "red", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
     };
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& a = latencyOf(answers);
     EXPECT_EQ(a.fastest, 0);
     EXPECT_EQ(verdictOf(a, 1), verdictOut);
     EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
+    EXPECT_EQ(verdictOf(a, 3), verdictOut);
     EXPECT_FALSE(a.settled);
     std::vector<int> play;
     std::vector<int> twins;
@@ -470,16 +473,36 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
 
 TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
     std::vector<CaseResult> results = {
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8))};
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
+        // Three rounds cannot tell it from the fastest: the question is not settled.
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 1.1, 3))};
     struct Band {
         std::vector<double> twinFactors; // the second run over the first, per round
         double low, median, high;
         bool tooNoisy;
+        const char* text;
     };
     const Band bands[] = {
-        {{1.02, 0.97, 1.01, 1.0, 0.99}, 0.97, 1.0, 1.02, false},
-        // Always 20 % slower the second time: the machine cannot reproduce a figure.
-        {{1.2, 1.25, 1.18, 1.22, 1.21}, 1.18, 1.21, 1.25, true},
+        {{1.02, 0.97, 1.01, 1.0, 0.99},
+         0.97,
+         1.0,
+         1.02,
+         false,
+         "0.97 to 1.02, middle half 0.99 to 1.01, median 1.00"},
+        // 20 % slower the second time: the machine cannot reproduce a figure within the margin.
+        {{1.2, 1.25, 1.18, 1.22, 1.21},
+         1.18,
+         1.21,
+         1.25,
+         true,
+         "1.18 to 1.25, middle half 1.20 to 1.22, median 1.21"},
+        // One round far off, the middle half within the margin: not too noisy.
+        {{1.02, 0.5, 1.01, 1.0, 0.99},
+         0.5,
+         1.0,
+         1.02,
+         false,
+         "0.50 to 1.02, middle half 0.99 to 1.01, median 1.00"},
     };
     for (const Band& band : bands) {
         CaseResult& r = results[0];
@@ -501,8 +524,7 @@ TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
         const std::string text = answerText(results, answerOf(results, 3), 8);
         EXPECT_EQ(text.find("too noisy to decide") != std::string::npos, band.tooNoisy) << text;
         EXPECT_NE(text.find("  noise band (the fastest against itself, 5 rounds): " +
-                            std::string(band.tooNoisy ? "1.18 to 1.25, median 1.21"
-                                                      : "0.97 to 1.02, median 1.00")),
+                            std::string(band.text) + "\n"),
                   std::string::npos)
             << text;
     }
