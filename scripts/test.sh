@@ -16,12 +16,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The report reader of kestro-compare, fuzzed for a short, bounded time over the kept corpus.
 "$top/scripts/fuzz.sh" 30
 
-# Unit tests, the report's round trip, the measurement in a window, Escape, one whole run and a
-# quick sweep under the sanitizers.
+# Unit tests, the statistics, the report's round trip, the measurement in a window, Escape, one
+# whole run and a quick sweep under the sanitizers.
 "$top/scripts/build.sh" build-sanitize -DKESTRO_SANITIZE=ON
 # shellcheck source=sanitizer-env.sh
 source "$top/scripts/sanitizer-env.sh"
 sanitized='ReportChannel|ReportRoundTrip|ReadRate|FormatTable|MeasureInWindow'
 sanitized+='|Header.identifies|WholeRun.measuresEight'
-sanitized+='|Sweep(Pattern|Stats|Grid)|SweepOutput.(csv|answer)|SweepRun.quick'
+sanitized+='|Sweep(Pattern|Stats|Grid|Answer)|SweepOutput.(csv|answer)|SweepRun.quick|Stats\.'
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 -R "$sanitized")
