@@ -1,8 +1,6 @@
-// The loader of GL's entry points past 1.1: one for both builds, since Windows' opengl32 exports
-// only 1.1 and freeglut already asks the platform (glXGetProcAddressARB, wglGetProcAddress).
+// The loader of GL's entry points past 1.1: one for every platform, since Windows' opengl32
+// exports only 1.1; the platform is asked (freeglut's glutGetProcAddress, eglGetProcAddress).
 #include "sweep/gl.h"
-
-#include <GL/freeglut.h>
 
 GlEntryPoints ext;
 
@@ -10,7 +8,7 @@ GlEntryPoints ext;
 // GL's version or extensions promise is used, and the version check is left to each case's own
 // GL error check.
 template <typename Pointer> static void lookUp(Pointer& pointer, const char* name) {
-    pointer = reinterpret_cast<Pointer>(glutGetProcAddress(name));
+    pointer = reinterpret_cast<Pointer>(glProcAddress(name));
 }
 
 void loadGlEntryPoints() {

@@ -22,7 +22,7 @@ PixelFormat pixelFormats[] = {
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
 
-const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample"};
+const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample", "pbuffer"};
 const char* const methodNames[] = {"sync",       "pbo",       "pbo-ring-2",
                                    "pbo-ring-3", "getbuffer", "gettex"};
 const char* const loadNames[] = {"draw", "idle"};
@@ -242,7 +242,17 @@ std::vector<int> everyFormat() {
 
 const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
                                         methodGetBuffer};
-const std::vector<int> otherSources = {sourceFront, sourceFbo, sourceTexture, sourceMultisample};
+// Every source but the main one. A platform has either the window's buffers or pbuffers: the
+// others' cases say so as unsupported.
+std::vector<int> otherSources(int mainSource) {
+    std::vector<int> sources;
+    for (int s = 0; s < sourceCount; ++s) {
+        if (s != mainSource) {
+            sources.push_back(s);
+        }
+    }
+    return sources;
+}
 // The formats of the table by their command-line names.
 std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
     std::vector<int> formats;
@@ -259,17 +269,17 @@ std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
 const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
 
 // Each question of the answer has its block: every format and method at 256 x 256 and at the
-// largest size from the back buffer; the other sources with the main formats; the size ladder
+// largest size from the main source; the other sources with the main formats; the size ladder
 // of the main formats and methods, drawn and idle, for the fits; rows that need padding.
-std::vector<Block> defaultBlocks() {
+std::vector<Block> defaultBlocks(int mainSource) {
     return {
-        {{sourceBack}, everyFormat(), bufferMethods, {loadDraw}, squares({256, 1024})},
-        {otherSources,
+        {{mainSource}, everyFormat(), bufferMethods, {loadDraw}, squares({256, 1024})},
+        {otherSources(mainSource),
          mainFormats,
          {methodSync, methodPbo, methodRing2, methodGetBuffer, methodGetTex},
          {loadDraw},
          squares({256, 1024})},
-        {{sourceBack},
+        {{mainSource},
          mainFormats,
          {methodSync, methodPbo, methodRing2},
          {loadDraw, loadIdle},
@@ -279,7 +289,7 @@ std::vector<Block> defaultBlocks() {
          {methodSync, methodRing2},
          {loadDraw},
          squares({1, 16, 64, 256, 512, 1024})},
-        {{sourceBack},
+        {{mainSource},
          formatsNamed({"rgb", "rgba", "bgr", "red"}),
          {methodSync, methodPbo},
          {loadDraw},
@@ -288,20 +298,20 @@ std::vector<Block> defaultBlocks() {
 }
 
 // Every source, format and method once, a short ladder and the padded rows, at small sizes.
-std::vector<Block> quickBlocks() {
+std::vector<Block> quickBlocks(int mainSource) {
     return {
-        {{sourceBack}, everyFormat(), bufferMethods, {loadDraw}, squares({64})},
-        {otherSources,
+        {{mainSource}, everyFormat(), bufferMethods, {loadDraw}, squares({64})},
+        {otherSources(mainSource),
          formatsNamed({"rgba", "depth-float", "preferred"}),
          {methodSync, methodRing2, methodGetTex},
          {loadDraw},
          squares({64})},
-        {{sourceBack},
+        {{mainSource},
          formatsNamed({"bgra"}),
          {methodSync, methodRing2},
          {loadDraw, loadIdle},
          squares({1, 16, 64, 256})},
-        {{sourceBack}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
+        {{mainSource}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
     };
 }
 
@@ -313,9 +323,9 @@ bool sameCase(const Case& a, const Case& b) {
 
 } // namespace
 
-std::vector<Case> buildGrid(bool quick, const Selection& selection) {
+std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource) {
     std::vector<Case> cases;
-    for (Block block : quick ? quickBlocks() : defaultBlocks()) {
+    for (Block block : quick ? quickBlocks(mainSource) : defaultBlocks(mainSource)) {
         if (!selection.sources.empty()) {
             block.sources = selection.sources;
         }

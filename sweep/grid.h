@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
-enum Source { sourceBack, sourceFront, sourceFbo, sourceTexture, sourceMultisample, sourceCount };
+// pbuffer: an EGL pbuffer surface, the headless counterpart of the window's buffers.
+enum Source {
+    sourceBack,
+    sourceFront,
+    sourceFbo,
+    sourceTexture,
+    sourceMultisample,
+    sourcePbuffer,
+    sourceCount
+};
 enum Method {
     methodSync,
     methodPbo,
@@ -64,8 +73,9 @@ bool parseFormats(const std::string& list, std::vector<int>& values, std::string
 bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error);
 
 // The default grid (or the quick one), each of its blocks with the dimensions `selection` names
-// replaced by those values; no case twice.
-std::vector<Case> buildGrid(bool quick, const Selection& selection);
+// replaced by those values; no case twice. `mainSource` is what the blocks of formats, methods,
+// sizes and padding read: the window's back buffer, or without a window the pbuffer.
+std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource = sourceBack);
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output.
 std::string formatLabel(int format);

@@ -1,6 +1,7 @@
 // kestro-sweep: measures the ways of reading frames back side by side, checks every read, and
 // names the fastest for each goal.
 #include "sweep/answer.h"
+#include "sweep/gl.h"
 #include "sweep/grid.h"
 #include "sweep/measure.h"
 #include "sweep/run.h"
@@ -25,18 +26,32 @@ static const double defaultBudget = 225.0;
 static const double quickBudget = 20.0;
 
 static std::string ruleText() {
-    char text[600];
+    char text[800];
     std::snprintf(text, sizeof text,
                   "Every case runs in rounds, in a new shuffled order each round. After the "
                   "screening rounds (--repeat), a case whose time is %.1f times the fastest's on "
                   "the median of their paired rounds is out; the others go on until each "
-                  "question is settled or the budget ends. A case is tied with the fastest unless it is slower by more than "
-                  "%.0f %% and significantly so: Wilcoxon's signed-rank test, one-sided, on the "
-                  "per-round ratios to the fastest (paired by round), Holm-corrected over the "
-                  "cases of the question, at %.2f. The fastest also runs twice a round: that A/A "
-                  "band is printed with the answer.",
+                  "question is settled or the budget ends. A case is tied with the fastest unless "
+                  "it is slower by more than %.0f %% and significantly so: Wilcoxon's "
+                  "signed-rank test, one-sided, on the per-round ratios to the fastest (paired "
+                  "by round), Holm-corrected over the cases of the question, at %.2f. The "
+                  "fastest also runs twice a round: that A/A band is printed with the answer.",
                   contentionFactor, 100.0 * tieMargin, significanceLevel);
-    return text;
+    return std::string(text) +
+           "\n\nOn a server without an X server (no DISPLAY) the sweep runs on EGL's first "
+           "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "
+           "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
+           "buffer's place in the grid, and back and front are unsupported.";
+}
+
+// The platform named on the command line, or -1.
+static int platformNamed(const std::string& name) {
+    for (int p = 0; p < platformCount; ++p) {
+        if (name == platformNames[p]) {
+            return p;
+        }
+    }
+    return -1;
 }
 
 // CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
@@ -56,6 +71,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     std::string methods;
     std::string sizes;
     std::string loads;
+    std::string platformName;
+    int device = 0;
+    bool listDevices = false;
     app.set_version_flag("--version", KESTRO_VERSION);
     app.allow_windows_style_options(false);
     app.add_flag("--quick", quick, "a small grid: every source, format and method once");
@@ -76,7 +94,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")
         ->type_name("N");
-    app.add_option("--sources", sources, "back,front,fbo,texture,multisample or all")
+    app.add_option("--sources", sources, "back,front,fbo,texture,multisample,pbuffer or all")
         ->type_name("LIST");
     app.add_option("--formats", formats,
                    "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
@@ -87,6 +105,15 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
         ->type_name("LIST");
     app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
+    app.add_option("--platform", platformName,
+                   "where the context comes from: glx, wgl, egl-device or egl-surfaceless "
+                   "(default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)")
+        ->type_name("NAME");
+    app.add_option("--device", device, "the EGL device of egl-device, by its number (default 0)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--list-devices", listDevices,
+                 "print EGL's devices: number, software or DRM node, extensions");
     app.add_option("--csv", options.csvPath, "also write one row per case and round to FILE")
         ->type_name("FILE");
     app.add_option("--json", options.jsonPath,
@@ -104,6 +131,31 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestro-sweep: %s (see --help)\n", e.what());
+        return 2;
+    }
+    if (listDevices) {
+        std::string text = platformProblem(platformEglDevice);
+        if (!text.empty() || !eglDeviceListing(text)) {
+            std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", text.c_str());
+            return 2;
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return 0;
+    }
+    const bool deviceGiven = app.count("--device") > 0;
+    int platform = deviceGiven ? platformEglDevice : defaultPlatform();
+    if (!platformName.empty()) {
+        platform = platformNamed(platformName);
+        if (platform < 0) {
+            std::fprintf(stderr,
+                         "kestro-sweep: --platform: unknown value \"%s\" (known: glx, wgl, "
+                         "egl-device, egl-surfaceless) (see --help)\n",
+                         platformName.c_str());
+            return 2;
+        }
+    }
+    if (deviceGiven && platform != platformEglDevice) {
+        std::fprintf(stderr, "kestro-sweep: --device: only for --platform egl-device\n");
         return 2;
     }
     // Each list is checked as a value of its option, with the option's name in the message.
@@ -139,11 +191,18 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
         return 2;
     }
-    options.cases = buildGrid(quick, selection);
+    options.cases =
+        buildGrid(quick, selection, windowPlatform(platform) ? sourceBack : sourcePbuffer);
     if (list) {
         const std::string text = gridListing(options.cases);
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
+    }
+    const std::string unusable = platformProblem(platform);
+    if (!unusable.empty()) {
+        std::fprintf(stderr, "kestro-sweep: --platform %s: %s\n", platformNames[platform],
+                     unusable.c_str());
+        return 2;
     }
     options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
     options.budget = budget > 0.0 ? budget : quick ? quickBudget : defaultBudget;
@@ -167,6 +226,17 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     e.secondsPerRound = options.measure.seconds;
     e.budget = options.budget;
 
+    if (!windowPlatform(platform)) {
+        const std::string failure = openEglContext(platform, device);
+        if (!failure.empty()) {
+            std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
+            return 2;
+        }
+        prepareSweep();
+        describeEnvironment(options.environment);
+        startSweep(options);
+        return sweepWithoutWindow();
+    }
     int width = 0;
     int height = 0;
     windowSizeFor(options.cases, width, height);
@@ -175,6 +245,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     glutInitWindowSize(width, height);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(argv[0]);
+    useWindowContext(platform);
     prepareSweep();
     describeEnvironment(options.environment);
     startSweep(options);

@@ -4,8 +4,6 @@
 #include "sweep/gl.h"
 #include "sweep/pattern.h"
 
-#include <GL/glut.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -100,6 +98,7 @@ struct Run {
     GLuint resolved = 0;              // the multisample source's resolved copy, read from
     GLuint renderbuffers[4] = {};
     int renderbufferCount = 0;
+    bool pbuffer = false; // an EGL pbuffer was made current for the case
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
     int ringSize = 0;           // buffers of a ring method, 1 for pbo and getbuffer
@@ -114,6 +113,11 @@ struct Run {
 
 bool windowSource(const Run& run) {
     return run.c.source == sourceBack || run.c.source == sourceFront;
+}
+
+// The sources drawn and read through framebuffer 0: the window's buffers and the pbuffer.
+bool defaultFramebufferSource(const Run& run) {
+    return windowSource(run) || run.c.source == sourcePbuffer;
 }
 
 // The frame whose pixels the read of frame `frame` should hold: without drawing, the first one.
@@ -148,9 +152,29 @@ std::string framebufferProblem(const char* which) {
 // Makes the surfaces the case draws to and reads from; "" or why it cannot.
 std::string makeSource(Run& run) {
     const Case& c = run.c;
+    if (c.source == sourcePbuffer) {
+        std::string problem = usePbuffer(c.width, c.height);
+        if (!problem.empty()) {
+            return problem;
+        }
+        run.pbuffer = true;
+        run.targetWidth = c.width;
+        run.targetHeight = c.height;
+        if (ext.glBindFramebuffer != nullptr) {
+            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        // Drawn and read where the surface draws: Mesa's pbuffer has one buffer, named GL_BACK
+        // for drawing and GL_FRONT for reading.
+        GLint buffer = GL_BACK;
+        glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+        glDrawBuffer(static_cast<GLenum>(buffer));
+        glReadBuffer(static_cast<GLenum>(buffer));
+        return "";
+    }
     if (windowSource(run)) {
-        const int width = glutGet(GLUT_WINDOW_WIDTH);
-        const int height = glutGet(GLUT_WINDOW_HEIGHT);
+        int width = 0;
+        int height = 0;
+        windowSize(width, height);
         if (c.width > width || c.height > height) {
             return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
         }
@@ -223,7 +247,7 @@ std::string makeSource(Run& run) {
 
 // Binds what the next draw goes to.
 void bindDrawTarget(const Run& run) {
-    if (windowSource(run)) {
+    if (defaultFramebufferSource(run)) {
         return;
     }
     ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
@@ -276,7 +300,7 @@ void drawFrame(const Run& run, long long frame) {
     glEnd();
     glDisable(GL_TEXTURE_2D);
     if (run.c.source == sourceFront) {
-        glutSwapBuffers();
+        swapWindowBuffers();
     }
 }
 
@@ -427,6 +451,9 @@ void release(Run& run) {
     if (run.renderbufferCount > 0) {
         ext.glDeleteRenderbuffers(run.renderbufferCount, run.renderbuffers);
     }
+    if (run.pbuffer) {
+        leavePbuffer();
+    }
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
     while (glGetError() != GL_NO_ERROR) {
@@ -446,6 +473,15 @@ std::string glProblem() {
 // Why the case cannot run before anything is made, or "".
 std::string caseProblem(const Case& c) {
     const PixelFormat& f = pixelFormats[c.format];
+    const int platform = contextOrigin.platform;
+    if ((c.source == sourceBack || c.source == sourceFront) && !windowPlatform(platform)) {
+        return std::string("no window on ") + platformNames[platform] +
+               ": the pbuffer source is the headless counterpart of its buffers";
+    }
+    if (c.source == sourcePbuffer && windowPlatform(platform)) {
+        return std::string("an EGL surface: read on egl-device and egl-surfaceless, not on ") +
+               platformNames[platform];
+    }
     if (c.source == sourceFront && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }

@@ -14,9 +14,14 @@
 // environment.
 struct Environment {
     std::string vendor, renderer, version;
-    std::string platform; // "glx" or "wgl"
+    std::string platform; // "glx", "wgl", "egl-device" or "egl-surfaceless"
     bool direct = true;   // false for an indirect GLX context (through the X server)
-    std::string date;     // UTC, ISO 8601
+    // EGL's device: "software" or its DRM node, and its number on egl-device (-1 elsewhere) of
+    // how many there are; "" on glx and wgl, where the window system chooses.
+    std::string device;
+    int deviceNumber = -1;
+    int devices = 0;
+    std::string date; // UTC, ISO 8601
     std::string programVersion;
     std::uint64_t seed = 0;
     bool quick = false;
@@ -82,8 +87,7 @@ std::string pathLabel(const Case& c);
 // What differs between systems. Whether standard error is a terminal, where progress is one
 // updating line.
 bool errorsAreTerminal();
-// "glx" or "wgl", and whether the context draws directly (false: through the X server).
-const char* windowSystemName();
+// Whether the context draws directly (false: through the X server).
 bool contextIsDirect();
 // From now on an X error does not end the program: it is kept for takeWindowSystemError.
 void catchWindowSystemErrors();

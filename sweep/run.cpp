@@ -1,7 +1,9 @@
-// Rounds of cases in a shuffled order, one case's run per display event, the files kept up to
-// date, progress, Escape, the watchdog and the end: case lines, answer and files.
+// Rounds of cases in a shuffled order, one case's run per step (a display event of GLUT's, or a
+// turn of the loop without a window), the files kept up to date, progress, Escape, the watchdog
+// and the end: case lines, answer and files.
 #include "sweep/run.h"
 
+#include "sweep/gl.h"
 #include "watchdog/watchdog.h"
 
 #include <GL/glut.h>
@@ -99,7 +101,9 @@ void clearProgress() {
     }
 }
 
-void finishSweep() {
+} // namespace
+
+int finishSweep() {
     disarmWatchdog();
     clearProgress();
     std::string text;
@@ -113,8 +117,10 @@ void finishSweep() {
     std::fflush(stdout);
     const bool written = writeFiles();
     releaseFrameImages();
-    std::exit(written ? 0 : 1);
+    return written ? 0 : 1;
 }
+
+namespace {
 
 void shuffle(std::vector<Turn>& list) {
     // Fisher and Yates with the generator's raw output: the same seed gives the same order on
@@ -218,8 +224,11 @@ void describeEnvironment(Environment& environment) {
     environment.vendor = glText(GL_VENDOR);
     environment.renderer = glText(GL_RENDERER);
     environment.version = glText(GL_VERSION);
-    environment.platform = windowSystemName();
+    environment.platform = platformNames[contextOrigin.platform];
     environment.direct = contextIsDirect();
+    environment.device = contextOrigin.deviceName;
+    environment.deviceNumber = contextOrigin.device;
+    environment.devices = contextOrigin.devices;
     const std::time_t now = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
@@ -234,9 +243,17 @@ std::string headerText(const SweepOptions& options) {
                   "budget %.0f s",
                   options.cases.size(), options.screeningRounds, options.measure.seconds,
                   options.budget);
+    std::string platform = e.platform;
+    if (e.deviceNumber >= 0) {
+        platform += ", device " + std::to_string(e.deviceNumber) + " of " +
+                    std::to_string(e.devices) + ": " + e.device;
+    } else if (!e.device.empty()) {
+        platform += ", device: " + e.device;
+    } else {
+        platform += e.direct ? ", direct" : ", indirect (every call goes through the X server)";
+    }
     return "kestro-sweep " + e.programVersion + "\nVendor:   " + e.vendor +
-           "\nVersion:  " + e.version + "\nRenderer: " + e.renderer + "\nPlatform: " + e.platform +
-           (e.direct ? ", direct" : ", indirect (every call goes through the X server)") +
+           "\nVersion:  " + e.version + "\nRenderer: " + e.renderer + "\nPlatform: " + platform +
            "\nDate:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
            "\nGrid:     " + grid + "\n\n";
 }
@@ -263,14 +280,26 @@ void startSweep(const SweepOptions& options) {
 
 void sweepKeyboard(unsigned char key, int, int) {
     if (key == escapeKey) {
-        finishSweep();
+        std::exit(finishSweep());
     }
 }
 
 void sweepDisplay() {
+    if (!runNextCase()) {
+        std::exit(finishSweep());
+    }
+    glutPostRedisplay();
+}
+
+int sweepWithoutWindow() {
+    while (runNextCase()) {
+    }
+    return finishSweep();
+}
+
+bool runNextCase() {
     if (turns.empty() && !planRound()) {
-        finishSweep();
-        return;
+        return false;
     }
     const Turn turn = turns.back();
     turns.pop_back();
@@ -294,5 +323,5 @@ void sweepDisplay() {
         writeFiles();
     }
     showProgress();
-    glutPostRedisplay();
+    return true;
 }
