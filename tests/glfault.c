@@ -9,11 +9,14 @@
  * KESTRO_GL_FAULT=short-row: the last row of the rectangle is not written.
  * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's.
  * These also hit reads into a pixel pack buffer, where the client sees them when it maps the
- * buffer or gets its data (entry points the program looks up through glXGetProcAddress, which
- * this library answers with its own). And for buffer rings:
+ * buffer or gets its data (entry points the program looks up through glXGetProcAddress or
+ * eglGetProcAddress, which this library answers with its own). And for buffer rings:
  * KESTRO_GL_FAULT=stale-ring: a read into a pack buffer other than the one read into last, and
- * read into before, writes nothing, so the ring hands back an earlier frame. */
+ * read into before, writes nothing, so the ring hands back an earlier frame.
+ * KESTRO_GL_FAULT=egl-not-initialized: eglInitialize fails with EGL_NOT_INITIALIZED, as a device
+ * node that refuses does. */
 #define _GNU_SOURCE
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -278,4 +281,40 @@ ProcAddress glXGetProcAddressARB(const GLubyte* name) {
 
 ProcAddress glXGetProcAddress(const GLubyte* name) {
     return lookUp(name);
+}
+
+__eglMustCastToProperFunctionPointerType eglGetProcAddress(const char* name) {
+    static __eglMustCastToProperFunctionPointerType (*next)(const char*);
+    if (next == NULL) {
+        *(void**)&next = dlsym(RTLD_NEXT, "eglGetProcAddress");
+    }
+    return next == NULL ? NULL : wrapped((const GLubyte*)name, next(name));
+}
+
+/* The error eglGetError owes the program for a failure of this library's making, or 0. */
+static EGLint eglFault;
+
+EGLBoolean eglInitialize(EGLDisplay display, EGLint* major, EGLint* minor) {
+    static EGLBoolean (*next)(EGLDisplay, EGLint*, EGLint*);
+    if (faultIs("egl-not-initialized")) {
+        eglFault = EGL_NOT_INITIALIZED;
+        return EGL_FALSE;
+    }
+    if (next == NULL) {
+        *(void**)&next = dlsym(RTLD_NEXT, "eglInitialize");
+    }
+    return next(display, major, minor);
+}
+
+EGLint eglGetError(void) {
+    static EGLint (*next)(void);
+    if (eglFault != 0) {
+        const EGLint error = eglFault;
+        eglFault = 0;
+        return error;
+    }
+    if (next == NULL) {
+        *(void**)&next = dlsym(RTLD_NEXT, "eglGetError");
+    }
+    return next();
 }

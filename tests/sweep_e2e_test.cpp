@@ -1,6 +1,7 @@
-// Whole sweeps of kestro-sweep under Xvfb on Mesa: every case checked or unsupported with its
-// reason, an answer from checked cases only, CSV, SVG and the JSON record as documented, faults
-// of the GL shim, the watchdog, indirect GLX, Escape, and the command line.
+// Whole sweeps of kestro-sweep on Mesa, under Xvfb and on EGL without an X server: every case
+// checked or unsupported with its reason, an answer from checked cases only, CSV, SVG and the JSON
+// record as documented, faults of the GL shim, the watchdog, indirect GLX, Escape, EGL's devices,
+// and the command line.
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "watchdog/watchdog.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <set>
@@ -146,7 +148,12 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
     for (const Line& line : lines) {
         const std::string what = line.path() + " " + line.size + ": " + line.status;
         EXPECT_NE(line.status, "wrong") << what << ": " << line.detail;
-        if (line.status == "unsupported") {
+        if (line.source == "pbuffer") {
+            EXPECT_EQ(line.status, "unsupported") << what;
+            EXPECT_EQ(line.detail, "an EGL surface: read on egl-device and egl-surfaceless, not "
+                                   "on glx")
+                << what;
+        } else if (line.status == "unsupported") {
             EXPECT_FALSE(line.detail.empty()) << what;
         } else if (line.source == "front") {
             // llvmpipe's front buffer reads black after a swap.
@@ -189,6 +196,7 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
         EXPECT_TRUE(environment[key].is_string()) << key;
     }
     EXPECT_EQ(environment["platform"], "glx");
+    EXPECT_TRUE(environment["device"].is_null()); // the X server's choice
     EXPECT_EQ(environment["direct"], true);
     EXPECT_EQ(environment["program_version"], KESTRO_VERSION);
     EXPECT_TRUE(environment["seed"].is_number_unsigned());
@@ -313,52 +321,58 @@ struct Fault {
     const char* detail;       // the start of what their lines say after "wrong: "
 };
 
-// Each fault, on BGRA reads only: those cases are wrong with their first bad pixel and out of
-// the answer; RGBA's are untouched.
+// A fault of the GL shim on BGRA reads only, from `source`: those cases are wrong with their
+// first bad pixel and out of the answer; RGBA's are untouched.
+void expectFaultShown(const Fault& fault, const std::string& source) {
+    const Sweep sweep =
+        runSweep({"--sources", source, "--formats", "rgba,bgra", "--methods",
+                  "sync,pbo,pbo-ring-2,getbuffer", "--sizes", "32", "--loads", "draw", "--seconds",
+                  "0.01", "--repeat", "1"},
+                 {"LD_PRELOAD=" + helperPath("libglfault.so"),
+                  std::string("KESTRO_GL_FAULT=") + fault.fault, "KESTRO_GL_FAULT_FORMAT=0x80E1"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << fault.fault << sweep.errors;
+    EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << fault.fault << sweep.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines)) << fault.fault;
+    ASSERT_EQ(lines.size(), 8u) << fault.fault << sweep.output;
+    for (const Line& line : lines) {
+        const bool hit =
+            line.format == "BGRA/UNSIGNED_BYTE" &&
+            (std::string(" ") + fault.wrongMethods + " ").find(" " + line.method + " ") !=
+                std::string::npos;
+        EXPECT_EQ(line.source, source);
+        EXPECT_EQ(line.status, hit ? "wrong" : "ok")
+            << fault.fault << ": " << line.path() << ": " << line.detail;
+        if (hit) {
+            EXPECT_NE(line.detail.find(fault.detail), std::string::npos)
+                << fault.fault << ": " << line.detail;
+            EXPECT_NE(line.detail.find("first bad pixel ("), std::string::npos) << line.detail;
+            EXPECT_NE(line.detail.find(", read "), std::string::npos) << line.detail;
+        }
+    }
+    std::set<std::string> checked;
+    for (const Line& line : lines) {
+        if (line.status == "ok") {
+            checked.insert(line.path());
+        }
+    }
+    for (const std::string& path : answerPaths(sweep.output)) {
+        EXPECT_EQ(checked.count(path), 1u) << fault.fault << ": " << path;
+    }
+    EXPECT_EQ(countOf(sweep.csv, ",wrong,"), countOf(fault.wrongMethods, " ") + 1) << fault.fault;
+}
+
+const Fault swappedChannels = {"swap-rb", "sync pbo pbo-ring-2 getbuffer", "(0,0): expected "};
+
 TEST_F(SweepRun, faultsShowAsWrongWithTheFirstBadPixel) {
     const Fault faults[] = {
         {"nothing", "sync pbo pbo-ring-2 getbuffer", "(0,0): expected "},
-        {"swap-rb", "sync pbo pbo-ring-2 getbuffer", "(0,0): expected "},
+        swappedChannels,
         {"short-row", "sync pbo pbo-ring-2 getbuffer", "first bad pixel (0,31): expected "},
         {"stale-ring", "pbo-ring-2", "frame "},
     };
     for (const Fault& fault : faults) {
-        const Sweep sweep = runSweep({"--sources", "back", "--formats", "rgba,bgra", "--methods",
-                                      "sync,pbo,pbo-ring-2,getbuffer", "--sizes", "32", "--loads",
-                                      "draw", "--seconds", "0.01", "--repeat", "1"},
-                                     {"LD_PRELOAD=" + helperPath("libglfault.so"),
-                                      std::string("KESTRO_GL_FAULT=") + fault.fault,
-                                      "KESTRO_GL_FAULT_FORMAT=0x80E1"});
-        ASSERT_TRUE(WIFEXITED(sweep.status)) << fault.fault << sweep.errors;
-        EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << fault.fault << sweep.errors;
-        std::vector<Line> lines;
-        ASSERT_TRUE(caseLines(sweep.output, lines)) << fault.fault;
-        ASSERT_EQ(lines.size(), 8u) << fault.fault << sweep.output;
-        for (const Line& line : lines) {
-            const bool hit =
-                line.format == "BGRA/UNSIGNED_BYTE" &&
-                (std::string(" ") + fault.wrongMethods + " ").find(" " + line.method + " ") !=
-                    std::string::npos;
-            EXPECT_EQ(line.status, hit ? "wrong" : "ok")
-                << fault.fault << ": " << line.path() << ": " << line.detail;
-            if (hit) {
-                EXPECT_NE(line.detail.find(fault.detail), std::string::npos)
-                    << fault.fault << ": " << line.detail;
-                EXPECT_NE(line.detail.find("first bad pixel ("), std::string::npos) << line.detail;
-                EXPECT_NE(line.detail.find(", read "), std::string::npos) << line.detail;
-            }
-        }
-        std::set<std::string> checked;
-        for (const Line& line : lines) {
-            if (line.status == "ok") {
-                checked.insert(line.path());
-            }
-        }
-        for (const std::string& path : answerPaths(sweep.output)) {
-            EXPECT_EQ(checked.count(path), 1u) << fault.fault << ": " << path;
-        }
-        EXPECT_EQ(countOf(sweep.csv, ",wrong,"), countOf(fault.wrongMethods, " ") + 1)
-            << fault.fault;
+        expectFaultShown(fault, "back");
     }
 }
 
@@ -441,6 +455,154 @@ TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
     EXPECT_EQ(record["environment"]["direct"], false);
+}
+
+// As on a server with no desktop: DISPLAY unset for the sweeps these tests start, and no X server
+// of their own.
+class SweepEgl : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* display = std::getenv("DISPLAY")) {
+            savedDisplay = display;
+        }
+        unsetenv("DISPLAY");
+    }
+    void TearDown() override {
+        if (!savedDisplay.empty()) {
+            setenv("DISPLAY", savedDisplay.c_str(), 1);
+        }
+    }
+    std::string savedDisplay;
+};
+
+// Each EGL platform, egl-device by default without DISPLAY: the pbuffer takes the back buffer's
+// place and every case of it is checked; back and front say why they cannot run.
+TEST_F(SweepEgl, quickSweepOnEachPlatformChecksEveryCase) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string platform;
+        const char* header; // the start of the header's platform line
+    } platforms[] = {
+        {{}, "egl-device", "\nPlatform: egl-device, device 0 of "},
+        {{"--platform", "egl-surfaceless"},
+         "egl-surfaceless",
+         "\nPlatform: egl-surfaceless, device: "},
+    };
+    for (const auto& p : platforms) {
+        std::vector<std::string> arguments = {"--quick"};
+        arguments.insert(arguments.end(), p.arguments.begin(), p.arguments.end());
+        const Sweep sweep = runSweep(arguments);
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << p.platform << sweep.errors;
+        ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << p.platform << sweep.errors;
+        std::vector<std::string> list = {sweepPath(), "--list"};
+        list.insert(list.end(), arguments.begin(), arguments.end());
+        std::string listing;
+        std::string errors;
+        ASSERT_EQ(runCommand(list, listing, errors), 0) << errors;
+        const int listed = countOf(listing, "\n") - 1;
+
+        std::vector<Line> lines;
+        ASSERT_TRUE(caseLines(sweep.output, lines)) << p.platform;
+        EXPECT_EQ(static_cast<int>(lines.size()), listed) << p.platform;
+        std::set<std::string> checked;
+        int pbuffers = 0;
+        for (const Line& line : lines) {
+            const std::string what = p.platform + ": " + line.path() + " " + line.size;
+            if (line.source == "back" || line.source == "front") {
+                EXPECT_EQ(line.status, "unsupported") << what;
+                EXPECT_EQ(line.detail, "no window on " + p.platform +
+                                           ": the pbuffer source is the headless counterpart of "
+                                           "its buffers")
+                    << what;
+            } else if (line.status == "unsupported") {
+                // Depth from a colour texture or a multisampled buffer, as in a window.
+                EXPECT_EQ(line.format.rfind("DEPTH/", 0), 0u) << what << ": " << line.detail;
+            } else {
+                EXPECT_EQ(line.status, "ok") << what << ": " << line.detail;
+                checked.insert(line.path());
+                pbuffers += line.source == "pbuffer" ? 1 : 0;
+            }
+        }
+        EXPECT_GE(pbuffers, listed / 2) << p.platform;
+        const std::vector<std::string> named = answerPaths(sweep.output);
+        EXPECT_GE(named.size(), 3u) << sweep.output;
+        for (const std::string& path : named) {
+            EXPECT_EQ(checked.count(path), 1u) << path << " is not a checked path";
+        }
+        EXPECT_NE(sweep.output.find(p.header), std::string::npos) << sweep.output.substr(0, 400);
+        const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+        ASSERT_FALSE(record.is_discarded()) << sweep.json.substr(0, 300);
+        EXPECT_EQ(record["environment"]["platform"], p.platform);
+        EXPECT_TRUE(record["environment"]["device"].is_string()) << record["environment"];
+    }
+}
+
+TEST_F(SweepEgl, listDevicesShowsTheSoftwareDeviceAndAMissingOneIsRefused) {
+    std::string listing;
+    std::string errors;
+    ASSERT_EQ(runCommand({sweepPath(), "--list-devices"}, listing, errors), 0) << errors;
+    const std::vector<std::string> rows = linesOf(listing);
+    ASSERT_FALSE(rows.empty());
+    const std::size_t devices = rows.size() - 1;
+    EXPECT_EQ(rows.back().rfind(std::to_string(devices) + " EGL device", 0), 0u) << listing;
+    static const std::regex row(R"(^(\d+): (software|/dev/dri/\S+); extensions: (.*)$)");
+    int software = 0;
+    for (std::size_t i = 0; i < devices; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(rows[i], m, row)) << rows[i];
+        EXPECT_EQ(m[1], std::to_string(i));
+        if (m[2] == "software") {
+            ++software;
+            EXPECT_NE(m[3].str().find("EGL_MESA_device_software"), std::string::npos) << rows[i];
+        }
+    }
+    // Mesa's software rasterizer, llvmpipe here.
+    EXPECT_EQ(software, 1) << listing;
+
+    std::string output;
+    const int status = runCommand({sweepPath(), "--device", "7"}, output, errors);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(countOf(errors, "\n"), 1) << errors;
+    EXPECT_EQ(errors.rfind("kestro-sweep: --device 7: there ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(" " + std::to_string(devices) + " EGL device"), std::string::npos)
+        << errors;
+}
+
+// What cannot run without an X server ends at once with one line, EGL's error by its name.
+TEST_F(SweepEgl, whatCannotRunSaysWhyInOneLine) {
+    const std::vector<std::string> notInitialized = {"LD_PRELOAD=" + helperPath("libglfault.so"),
+                                                     "KESTRO_GL_FAULT=egl-not-initialized"};
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> environment;
+        const char* errors; // a part of the one line
+    } commands[] = {
+        {{"--quick"}, notInitialized, ") does not initialize: EGL_NOT_INITIALIZED (0x3001)\n"},
+        {{"--quick", "--platform", "egl-surfaceless"},
+         notInitialized,
+         "kestro-sweep: EGL's surfaceless platform does not initialize: EGL_NOT_INITIALIZED"},
+        {{"--platform", "glx"}, {}, "kestro-sweep: --platform glx: no DISPLAY: "},
+        {{"--platform", "wgl"}, {}, "kestro-sweep: --platform wgl: only the Windows build "},
+        {{"--platform", "egl-surfaceless", "--device", "0"},
+         {},
+         "kestro-sweep: --device: only for --platform egl-device\n"},
+    };
+    for (const auto& c : commands) {
+        const Sweep sweep = runSweep(c.arguments, c.environment);
+        const std::string what = c.arguments.back() + ": " + sweep.errors;
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << what;
+        EXPECT_EQ(WEXITSTATUS(sweep.status), 2) << what;
+        EXPECT_EQ(countOf(sweep.errors, "\n"), 1) << what;
+        EXPECT_NE(sweep.errors.find(c.errors), std::string::npos) << what;
+        EXPECT_EQ(sweep.output, "") << what;
+    }
+}
+
+// The GL shim answers eglGetProcAddress too: reads into pack buffers show its faults as well.
+TEST_F(SweepEgl, swappedChannelsShowAsWrongWithTheFirstBadPixel) {
+    expectFaultShown(swappedChannels, "pbuffer");
 }
 
 // A file that cannot be written ends the sweep before anything is measured.
