@@ -15,7 +15,7 @@ fi
 
 run=(
   g++ cmake make pkg-config
-  freeglut3-dev libgl-dev libgl1-mesa-dri libcli11-dev nlohmann-json3-dev libx11-dev
+  freeglut3-dev libgl-dev libegl-dev libgl1-mesa-dri libcli11-dev nlohmann-json3-dev libx11-dev
   xvfb xauth
 )
 windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev)

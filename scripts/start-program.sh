@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs and builds what is missing (the programs only, optimised, in build-release/), then runs
 # PROGRAM (kestro-readspeed or kestro-sweep) with the arguments that follow, in the current
-# directory. Without a DISPLAY it runs on a private Xvfb with Mesa's software renderer, large
-# enough for the sweep's 1024 x 1024 window.
+# directory. Without a DISPLAY, kestro-readspeed, which measures a window, runs on a private Xvfb
+# with Mesa's software renderer; kestro-sweep needs no X server there and runs on EGL's first
+# device (a headless server's GPU, where it has one).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 program=$1
@@ -15,6 +16,10 @@ quietly "$program" cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_
   -DKESTRO_BENCH=OFF
 quietly "$program" cmake --build "$dir" -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ]; then
+  exec "$dir/$program" "$@"
+fi
+if [ "$program" = kestro-sweep ]; then
+  echo "No DISPLAY: kestro-sweep runs without an X server, on EGL." >&2
   exec "$dir/$program" "$@"
 fi
 echo "No DISPLAY: running on a private Xvfb with Mesa's software renderer." >&2

@@ -70,7 +70,8 @@ TEST(DebianPackage, holdsTheProgramsManualPagesAndDocumentation) {
 TEST(DebianPackage, dependsOnWhatTheProgramsLinkAndCarriesTheVersion) {
     EXPECT_EQ(outputOf({"/usr/bin/dpkg-deb", "-f", deb, "Version"}), version + "\n");
     const std::string depends = outputOf({"/usr/bin/dpkg-deb", "-f", deb, "Depends"});
-    for (const char* library : {"libc6 ", "libstdc++6 ", "libglut3.12 ", "libopengl0", "libglx0"}) {
+    for (const char* library :
+         {"libc6 ", "libstdc++6 ", "libglut3.12 ", "libopengl0", "libglx0", "libegl1"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
     }
 }
