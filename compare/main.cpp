@@ -1,9 +1,11 @@
-// kestro-compare: puts benchmark reports side by side as a table, Markdown, CSV or bar chart.
+// kestro-compare: puts benchmark reports, or sweep records, side by side as a table, Markdown, CSV
+// or chart.
 #include "compare/chart.h"
 #include "compare/csv.h"
 #include "compare/reader.h"
 #include "compare/series.h"
 #include "compare/table.h"
+#include "sweepcompare/sweepcompare.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,13 +20,59 @@
 
 // CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
 // running out of memory.
+namespace {
+
+bool writeChart(const std::string& path, const std::string& svg) {
+    std::ofstream out(path, std::ios::binary);
+    out << svg;
+    if (!out) {
+        std::fprintf(stderr, "%s:0: expected a writable chart file, found it cannot be written\n",
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// Sweep records: every one read before anything is printed, as with reports.
+int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& options, bool csv,
+                  bool markdown, const std::string& svgPath) {
+    std::vector<Record> records(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string error;
+        if (!loadRecord(paths[i], records[i], error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+    }
+    const RecordComparison comparison = compareRecords(records, options);
+    records.clear();
+    if (!svgPath.empty() && !writeChart(svgPath, recordsSvg(comparison))) {
+        return 2;
+    }
+    print(csv        ? recordsCsv(comparison)
+          : markdown ? recordsMarkdown(comparison)
+                     : recordsTable(comparison));
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
-    CLI::App app("Puts reports of the Kestro read speed benchmark side by side.", "kestro-compare");
+    CLI::App app("Puts reports of the Kestro read speed benchmark, or records of its sweep, side "
+                 "by side.",
+                 "kestro-compare");
     bool csv = false;
     bool markdown = false;
     bool group = false;
     std::string svgPath;
     std::vector<std::string> paths;
+    std::string filter;
+    double threshold = 0.0;
+    std::string sort;
     app.set_version_flag("--version", KESTRO_VERSION);
     // Options are "--name" everywhere; on Windows a report path may start with "/".
     app.allow_windows_style_options(false);
@@ -36,7 +84,21 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                  "implementation: one column each, with median, lowest and highest");
     app.add_option("--svg", svgPath, "also write a bar chart of the Mpix/s figures to FILE")
         ->type_name("FILE");
-    app.add_option("REPORT", paths, "reports written by kestro-readspeed")->required();
+    app.add_option("--filter", filter,
+                   "sweep records: only the cases whose KEY is VALUE, such as "
+                   "source=fbo,method=sync (keys: " +
+                       std::string(filterKeys) + ")")
+        ->type_name("KEY=VALUE,...");
+    app.add_option("--threshold", threshold,
+                   "sweep records: hide the cases whose every change is below P %")
+        ->type_name("P")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--sort", sort, "sweep records: the largest slowdown first")
+        ->type_name("change")
+        ->check(CLI::IsMember({"change"}));
+    app.add_option("REPORT", paths,
+                   "reports written by kestro-readspeed, or records written by kestro-sweep --json")
+        ->required();
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -45,6 +107,44 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestro-compare: %s (see --help)\n", e.what());
+        return 2;
+    }
+
+    // A file's first bytes tell a record (JSON) from a report; the two do not mix.
+    std::size_t report = paths.size();
+    std::size_t record = paths.size();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const FileKind kind = fileKind(paths[i]);
+        report = kind == fileReport && report == paths.size() ? i : report;
+        record = kind == fileRecord && record == paths.size() ? i : record;
+    }
+    if (report < paths.size() && record < paths.size()) {
+        std::fprintf(stderr,
+                     "kestro-compare: %s is a report and %s a sweep record; compare reports with "
+                     "reports and records with records\n",
+                     paths[report].c_str(), paths[record].c_str());
+        return 2;
+    }
+    const bool sweepOnly = !filter.empty() || threshold > 0.0 || !sort.empty();
+    if (record < paths.size()) {
+        CompareOptions options;
+        std::string error;
+        if (group) {
+            std::fprintf(stderr, "kestro-compare: --group takes reports, not sweep records\n");
+            return 2;
+        }
+        if (!filter.empty() && !parseFilter(filter, options.filter, error)) {
+            std::fprintf(stderr, "kestro-compare: %s\n", error.c_str());
+            return 2;
+        }
+        options.thresholdPercent = threshold;
+        options.sortByChange = sort == "change";
+        return compareSweeps(paths, options, csv, markdown, svgPath);
+    }
+    if (sweepOnly) {
+        std::fprintf(stderr,
+                     "kestro-compare: --filter, --threshold and --sort take sweep records, not "
+                     "reports\n");
         return 2;
     }
 
@@ -67,15 +167,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     }
     const std::vector<Series> series =
         group ? seriesOfImplementations(implementations) : seriesOfReports(reports);
-    if (!svgPath.empty()) {
-        std::ofstream out(svgPath, std::ios::binary);
-        out << comparisonSvg(series);
-        if (!out) {
-            std::fprintf(stderr,
-                         "%s:0: expected a writable chart file, found it cannot be written\n",
-                         svgPath.c_str());
-            return 2;
-        }
+    if (!svgPath.empty() && !writeChart(svgPath, comparisonSvg(series))) {
+        return 2;
     }
     std::string text;
     if (csv) {
@@ -83,6 +176,6 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     } else {
         text = markdown ? comparisonMarkdown(series) : comparisonTable(series);
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    print(text);
     return 0;
 }

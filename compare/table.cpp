@@ -5,7 +5,7 @@
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = TableRows;
 
 struct Range {
     unsigned int first, last;
@@ -30,28 +30,6 @@ template <std::size_t n> bool within(const Range (&ranges)[n], unsigned int c) {
 std::string padded(const std::string& text, std::size_t width) {
     const std::size_t used = displayWidth(text);
     return text + std::string(width > used ? width - used : 0, ' ');
-}
-
-std::string plainText(const Rows& rows) {
-    std::vector<std::size_t> widths;
-    for (const auto& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()), 0);
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], displayWidth(row[c]));
-        }
-    }
-    std::string table;
-    for (const auto& row : rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            line += c + 1 < row.size() ? padded(row[c], widths[c] + 3) : row[c];
-        }
-        while (!line.empty() && line.back() == ' ') {
-            line.pop_back();
-        }
-        table += line + "\n";
-    }
-    return table;
 }
 
 bool turned(const std::vector<Series>& series) {
@@ -139,8 +117,49 @@ std::size_t displayWidth(const std::string& text) {
     return width;
 }
 
+std::string plainTable(const TableRows& rows) {
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], displayWidth(row[c]));
+        }
+    }
+    std::string table;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            line += c + 1 < row.size() ? padded(row[c], widths[c] + 3) : row[c];
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
+        }
+        table += line + "\n";
+    }
+    return table;
+}
+
+std::string markdownTable(const TableRows& rows) {
+    std::string table;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string line = "|";
+        for (const std::string& cell : rows[r]) {
+            line += " " + markdownCell(cell) + " |";
+        }
+        table += line + "\n";
+        if (r == 0) {
+            std::string separator = "|";
+            for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                separator += c == 0 ? " --- |" : " ---: |";
+            }
+            table += separator + "\n";
+        }
+    }
+    return table;
+}
+
 std::string comparisonTable(const std::vector<Series>& series) {
-    return plainText(turned(series) ? downRows(series) : acrossRows(series));
+    return plainTable(turned(series) ? downRows(series) : acrossRows(series));
 }
 
 std::string comparisonMarkdown(const std::vector<Series>& series) {
@@ -158,20 +177,5 @@ std::string comparisonMarkdown(const std::vector<Series>& series) {
         }
         rows.insert(rows.begin(), heading);
     }
-    std::string table;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string line = "|";
-        for (const std::string& cell : rows[r]) {
-            line += " " + markdownCell(cell) + " |";
-        }
-        table += line + "\n";
-        if (r == 0) {
-            std::string separator = "|";
-            for (std::size_t c = 0; c < rows[r].size(); ++c) {
-                separator += c == 0 ? " --- |" : " ---: |";
-            }
-            table += separator + "\n";
-        }
-    }
-    return table;
+    return markdownTable(rows);
 }

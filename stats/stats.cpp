@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 Spread spreadOf(std::vector<double> values) {
     Spread spread;
@@ -93,6 +95,47 @@ Ranks ranksOfSorted(const std::vector<double>& sorted) {
         first = last + 1;
     }
     return ranks;
+}
+
+// The exact distribution of the rank sum of m values drawn from `total` ranks 1 .. total
+// without ties, under the null hypothesis that every choice of m ranks is equally likely: for
+// every sum s, the probability of a sum of s or more. Kept for the program's life, by sizes, so
+// that many comparisons of sets of the same sizes (a hundred records side by side) count the
+// choices once; the program runs on one thread.
+const std::vector<double>& rankSumTails(std::size_t m, std::size_t total) {
+    static std::map<std::pair<std::size_t, std::size_t>, std::vector<double>> kept;
+    const auto found = kept.find({m, total});
+    if (found != kept.end()) {
+        return found->second;
+    }
+    // Bounded: sizes up to 50 a side make a few thousand pairs at most.
+    const std::size_t mostKept = 256;
+    if (kept.size() >= mostKept) {
+        kept.clear();
+    }
+    // Count the choices for every rank sum. The counts reach C(100, 50) ~ 1e29, past 64 bits,
+    // so they go in doubles; only their ratio matters.
+    const std::size_t top = m * total; // above the largest rank sum of m ranks
+    std::vector<std::vector<double>> ways(m + 1, std::vector<double>(top + 1, 0.0));
+    ways[0][0] = 1.0;
+    for (std::size_t rank = 1; rank <= total; ++rank) {
+        for (std::size_t k = std::min(rank, m); k >= 1; --k) {
+            // The largest sum k of the first `rank` ranks can make.
+            const std::size_t reach = k * rank - k * (k - 1) / 2;
+            for (std::size_t s = reach; s >= rank; --s) {
+                ways[k][s] += ways[k - 1][s - rank];
+            }
+        }
+    }
+    std::vector<double> tails(top + 2, 0.0);
+    double all = 0.0;
+    for (std::size_t s = 0; s <= top; ++s) {
+        all += ways[m][s];
+    }
+    for (std::size_t s = top + 1; s-- > 0;) {
+        tails[s] = tails[s + 1] + ways[m][s] / all;
+    }
+    return kept.emplace(std::make_pair(m, total), std::move(tails)).first->second;
 }
 
 } // namespace
@@ -197,32 +240,10 @@ double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<doubl
     // U's distribution is symmetric, so the smaller tail is the one beyond the larger U.
     const double uFar = std::max(uA, sizeA * sizeB - uA);
     if (a.size() <= 50 && b.size() <= 50 && ranks.tieSum == 0.0) {
-        // Under the null hypothesis every choice of which m of the N pooled ranks belong to the
-        // smaller sample is equally likely: count the choices for every rank sum. The counts
-        // reach C(100, 50) ~ 1e29, past 64 bits, so they go in doubles; only their ratio
-        // matters.
         const std::size_t m = std::min(a.size(), b.size());
-        const std::size_t total = a.size() + b.size();
-        const std::size_t top = m * total; // above the largest rank sum of m ranks
-        std::vector<std::vector<double>> ways(m + 1, std::vector<double>(top + 1, 0.0));
-        ways[0][0] = 1.0;
-        for (std::size_t rank = 1; rank <= total; ++rank) {
-            for (std::size_t k = std::min(rank, m); k >= 1; --k) {
-                for (std::size_t s = top; s >= rank; --s) {
-                    ways[k][s] += ways[k - 1][s - rank];
-                }
-            }
-        }
+        const std::vector<double>& tails = rankSumTails(m, a.size() + b.size());
         const auto least = static_cast<std::size_t>(uFar) + m * (m + 1) / 2;
-        double all = 0.0;
-        double far = 0.0;
-        for (std::size_t s = 0; s <= top; ++s) {
-            all += ways[m][s];
-            if (s >= least) {
-                far += ways[m][s];
-            }
-        }
-        return std::min(1.0, 2.0 * far / all);
+        return std::min(1.0, 2.0 * (least < tails.size() ? tails[least] : 0.0));
     }
     const double count = sizeA + sizeB;
     const double variance =

@@ -1,0 +1,281 @@
+// The comparison of records as an SVG chart: for two records each case's change with its
+// interval, slowest first; for more, each path's change in each record against the first.
+#include "sweepcompare/sweepcompare.h"
+
+#include "compare/series.h"
+#include "textout/textout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+const double rowHeight = 16.0;
+const double plotWidth = 520.0;
+const double top = 70.0;
+const double charWidth = 7.0; // a generous width of a 12 px sans-serif character
+const char* const slowerColour = "#d62728";
+const char* const fasterColour = "#1f77b4";
+const char* const quietColour = "#8c8c8c";
+// One per record past the base, when there are more than two.
+const char* const recordColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
+                                     "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#393b79"};
+const std::size_t colourCount = sizeof recordColours / sizeof recordColours[0];
+
+std::string number(double value) {
+    return numberText("%.1f", value);
+}
+
+std::string columnLabel(const Column& c) {
+    return c.renderer + ", " + c.version + ", " + c.platform +
+           (c.note.empty() ? "" : " (" + c.note + ")");
+}
+
+// A line of the chart: a case (two records) or a path (more), its label, and a mark per record.
+struct Mark {
+    double ratio = 1.0;
+    double low = 1.0; // the whisker's ends; equal to `ratio` for none
+    double high = 1.0;
+    bool fromIntervals = true; // else from the lowest and highest rounds
+    std::string colour;
+};
+struct Line {
+    std::string label;
+    std::string status; // "ok → wrong" and the like, shown instead of marks
+    std::vector<Mark> marks;
+};
+
+// The change of two records' cells with its whisker: between the ends of the two medians'
+// intervals where both are finite, else between the ends of their rounds.
+Mark caseMark(const Cell& base, const Change& change, const Cell& cell) {
+    Mark m;
+    m.ratio = change.ratio;
+    m.fromIntervals = base.interval.finite && cell.interval.finite;
+    const auto [baseLow, baseHigh] =
+        m.fromIntervals ? std::pair(base.interval.low, base.interval.high)
+                        : std::pair(*std::min_element(base.rounds.begin(), base.rounds.end()),
+                                    *std::max_element(base.rounds.begin(), base.rounds.end()));
+    const auto [low, high] =
+        m.fromIntervals ? std::pair(cell.interval.low, cell.interval.high)
+                        : std::pair(*std::min_element(cell.rounds.begin(), cell.rounds.end()),
+                                    *std::max_element(cell.rounds.begin(), cell.rounds.end()));
+    m.low = low / baseHigh;
+    m.high = high / baseLow;
+    m.colour = !change.significant ? quietColour : change.ratio < 1.0 ? slowerColour : fasterColour;
+    return m;
+}
+
+std::string statusText(const Row& row, std::size_t r) {
+    return std::string(caseStatusNames[row.cells[0].status]) + " \u2192 " +
+           caseStatusNames[row.cells[r].status];
+}
+
+double lowest(const Line& line) {
+    double least = HUGE_VAL;
+    for (const Mark& m : line.marks) {
+        least = std::min(least, m.ratio);
+    }
+    return least;
+}
+
+std::vector<Line> caseLines(const RecordComparison& c) {
+    std::vector<Line> broken;
+    std::vector<Line> lines;
+    for (const Row& row : c.rows) {
+        if (!row.shown) {
+            continue;
+        }
+        if (row.changes[1].statusChanged) {
+            broken.push_back({row.shape.name, statusText(row, 1), {}});
+        } else if (row.changes[1].compared) {
+            lines.push_back(
+                {row.shape.name, "", {caseMark(row.cells[0], row.changes[1], row.cells[1])}});
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return lowest(a) < lowest(b); });
+    broken.insert(broken.end(), lines.begin(), lines.end());
+    return broken;
+}
+
+// For more than two records: each path's geometric mean change over its cases in each record,
+// the whisker from its least to its largest case's change.
+std::vector<Line> pathLines(const RecordComparison& c) {
+    std::vector<Line> broken;
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<const Row*>> paths;
+    for (const Row& row : c.rows) {
+        if (!row.shown) {
+            continue;
+        }
+        if (row.statusChanged) {
+            std::string text;
+            for (std::size_t r = 1; r < row.changes.size(); ++r) {
+                if (row.changes[r].statusChanged) {
+                    text += (text.empty() ? "" : ", ") + std::to_string(r + 1) + ": " +
+                            statusText(row, r);
+                }
+            }
+            broken.push_back({row.shape.name, text, {}});
+            continue;
+        }
+        if (paths[row.shape.path].empty()) {
+            order.push_back(row.shape.path);
+        }
+        paths[row.shape.path].push_back(&row);
+    }
+    std::vector<Line> lines;
+    for (const std::string& path : order) {
+        Line line{path, "", {}};
+        for (std::size_t r = 1; r < c.columns.size(); ++r) {
+            Mark m;
+            double logs = 0.0;
+            int count = 0;
+            m.low = HUGE_VAL;
+            m.high = 0.0;
+            for (const Row* row : paths[path]) {
+                const Change& change = row->changes[r];
+                if (change.compared) {
+                    logs += std::log(change.ratio);
+                    ++count;
+                    m.low = std::min(m.low, change.ratio);
+                    m.high = std::max(m.high, change.ratio);
+                }
+            }
+            if (count == 0) {
+                continue;
+            }
+            m.ratio = std::exp(logs / count);
+            m.colour = recordColours[(r - 1) % colourCount];
+            line.marks.push_back(m);
+        }
+        if (!line.marks.empty()) {
+            lines.push_back(line);
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return lowest(a) < lowest(b); });
+    broken.insert(broken.end(), lines.begin(), lines.end());
+    return broken;
+}
+
+// Ticks of the change, as ratios, from those a reader knows: -90 % to +900 %.
+const double tickRatios[] = {0.1, 0.2, 0.5, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 2.0, 5.0, 10.0};
+
+std::string tickLabel(double ratio) {
+    return ratio == 1.0 ? "0" : numberText("%+.0f%%", (ratio - 1.0) * 100.0);
+}
+
+} // namespace
+
+std::string recordsSvg(const RecordComparison& c) {
+    const bool perCase = c.columns.size() <= 2;
+    const std::vector<Line> lines = c.columns.size() < 2 ? std::vector<Line>()
+                                    : perCase            ? caseLines(c)
+                                                         : pathLines(c);
+    // The axis spans every mark and whisker, and no change at all.
+    double low = 1.0;
+    double high = 1.0;
+    std::size_t longest = 0;
+    for (const Line& line : lines) {
+        longest = std::max(longest, line.label.size());
+        for (const Mark& m : line.marks) {
+            low = std::min({low, m.low, m.ratio});
+            high = std::max({high, m.high, m.ratio});
+        }
+    }
+    const double logLow = std::log(low) - 0.05;
+    const double logHigh = std::log(high) + 0.05;
+    const double left = 20.0 + charWidth * static_cast<double>(std::min<std::size_t>(longest, 70));
+    const double plotHeight =
+        rowHeight * static_cast<double>(std::max<std::size_t>(lines.size(), 1));
+    const std::size_t legendLines = perCase ? 2 : c.columns.size();
+    const double legendTop = top + plotHeight + 50.0;
+    const double width = left + plotWidth + 30.0;
+    const double height = legendTop + 20.0 * static_cast<double>(legendLines) + 10.0;
+    const auto xOf = [&](double ratio) {
+        return left + (std::log(ratio) - logLow) / (logHigh - logLow) * plotWidth;
+    };
+
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
+                      "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
+                      number(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    svg += "<rect x=\"0\" y=\"0\" width=\"" + number(width) + "\" height=\"" + number(height) +
+           "\" fill=\"#ffffff\"/>\n";
+    const std::string title =
+        c.columns.size() < 2 ? "Change of Mpix/s: one record, nothing to compare"
+        : perCase            ? "Change of each case's median Mpix/s"
+                             : "Change of each path's Mpix/s (geometric mean of its cases)";
+    svg += "<text x=\"20\" y=\"24\" font-size=\"15\">" + xmlText(title) + "</text>\n";
+    if (!c.columns.empty()) {
+        svg += "<text x=\"20\" y=\"44\">" + xmlText("against " + columnLabel(c.columns[0])) +
+               "</text>\n";
+    }
+    for (const double ratio : tickRatios) {
+        if (std::log(ratio) < logLow || std::log(ratio) > logHigh) {
+            continue;
+        }
+        const std::string x = number(xOf(ratio));
+        svg += "<line x1=\"" + x + "\" y1=\"" + number(top - 6.0) + "\" x2=\"" + x + "\" y2=\"" +
+               number(top + plotHeight) + "\" stroke=\"" + (ratio == 1.0 ? "#000000" : "#dddddd") +
+               "\"/>\n";
+        svg += "<text x=\"" + x + "\" y=\"" + number(top + plotHeight + 16.0) +
+               "\" text-anchor=\"middle\">" + tickLabel(ratio) + "</text>\n";
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        const double y = top + rowHeight * (static_cast<double>(i) + 0.5);
+        std::string label = line.label.size() > 70 ? line.label.substr(0, 67) + "..." : line.label;
+        svg += "<text x=\"" + number(left - 8.0) + "\" y=\"" + number(y + 4.0) +
+               "\" text-anchor=\"end\">" + xmlText(label) + "</text>\n";
+        if (!line.status.empty()) {
+            svg += "<text x=\"" + number(left + 8.0) + "\" y=\"" + number(y + 4.0) +
+                   "\" font-weight=\"bold\" fill=\"" + slowerColour + "\">" + xmlText(line.status) +
+                   "</text>\n";
+            continue;
+        }
+        for (std::size_t k = 0; k < line.marks.size(); ++k) {
+            const Mark& m = line.marks[k];
+            // Several records' marks side by side within the row.
+            const double offset =
+                line.marks.size() < 2
+                    ? 0.0
+                    : (static_cast<double>(k) / static_cast<double>(line.marks.size() - 1) - 0.5) *
+                          (rowHeight - 6.0);
+            const std::string my = number(y + offset);
+            svg += "<line x1=\"" + number(xOf(m.low)) + "\" y1=\"" + my + "\" x2=\"" +
+                   number(xOf(m.high)) + "\" y2=\"" + my + "\" stroke=\"" + m.colour + "\"" +
+                   (m.fromIntervals ? "" : " stroke-dasharray=\"3,2\"") + "/>\n";
+            svg += "<circle cx=\"" + number(xOf(m.ratio)) + "\" cy=\"" + my +
+                   "\" r=\"3.5\" fill=\"" + m.colour + "\"><title>" + xmlText(line.label) + ": " +
+                   xmlText(numberText("%+.1f%%", (m.ratio - 1.0) * 100.0)) + "</title></circle>\n";
+        }
+    }
+    svg += "<text x=\"" + number(left + plotWidth / 2.0) + "\" y=\"" +
+           number(top + plotHeight + 34.0) + "\" text-anchor=\"middle\">" +
+           "change of Mpix/s against the first record (logarithmic)</text>\n";
+    std::vector<std::pair<std::string, std::string>> legend;
+    if (perCase) {
+        legend.emplace_back(
+            slowerColour,
+            "slower, significantly; blue: faster; grey: ~ (Mann-Whitney U, p \u2265 " +
+                numberText("%.2f", changeLevel) + ")");
+        legend.emplace_back(quietColour, "whiskers: between the ends of the two " +
+                                             numberText("%.0f", intervalConfidence * 100.0) +
+                                             " % intervals, dashed: of the rounds (fewer than 6)");
+    } else {
+        for (std::size_t r = 1; r < c.columns.size(); ++r) {
+            legend.emplace_back(recordColours[(r - 1) % colourCount],
+                                std::to_string(r + 1) + ": " + columnLabel(c.columns[r]));
+        }
+    }
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+        const double y = legendTop + 20.0 * static_cast<double>(i);
+        svg += "<rect x=\"20\" y=\"" + number(y) + "\" width=\"12\" height=\"12\" fill=\"" +
+               legend[i].first + "\"/>\n";
+        svg += "<text x=\"40\" y=\"" + number(y + 10.0) + "\">" + xmlText(legend[i].second) +
+               "</text>\n";
+    }
+    return svg + "</svg>\n";
+}

@@ -1,0 +1,396 @@
+// The comparison of records as one model: cells with their rounds, medians and intervals, the
+// changes against the first record with their U tests, geometric means, answers and fits; the
+// filter, the threshold and the order of the rows.
+#include "sweepcompare/sweepcompare.h"
+
+#include "compare/reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+const char* const filterKeys =
+    "source, format, type, method, size, width, height, alignment, load, status, preferred, path";
+
+namespace {
+
+std::string lowered(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return "";
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A dimension of a case as the filter matches it, lower case; "" for the status, which is a
+// record's and not the case's.
+std::string dimension(const RecordCase& c, const std::string& key) {
+    if (key == "source") {
+        return lowered(c.source);
+    }
+    if (key == "format") {
+        return lowered(c.format);
+    }
+    if (key == "type") {
+        return lowered(c.type);
+    }
+    if (key == "method") {
+        return lowered(c.method);
+    }
+    if (key == "size") {
+        return std::to_string(c.width) + "x" + std::to_string(c.height);
+    }
+    if (key == "width") {
+        return std::to_string(c.width);
+    }
+    if (key == "height") {
+        return std::to_string(c.height);
+    }
+    if (key == "alignment") {
+        return std::to_string(c.alignment);
+    }
+    if (key == "load") {
+        return lowered(c.load);
+    }
+    if (key == "preferred") {
+        return c.preferred ? "yes" : "no";
+    }
+    if (key == "path") {
+        return lowered(c.path);
+    }
+    return "";
+}
+
+bool termHolds(const Row& row, const std::string& key, const std::string& value) {
+    if (key != "status") {
+        return dimension(row.shape, key) == value;
+    }
+    return std::any_of(row.cells.begin(), row.cells.end(), [&](const Cell& cell) {
+        return cell.present && caseStatusNames[cell.status] == value;
+    });
+}
+
+// Terms of one key are alternatives; every key named must have one that holds.
+bool passes(const Row& row, const CaseFilter& filter) {
+    std::map<std::string, bool> keys;
+    for (const auto& [key, value] : filter.terms) {
+        keys[key] = keys[key] || termHolds(row, key, value);
+    }
+    return std::all_of(keys.begin(), keys.end(), [](const auto& k) { return k.second; });
+}
+
+// Whether p can fall below the level at all with m and n rounds: the smallest two-sided p of
+// the exact test is 2 / C(m + n, m), when the two sets do not overlap.
+bool levelReachable(std::size_t m, std::size_t n) {
+    double ways = 1.0;
+    for (std::size_t i = 1; i <= std::min(m, n); ++i) {
+        ways = ways * static_cast<double>(m + n - std::min(m, n) + i) / static_cast<double>(i);
+    }
+    return m > 0 && n > 0 && 2.0 / ways < changeLevel;
+}
+
+Cell cellOf(const RecordCase& c) {
+    Cell cell;
+    cell.present = true;
+    cell.status = c.status;
+    cell.rounds = c.mpix;
+    cell.median = medianOf(c.mpix);
+    cell.interval = medianInterval(c.mpix, intervalConfidence);
+    return cell;
+}
+
+bool okWithFigures(const Cell& cell) {
+    return cell.present && cell.status == caseOk && !cell.rounds.empty();
+}
+
+Change changeOf(const Cell& base, const Cell& cell) {
+    Change change;
+    change.statusChanged = base.present && cell.present && base.status != cell.status;
+    if (!okWithFigures(base) || !okWithFigures(cell)) {
+        return change;
+    }
+    change.compared = true;
+    change.ratio = cell.median / base.median;
+    change.p = mannWhitneyTwoSided(base.rounds, cell.rounds);
+    change.significant = change.p < changeLevel;
+    change.reachable = levelReachable(base.rounds.size(), cell.rounds.size());
+    return change;
+}
+
+std::vector<Column> columnsOf(const std::vector<Record>& records) {
+    std::vector<Column> columns;
+    std::map<std::string, int> uses;
+    for (const Record& r : records) {
+        columns.push_back({utf8Text(r.file), r.renderer, r.version, r.platform, ""});
+        ++uses[r.renderer + "\n" + r.version + "\n" + r.platform];
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Column& c = columns[i];
+        if (uses[c.renderer + "\n" + c.version + "\n" + c.platform] > 1) {
+            columns[i].note = columns[i].file;
+        }
+    }
+    return columns;
+}
+
+std::vector<Geomean> geomeansOf(const std::vector<Row>& rows, std::size_t count) {
+    std::vector<Geomean> geomeans(count);
+    double baseLogs = 0.0;
+    for (const Row& row : rows) {
+        if (std::all_of(row.cells.begin(), row.cells.end(), okWithFigures)) {
+            ++geomeans[0].cases;
+            baseLogs += std::log(row.cells[0].median);
+        }
+    }
+    if (geomeans[0].cases > 0) {
+        geomeans[0].value = std::exp(baseLogs / geomeans[0].cases);
+    }
+    for (std::size_t r = 1; r < count; ++r) {
+        double logs = 0.0;
+        double ratioLogs = 0.0;
+        Geomean& g = geomeans[r];
+        for (const Row& row : rows) {
+            if (row.changes[r].compared) {
+                ++g.cases;
+                logs += std::log(row.cells[r].median);
+                ratioLogs += std::log(row.changes[r].ratio);
+            }
+        }
+        if (g.cases > 0) {
+            g.value = std::exp(logs / g.cases);
+            g.ratio = std::exp(ratioLogs / g.cases);
+        }
+    }
+    return geomeans;
+}
+
+std::vector<AnswerRow> answersOf(const std::vector<Record>& records) {
+    std::vector<AnswerRow> rows;
+    std::map<std::string, std::size_t> index;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (const RecordAnswer& a : records[r].answers) {
+            const std::string key = a.question + "\n" + a.load + "\n" + a.size;
+            auto found = index.find(key);
+            if (found == index.end()) {
+                found = index.emplace(key, rows.size()).first;
+                rows.push_back(
+                    {a.question, a.load, a.size, std::vector<RecordAnswer>(records.size()), {}});
+            }
+            rows[found->second].answers[r] = a;
+        }
+    }
+    for (AnswerRow& row : rows) {
+        const RecordAnswer& base = row.answers[0];
+        row.verdicts.assign(records.size(), "");
+        for (std::size_t r = 1; r < records.size(); ++r) {
+            const RecordAnswer& a = row.answers[r];
+            if (base.fastest.empty() || a.fastest.empty()) {
+                continue;
+            }
+            const bool tiedBefore =
+                std::find(base.tied.begin(), base.tied.end(), a.fastest) != base.tied.end();
+            row.verdicts[r] = a.fastest == base.fastest ? "same"
+                              : tiedBefore              ? "changed, tied before"
+                                                        : "changed";
+        }
+    }
+    return rows;
+}
+
+// The fits of one record's paths, as the sweep makes them: each path's ok square cases, one per
+// side (the first in the record), at four sides or more; time per read against pixels, each
+// point weighted by the inverse square of its time so that the small sizes' microseconds count
+// as much as the large ones' milliseconds.
+std::map<std::string, FitCell> fitsOf(const Record& record, const std::vector<bool>& chosen,
+                                      std::vector<std::string>& order) {
+    std::map<std::string, std::vector<const RecordCase*>> paths;
+    for (std::size_t i = 0; i < record.cases.size(); ++i) {
+        const RecordCase& c = record.cases[i];
+        if (!chosen[i] || c.status != caseOk || c.width != c.height || c.seconds.empty()) {
+            continue;
+        }
+        std::vector<const RecordCase*>& members = paths[c.path];
+        if (members.empty() && std::find(order.begin(), order.end(), c.path) == order.end()) {
+            order.push_back(c.path);
+        }
+        const bool sideTaken = std::any_of(members.begin(), members.end(),
+                                           [&](const auto* m) { return m->width == c.width; });
+        if (!sideTaken) {
+            members.push_back(&c);
+        }
+    }
+    const std::size_t fewestSides = 4;
+    std::map<std::string, FitCell> fits;
+    for (auto& [path, members] : paths) {
+        if (members.size() < fewestSides) {
+            continue;
+        }
+        std::stable_sort(members.begin(), members.end(),
+                         [](const auto* a, const auto* b) { return a->width < b->width; });
+        std::vector<double> pixels;
+        std::vector<double> seconds;
+        std::vector<double> weights;
+        for (const RecordCase* m : members) {
+            const double s = medianOf(m->seconds);
+            pixels.push_back(static_cast<double>(m->width) * m->height);
+            seconds.push_back(s);
+            weights.push_back(1.0 / (s * s));
+        }
+        const LineFit line = leastSquares(pixels, seconds, weights);
+        FitCell& cell = fits[path];
+        cell.valid = line.valid;
+        cell.fixedSeconds = line.fixed;
+        if (line.slope > 0.0) {
+            cell.bytesPerSecond = members.back()->bytesPerPixel / line.slope;
+            const double memcpy = members.back()->memcpyBytesPerSecond;
+            cell.memcpyShare = memcpy > 0.0 ? cell.bytesPerSecond / memcpy : 0.0;
+        }
+    }
+    return fits;
+}
+
+// The largest slowdown of a row over the records, for --sort change: the lowest ratio, or
+// infinity when nothing is compared, so that those rows come last.
+double worstRatio(const Row& row) {
+    double worst = HUGE_VAL;
+    for (const Change& c : row.changes) {
+        if (c.compared) {
+            worst = std::min(worst, c.ratio);
+        }
+    }
+    return worst;
+}
+
+} // namespace
+
+bool parseFilter(const std::string& text, CaseFilter& filter, std::string& error) {
+    filter.terms.clear();
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string term = trimmed(text.substr(at, comma - at));
+        const std::size_t equals = term.find('=');
+        const std::string key =
+            equals == std::string::npos ? "" : lowered(trimmed(term.substr(0, equals)));
+        std::string value =
+            equals == std::string::npos ? "" : lowered(trimmed(term.substr(equals + 1)));
+        if (key.empty() || value.empty()) {
+            error =
+                "--filter: expected KEY=VALUE terms separated by commas, found \"" + term + "\"";
+            return false;
+        }
+        if ((", " + std::string(filterKeys) + ", ").find(", " + key + ", ") == std::string::npos) {
+            error = "--filter: expected a key of " + std::string(filterKeys) + ", found \"" + key +
+                    "\"";
+            return false;
+        }
+        if (key == "preferred") {
+            value = value == "true" ? "yes" : value == "false" ? "no" : value;
+        }
+        filter.terms.emplace_back(key, value);
+        at = comma + 1;
+    }
+    return true;
+}
+
+RecordComparison compareRecords(const std::vector<Record>& records, const CompareOptions& options) {
+    RecordComparison comparison;
+    if (records.empty()) {
+        return comparison;
+    }
+    comparison.columns = columnsOf(records);
+    const std::size_t count = records.size();
+
+    // Rows in the order their cases first appear, the base's first.
+    std::vector<Row> rows;
+    std::unordered_map<std::string, std::size_t> index;
+    for (std::size_t r = 0; r < count; ++r) {
+        for (const RecordCase& c : records[r].cases) {
+            auto found = index.find(c.name);
+            if (found == index.end()) {
+                found = index.emplace(c.name, rows.size()).first;
+                Row row;
+                row.shape = c;
+                row.shape.mpix.clear();
+                row.shape.seconds.clear();
+                row.shape.detail.clear();
+                row.cells.resize(count);
+                rows.push_back(std::move(row));
+            }
+            rows[found->second].cells[r] = cellOf(c);
+        }
+    }
+    std::vector<bool> passing;
+    passing.reserve(rows.size());
+    for (const Row& row : rows) {
+        passing.push_back(passes(row, options.filter));
+    }
+    std::vector<Row> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!passing[i]) {
+            continue;
+        }
+        Row& row = rows[i];
+        row.changes.resize(count);
+        for (std::size_t r = 1; r < count; ++r) {
+            row.changes[r] = changeOf(row.cells[0], row.cells[r]);
+            row.statusChanged = row.statusChanged || row.changes[r].statusChanged;
+        }
+        if (options.thresholdPercent > 0.0) {
+            row.shown = row.statusChanged ||
+                        std::any_of(row.changes.begin(), row.changes.end(), [&](const Change& c) {
+                            return c.compared &&
+                                   std::fabs(c.ratio - 1.0) * 100.0 >= options.thresholdPercent;
+                        });
+        }
+        kept.push_back(std::move(row));
+    }
+    comparison.geomeans = geomeansOf(kept, count);
+
+    // A path that broke is the most important line: status changes first.
+    std::stable_partition(kept.begin(), kept.end(), [](const Row& r) { return r.statusChanged; });
+    if (options.sortByChange) {
+        std::stable_sort(kept.begin(), kept.end(), [](const Row& a, const Row& b) {
+            if (a.statusChanged != b.statusChanged) {
+                return a.statusChanged;
+            }
+            return worstRatio(a) < worstRatio(b);
+        });
+    }
+    comparison.rows = std::move(kept);
+    comparison.answers = answersOf(records);
+
+    std::vector<std::string> order;
+    std::vector<std::map<std::string, FitCell>> fits;
+    for (const Record& record : records) {
+        std::vector<bool> chosen;
+        chosen.reserve(record.cases.size());
+        for (const RecordCase& c : record.cases) {
+            chosen.push_back(passing[index.find(c.name)->second]);
+        }
+        fits.push_back(fitsOf(record, chosen, order));
+    }
+    for (const std::string& path : order) {
+        FitRow row{path, std::vector<FitCell>(count)};
+        for (std::size_t r = 0; r < count; ++r) {
+            const auto found = fits[r].find(path);
+            if (found != fits[r].end()) {
+                row.cells[r] = found->second;
+            }
+        }
+        if (std::any_of(row.cells.begin(), row.cells.end(),
+                        [](const FitCell& c) { return c.valid; })) {
+            comparison.fits.push_back(row);
+        }
+    }
+    return comparison;
+}

@@ -1,0 +1,294 @@
+// The comparison of records as text: the table for the terminal, Markdown and CSV, all made from
+// the one model.
+#include "sweepcompare/sweepcompare.h"
+
+#include "compare/series.h"
+#include "compare/table.h"
+#include "textout/textout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Footnote marks, as benchstat sets them.
+const char* const noIntervalMark = "\u00B9";
+const char* const tooFewMark = "\u00B2";
+
+// A figure with three significant digits or more, without a long tail of decimals.
+std::string figure(double value) {
+    const double size = std::fabs(value);
+    return numberText(size >= 100.0  ? "%.0f"
+                      : size >= 10.0 ? "%.1f"
+                      : size >= 0.01 ? "%.2f"
+                                     : "%.2g",
+                      value);
+}
+
+std::string intervalText(const Cell& cell) {
+    if (!cell.interval.finite) {
+        return " \u00B1 \u221E" + std::string(noIntervalMark);
+    }
+    const double farther =
+        std::max(cell.median - cell.interval.low, cell.interval.high - cell.median) / cell.median *
+        100.0;
+    return " \u00B1 " + numberText(farther < 10.0 ? "%.1f%%" : "%.0f%%", farther);
+}
+
+std::string cellText(const Cell& cell) {
+    if (!cell.present) {
+        return "-";
+    }
+    if (cell.status != caseOk || cell.rounds.empty()) {
+        return caseStatusNames[cell.status];
+    }
+    return figure(cell.median) + intervalText(cell);
+}
+
+std::string roundsText(const Cell& base, const Cell& cell) {
+    const std::size_t m = base.rounds.size();
+    const std::size_t n = cell.rounds.size();
+    return m == n ? std::to_string(m) : std::to_string(m) + "+" + std::to_string(n);
+}
+
+std::string percentText(double ratio) {
+    return numberText("%+.1f%%", (ratio - 1.0) * 100.0);
+}
+
+std::string changeText(const Row& row, std::size_t r) {
+    const Change& change = row.changes[r];
+    if (change.statusChanged) {
+        return std::string(caseStatusNames[row.cells[0].status]) + " \u2192 " +
+               caseStatusNames[row.cells[r].status];
+    }
+    if (!change.compared) {
+        return "";
+    }
+    const std::string test = " (p=" + numberText("%.3f", change.p) +
+                             " n=" + roundsText(row.cells[0], row.cells[r]) + ")";
+    if (change.significant) {
+        return percentText(change.ratio) + test;
+    }
+    return "~" + test + (change.reachable ? "" : tooFewMark);
+}
+
+// Heading rows: renderer, version, platform and, where two would look the same, the file; then
+// `what` over each record's figure and "vs base" over each change when `changes` is set.
+TableRows headingRows(const RecordComparison& c, const std::string& first, const std::string& what,
+                      bool changes) {
+    const bool notes = std::any_of(c.columns.begin(), c.columns.end(),
+                                   [](const Column& column) { return !column.note.empty(); });
+    TableRows rows(notes ? 5 : 4, std::vector<std::string>{""});
+    rows.back()[0] = first;
+    for (std::size_t r = 0; r < c.columns.size(); ++r) {
+        const Column& column = c.columns[r];
+        const std::string lines[] = {column.renderer, column.version, column.platform, column.note};
+        for (std::size_t line = 0; line + 1 < rows.size(); ++line) {
+            rows[line].push_back(lines[line]);
+        }
+        rows.back().push_back(what);
+        if (changes && r > 0) {
+            for (std::size_t line = 0; line + 1 < rows.size(); ++line) {
+                rows[line].push_back("");
+            }
+            rows.back().push_back("vs base");
+        }
+    }
+    return rows;
+}
+
+// One heading row for Markdown: each record as "renderer, version, platform (file)".
+std::vector<std::string> markdownHeading(const RecordComparison& c, const std::string& first,
+                                         bool changes) {
+    std::vector<std::string> heading{first};
+    for (std::size_t r = 0; r < c.columns.size(); ++r) {
+        const Column& column = c.columns[r];
+        heading.push_back(column.renderer + ", " + column.version + ", " + column.platform +
+                          (column.note.empty() ? "" : " (" + column.note + ")"));
+        if (changes && r > 0) {
+            heading.push_back("vs base");
+        }
+    }
+    return heading;
+}
+
+TableRows caseRows(const RecordComparison& c) {
+    TableRows rows;
+    for (const Row& row : c.rows) {
+        if (!row.shown) {
+            continue;
+        }
+        std::vector<std::string> cells{row.shape.name, cellText(row.cells[0])};
+        for (std::size_t r = 1; r < row.cells.size(); ++r) {
+            cells.push_back(cellText(row.cells[r]));
+            cells.push_back(changeText(row, r));
+        }
+        rows.push_back(cells);
+    }
+    if (c.geomeans.empty()) {
+        return rows;
+    }
+    std::vector<std::string> geomean{"geomean"};
+    for (std::size_t r = 0; r < c.geomeans.size(); ++r) {
+        const Geomean& g = c.geomeans[r];
+        geomean.push_back(g.cases > 0 ? figure(g.value) : "-");
+        if (r > 0) {
+            geomean.push_back(g.cases > 0 ? percentText(g.ratio) : "");
+        }
+    }
+    rows.push_back(geomean);
+    return rows;
+}
+
+// What the marks mean, the lines that are hidden, and how changes are told from noise.
+std::string notesText(const RecordComparison& c, const std::string& tableText) {
+    std::string text;
+    const auto hidden =
+        std::count_if(c.rows.begin(), c.rows.end(), [](const Row& row) { return !row.shown; });
+    if (hidden > 0) {
+        text += std::to_string(hidden) + " case" + (hidden == 1 ? "" : "s") +
+                " with every change below the threshold not shown\n";
+    }
+    text += "Mpix/s: median \u00B1 the farther end of its " +
+            numberText("%.0f", intervalConfidence * 100.0) +
+            " % interval; vs base: the change of the median, ~ where Mann-Whitney's U test of the "
+            "rounds gives p \u2265 " +
+            numberText("%.2f", changeLevel) + "\n";
+    if (tableText.find(noIntervalMark) != std::string::npos) {
+        text += std::string(noIntervalMark) + " fewer than 6 rounds: too few for an interval\n";
+    }
+    if (tableText.find(tooFewMark) != std::string::npos) {
+        text += std::string(tooFewMark) + " too few rounds for any change to reach p < " +
+                numberText("%.2f", changeLevel) +
+                " (4 a side do; kestro-sweep --repeat sets the rounds every case runs)\n";
+    }
+    return text;
+}
+
+std::string questionText(const AnswerRow& a) {
+    return a.question + " " + a.size + " " + a.load;
+}
+
+std::string answerText(const RecordAnswer& a) {
+    return a.fastest.empty() ? "-" : a.fastest + (a.settled ? "" : " (unsettled)");
+}
+
+TableRows answerRows(const RecordComparison& c) {
+    TableRows rows;
+    for (const AnswerRow& a : c.answers) {
+        std::vector<std::string> cells{questionText(a), answerText(a.answers[0])};
+        for (std::size_t r = 1; r < a.answers.size(); ++r) {
+            cells.push_back(answerText(a.answers[r]));
+            cells.push_back(a.verdicts[r]);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::string fitText(const FitCell& f) {
+    if (!f.valid) {
+        return "-";
+    }
+    std::string text = figure(f.fixedSeconds * 1e6) + " us";
+    if (f.bytesPerSecond > 0.0) {
+        text += ", " + figure(f.bytesPerSecond / 1e6) + " MB/s";
+    }
+    if (f.memcpyShare > 0.0) {
+        text += ", " + numberText("%.0f", 100.0 * f.memcpyShare) + "% of memcpy";
+    }
+    return text;
+}
+
+TableRows fitRows(const RecordComparison& c) {
+    TableRows rows;
+    for (const FitRow& f : c.fits) {
+        std::vector<std::string> cells{f.path};
+        for (const FitCell& cell : f.cells) {
+            cells.push_back(fitText(cell));
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+const char* const answersTitle = "Answers: the fastest checked case of each question and load";
+const char* const fitsTitle =
+    "Fits of time per read against pixels (four sizes or more): fixed cost, bandwidth";
+
+TableRows joined(TableRows heading, const TableRows& rows) {
+    heading.insert(heading.end(), rows.begin(), rows.end());
+    return heading;
+}
+
+} // namespace
+
+std::string recordsTable(const RecordComparison& c) {
+    std::string text = plainTable(joined(headingRows(c, "case", "Mpix/s", true), caseRows(c)));
+    text += notesText(c, text);
+    if (!c.answers.empty()) {
+        text += "\n" + std::string(answersTitle) + "\n" +
+                plainTable(joined(headingRows(c, "question", "fastest", true), answerRows(c)));
+    }
+    if (!c.fits.empty()) {
+        text += "\n" + std::string(fitsTitle) + "\n" +
+                plainTable(joined(headingRows(c, "path", "fit", false), fitRows(c)));
+    }
+    return text;
+}
+
+std::string recordsMarkdown(const RecordComparison& c) {
+    TableRows rows{markdownHeading(c, "case", true)};
+    const TableRows cases = caseRows(c);
+    rows.insert(rows.end(), cases.begin(), cases.end());
+    std::string text = markdownTable(rows);
+    text += "\n" + notesText(c, text);
+    if (!c.answers.empty()) {
+        text += "\n" + std::string(answersTitle) + "\n\n" +
+                markdownTable(joined({markdownHeading(c, "question", true)}, answerRows(c)));
+    }
+    if (!c.fits.empty()) {
+        text += "\n" + std::string(fitsTitle) + "\n\n" +
+                markdownTable(joined({markdownHeading(c, "path", false)}, fitRows(c)));
+    }
+    return text;
+}
+
+std::string recordsCsv(const RecordComparison& c) {
+    // Six significant digits, as the report comparison's CSV gives its figures.
+    const char* const csvFigure = "%.6g";
+    std::string csv = "case,path,source,format,type,preferred,method,width,height,alignment,load,"
+                      "file,renderer,version,platform,status,rounds,median_mpix_per_s,"
+                      "low_mpix_per_s,high_mpix_per_s,change_percent,p_value,significant\n";
+    for (const Row& row : c.rows) {
+        if (!row.shown) {
+            continue;
+        }
+        const RecordCase& s = row.shape;
+        const std::string lead =
+            csvField(s.name) + "," + csvField(s.path) + "," + csvField(s.source) + "," +
+            csvField(s.format) + "," + csvField(s.type) + "," + (s.preferred ? "yes" : "no") + "," +
+            csvField(s.method) + "," + std::to_string(s.width) + "," + std::to_string(s.height) +
+            "," + std::to_string(s.alignment) + "," + csvField(s.load) + ",";
+        for (std::size_t r = 0; r < row.cells.size(); ++r) {
+            const Cell& cell = row.cells[r];
+            if (!cell.present) {
+                continue;
+            }
+            const Column& column = c.columns[r];
+            const bool figures = cell.status == caseOk && !cell.rounds.empty();
+            const bool finite = figures && cell.interval.finite;
+            const Change* change = r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr;
+            csv += lead + csvField(column.file) + "," + csvField(column.renderer) + "," +
+                   csvField(column.version) + "," + csvField(column.platform) + "," +
+                   caseStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
+                   (figures ? numberText(csvFigure, cell.median) : "") + "," +
+                   (finite ? numberText(csvFigure, cell.interval.low) : "") + "," +
+                   (finite ? numberText(csvFigure, cell.interval.high) : "") + "," +
+                   (change != nullptr ? numberText("%.2f", (change->ratio - 1.0) * 100.0) : "") +
+                   "," + (change != nullptr ? numberText("%.4g", change->p) : "") + "," +
+                   (change != nullptr ? (change->significant ? "yes" : "no") : "") + "\n";
+        }
+    }
+    return csv;
+}
