@@ -17,6 +17,8 @@ const double significanceLevel = 0.05;
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
 
+// Log ratios closer to the margin than this are on it: far below any clock's resolution.
+static const double onTheMargin = 1e-9;
 // Below a clock tick a blocked time is noise; ratios of it need a floor.
 static const double smallestSeconds = 1e-9;
 
@@ -144,8 +146,10 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
             std::vector<double> above;
             std::vector<double> below;
             for (const double d : logRatios) {
-                above.push_back(d - margin);
-                below.push_back(margin - d);
+                // A ratio on the margin to within rounding is on it, neither side.
+                const double past = std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin;
+                above.push_back(past);
+                below.push_back(-past);
             }
             pSlower.push_back(signedRankAbove(above));
             pWithin.push_back(signedRankAbove(below));

@@ -23,8 +23,13 @@ const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
 
 const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample", "pbuffer"};
-const char* const methodNames[] = {"sync",       "pbo",       "pbo-ring-2",
-                                   "pbo-ring-3", "getbuffer", "gettex"};
+// Rows in the order of enum Method.
+const MethodEntry methodTable[] = {
+    {"sync", 0, false, false, false},     {"pbo", 1, false, false, true},
+    {"pbo-ring-2", 2, true, false, true}, {"pbo-ring-3", 3, true, false, true},
+    {"getbuffer", 1, false, false, true}, {"gettex", 0, false, true, false},
+};
+static_assert(sizeof methodTable / sizeof methodTable[0] == methodCount, "a row per method");
 const char* const loadNames[] = {"draw", "idle"};
 
 // Until GL has named its pair, the listing says only "preferred".
@@ -103,7 +108,7 @@ std::string sizeLabel(const Case& c) {
 
 std::string caseLabel(const Case& c) {
     return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
-           methodNames[c.method] + " " + sizeLabel(c) + " " + loadNames[c.load];
+           methodTable[c.method].name + " " + sizeLabel(c) + " " + loadNames[c.load];
 }
 
 static std::vector<std::string> splitList(const std::string& list) {
@@ -149,6 +154,14 @@ bool parseNames(const std::string& list, const char* const names[], int count,
         return false;
     }
     return true;
+}
+
+bool parseMethods(const std::string& list, std::vector<int>& values, std::string& error) {
+    const char* names[methodCount];
+    for (int m = 0; m < methodCount; ++m) {
+        names[m] = methodTable[m].name;
+    }
+    return parseNames(list, names, methodCount, values, error);
 }
 
 bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error) {
@@ -345,7 +358,7 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSour
             for (const int format : block.formats) {
                 for (const int method : block.methods) {
                     // glGetTexImage reads a texture: only the texture source has one.
-                    if (method == methodGetTex && source != sourceTexture) {
+                    if (methodTable[method].textureOnly && source != sourceTexture) {
                         continue;
                     }
                     for (const Case& size : block.sizes) {

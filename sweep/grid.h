@@ -45,7 +45,15 @@ void setPreferredFormat(GLenum format, GLenum type);
 bool isDepthFormat(int format);
 
 extern const char* const sourceNames[];
-extern const char* const methodNames[];
+// The ways of handing a read to the client, a row each: what each needs and what it is for.
+struct MethodEntry {
+    const char* name;  // as the command line names it
+    int buffers;       // pixel pack buffers read into, a ring when more than one; 0: client memory
+    bool needsFences;  // waits on a fence before it maps an earlier frame
+    bool textureOnly;  // glGetTexImage: reads the texture source's texture, not a framebuffer
+    bool asynchronous; // meant to let the CPU go on while GL copies
+};
+extern const MethodEntry methodTable[];
 extern const char* const loadNames[];
 
 struct Case {
@@ -69,6 +77,7 @@ struct Selection {
 bool parseNames(const std::string& list, const char* const names[], int count,
                 std::vector<int>& values, std::string& error);
 bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error);
+bool parseMethods(const std::string& list, std::vector<int>& values, std::string& error);
 // Sizes are "N" (N x N, pack alignment 4), "N/A" (alignment A) or "WxH" and "WxH/A".
 bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error);
 

@@ -171,7 +171,6 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     };
     const Dimension dimensions[] = {
         {"--sources", sources, sourceNames, sourceCount, selection.sources},
-        {"--methods", methods, methodNames, methodCount, selection.methods},
         {"--loads", loads, loadNames, loadCount, selection.loads},
     };
     for (const Dimension& d : dimensions) {
@@ -179,6 +178,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
             !parseNames(d.text, d.names, d.count, d.values, error)) {
             badOption = d.option;
         }
+    }
+    if (badOption == nullptr && !methods.empty() &&
+        !parseMethods(methods, selection.methods, error)) {
+        badOption = "--methods";
     }
     if (badOption == nullptr && !formats.empty() &&
         !parseFormats(formats, selection.formats, error)) {

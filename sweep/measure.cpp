@@ -318,7 +318,7 @@ void bindReadSource(const Run& run) {
 
 void readInto(const Run& run, void* pixels) {
     const PixelFormat& f = pixelFormats[run.c.format];
-    if (run.c.method == methodGetTex) {
+    if (methodTable[run.c.method].textureOnly) {
         glBindTexture(GL_TEXTURE_2D, run.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, pixels);
         return;
@@ -349,69 +349,81 @@ bool copyOut(Run& run, int slot) {
     return mapped != nullptr;
 }
 
+// The read of one frame by each method, after the draw; `start` is when the read began (the
+// multisample source's resolve is part of it). Each adds the time it blocks in GL.
+
+// Into client memory: glReadPixels, or glGetTexImage of the texture source.
+void readToClient(Run& run, long long frame, double start) {
+    readInto(run, run.destination.data());
+    run.blocked += clockSeconds() - start;
+    run.mappedFrame = frame;
+}
+
+// Into one pack buffer, mapped and copied out at once.
+void readAndMap(Run& run, long long frame, double start) {
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+    readInto(run, nullptr);
+    run.blocked += clockSeconds() - start;
+    copyOut(run, 0);
+    run.mappedFrame = frame;
+}
+
+// Into one pack buffer, its data got with glGetBufferSubData.
+void readAndGetData(Run& run, long long frame, double start) {
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+    readInto(run, nullptr);
+    ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
+                           run.destination.data());
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    run.blocked += clockSeconds() - start;
+    run.mappedFrame = frame;
+}
+
+// A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
+void readIntoRing(Run& run, long long frame, double start) {
+    const int slot = static_cast<int>(frame % run.ringSize);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
+    readInto(run, nullptr);
+    run.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    run.blocked += clockSeconds() - start;
+    const long long earlier = frame - (run.ringSize - 1);
+    if (earlier < run.ringStart) {
+        return;
+    }
+    const int old = static_cast<int>(earlier % run.ringSize);
+    const double waitStart = clockSeconds();
+    ext.glClientWaitSync(run.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+    ext.glDeleteSync(run.fences[old]);
+    run.fences[old] = nullptr;
+    run.blocked += clockSeconds() - waitStart;
+    copyOut(run, old);
+    run.mappedFrame = earlier;
+    if (run.wrongFrame.empty() &&
+        !frameNumberMatches(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
+                            run.destination.data())) {
+        const CheckResult check = checkRead(
+            run.c, run.target, static_cast<int>(frameShown(run, earlier)), run.destination.data());
+        run.wrongFrame =
+            "frame " + std::to_string(earlier) + " as mapped from the ring: " + check.what;
+    }
+}
+
+// The frame step of each row of the method table, in its order.
+void (*const frameSteps[])(Run&, long long, double) = {
+    readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
+};
+static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCount, "a step per method");
+
 // One frame of the case: draw (unless idle), then read by its method.
 void oneFrame(Run& run) {
     if (run.c.load == loadDraw) {
         drawFrame(run, run.frame);
     }
     const long long frame = run.frame++;
-    // The multisample source's resolve is part of its read, and of the time blocked in GL.
     const double start = clockSeconds();
     bindReadSource(run);
-    switch (run.c.method) {
-    case methodSync:
-    case methodGetTex:
-        readInto(run, run.destination.data());
-        run.blocked += clockSeconds() - start;
-        run.mappedFrame = frame;
-        break;
-    case methodPbo:
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
-        readInto(run, nullptr);
-        run.blocked += clockSeconds() - start;
-        copyOut(run, 0);
-        run.mappedFrame = frame;
-        break;
-    case methodGetBuffer:
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
-        readInto(run, nullptr);
-        ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
-                               run.destination.data());
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        run.blocked += clockSeconds() - start;
-        run.mappedFrame = frame;
-        break;
-    default: {
-        // A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
-        const int slot = static_cast<int>(frame % run.ringSize);
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
-        readInto(run, nullptr);
-        run.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        run.blocked += clockSeconds() - start;
-        const long long earlier = frame - (run.ringSize - 1);
-        if (earlier < run.ringStart) {
-            break;
-        }
-        const int old = static_cast<int>(earlier % run.ringSize);
-        const double waitStart = clockSeconds();
-        ext.glClientWaitSync(run.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
-        ext.glDeleteSync(run.fences[old]);
-        run.fences[old] = nullptr;
-        run.blocked += clockSeconds() - waitStart;
-        copyOut(run, old);
-        run.mappedFrame = earlier;
-        if (run.wrongFrame.empty() &&
-            !frameNumberMatches(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
-                                run.destination.data())) {
-            const CheckResult check =
-                checkRead(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
-                          run.destination.data());
-            run.wrongFrame =
-                "frame " + std::to_string(earlier) + " as mapped from the ring: " + check.what;
-        }
-    }
-    }
+    frameSteps[run.c.method](run, frame, start);
 }
 
 void fillBuffers(Run& run) {
@@ -485,16 +497,17 @@ std::string caseProblem(const Case& c) {
     if (c.source == sourceFront && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
-    if (c.method == methodGetTex && isDepthFormat(c.format)) {
+    const MethodEntry& method = methodTable[c.method];
+    if (method.textureOnly && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
     }
-    if (c.method != methodSync && c.method != methodGetTex) {
+    if (method.buffers > 0) {
         std::string missing = missingBufferEntryPoints();
         if (!missing.empty()) {
             return missing;
         }
     }
-    if (c.method == methodRing2 || c.method == methodRing3) {
+    if (method.needsFences) {
         std::string missing = missingFenceEntryPoints();
         if (!missing.empty()) {
             return missing;
@@ -639,11 +652,7 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
     if (problem.empty()) {
         glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
         useFrameImages(run);
-        if (c.method == methodRing2 || c.method == methodRing3) {
-            run.ringSize = c.method == methodRing2 ? 2 : 3;
-        } else if (c.method == methodPbo || c.method == methodGetBuffer) {
-            run.ringSize = 1;
-        }
+        run.ringSize = methodTable[c.method].buffers;
         if (run.ringSize > 0) {
             ext.glGenBuffers(run.ringSize, run.buffers);
             fillBuffers(run);

@@ -43,10 +43,6 @@ std::string withRange(const Spread& s) {
     return figure(s.median) + " (" + figure(s.low) + " to " + figure(s.high) + ")";
 }
 
-bool bufferMethod(int method) {
-    return method != methodSync && method != methodGetTex;
-}
-
 bool samePath(const Case& a, const Case& b) {
     return a.source == b.source && a.format == b.format && a.method == b.method && a.load == b.load;
 }
@@ -55,7 +51,7 @@ bool samePath(const Case& a, const Case& b) {
 
 std::string pathLabel(const Case& c) {
     return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
-           methodNames[c.method] + " " + loadNames[c.load];
+           methodTable[c.method].name + " " + loadNames[c.load];
 }
 
 bool hasRun(const CaseResult& result) {
@@ -93,7 +89,7 @@ Figures figuresOf(const CaseResult& result) {
 std::string caseLine(const CaseResult& result) {
     const Case& c = result.c;
     std::string line = padded(sourceNames[c.source], 12) + padded(formatLabel(c.format), 36) +
-                       padded(methodNames[c.method], 11) + padded(sizeLabel(c), 12) +
+                       padded(methodTable[c.method].name, 11) + padded(sizeLabel(c), 12) +
                        padded(loadNames[c.load], 5);
     if (!result.secondsPerRead.empty()) {
         const Figures f = figuresOf(result);
@@ -106,7 +102,7 @@ std::string caseLine(const CaseResult& result) {
     line += statusNames[result.status];
     if (!result.detail.empty()) {
         line += ": " + result.detail;
-    } else if (result.status == statusGood && bufferMethod(c.method) &&
+    } else if (result.status == statusGood && methodTable[c.method].asynchronous &&
                figuresOf(result).blockedShare > 0.5) {
         line += " (not asynchronous)";
     }
@@ -325,11 +321,11 @@ std::string csvText(const std::vector<CaseResult>& results) {
         const std::size_t slash = label.find('/');
         std::string type = label.substr(slash + 1);
         type.resize(std::min(type.size(), type.find('(')));
-        const std::string lead = std::string(sourceNames[c.source]) + "," + label.substr(0, slash) +
-                                 "," + type + "," + (c.format == preferredFormat ? "yes" : "no") +
-                                 "," + methodNames[c.method] + "," + std::to_string(c.width) + "," +
-                                 std::to_string(c.height) + "," + std::to_string(c.alignment) +
-                                 "," + loadNames[c.load] + "," + statusNames[r.status];
+        const std::string lead =
+            std::string(sourceNames[c.source]) + "," + label.substr(0, slash) + "," + type + "," +
+            (c.format == preferredFormat ? "yes" : "no") + "," + methodTable[c.method].name + "," +
+            std::to_string(c.width) + "," + std::to_string(c.height) + "," +
+            std::to_string(c.alignment) + "," + loadNames[c.load] + "," + statusNames[r.status];
         if (r.secondsPerRead.empty()) {
             text += lead + ",0,,,,,,," + csvField(r.detail) + "\n";
             continue;

@@ -73,7 +73,7 @@ nlohmann::json caseJson(const CaseResult& r) {
         {"format", part(c, false)},
         {"type", part(c, true)},
         {"preferred", c.format == preferredFormat},
-        {"method", methodNames[c.method]},
+        {"method", methodTable[c.method].name},
         {"width", c.width},
         {"height", c.height},
         {"alignment", c.alignment},

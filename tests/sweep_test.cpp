@@ -268,7 +268,7 @@ TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
         EXPECT_NE(error.find("bad size"), std::string::npos) << bad << ": " << error;
     }
     std::vector<int> values;
-    ASSERT_TRUE(parseNames("pbo,sync", methodNames, methodCount, values, error));
+    ASSERT_TRUE(parseMethods("pbo,sync", values, error));
     EXPECT_EQ(values, (std::vector<int>{methodPbo, methodSync}));
     ASSERT_TRUE(parseNames("all", loadNames, loadCount, values, error));
     EXPECT_EQ(values, (std::vector<int>{loadDraw, loadIdle}));
