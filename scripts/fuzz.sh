@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the report reader's libFuzzer target with clang and runs it for a bounded time (default
-# 30 s) over the kept corpus. New inputs it finds go to a scratch folder; pass --keep to merge the
-# interesting ones into tests/fuzz/corpus.
+# Builds the libFuzzer target of kestro-compare's readers (reports and sweep records) with clang
+# and runs it for a bounded time (default 30 s) over the kept corpus, which holds real reports and
+# records. New inputs it finds go to a scratch folder; pass --keep to merge the interesting ones
+# into tests/fuzz/corpus.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=30
@@ -29,7 +30,7 @@ status=0
   "$top/tests/fixtures" >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$log" >&2
-  echo "fuzz: the report reader failed (status $status); the input is in $out" >&2
+  echo "fuzz: a reader failed (status $status); the input is in $out" >&2
   exit 1
 fi
 grep -E '^stat::number_of_executed_units|^Done' "$log" || true

@@ -14,7 +14,8 @@ namespace {
 const double rowHeight = 16.0;
 const double plotWidth = 520.0;
 const double top = 70.0;
-const double charWidth = 7.0; // a generous width of a 12 px sans-serif character
+const double charWidth = 7.0;        // a generous width of a 12 px sans-serif character
+const std::size_t longestLabel = 70; // bytes; longer labels are cut
 const char* const slowerColour = "#d62728";
 const char* const fasterColour = "#1f77b4";
 const char* const quietColour = "#8c8c8c";
@@ -187,10 +188,11 @@ std::string recordsSvg(const RecordComparison& c) {
     }
     const double logLow = std::log(low) - 0.05;
     const double logHigh = std::log(high) + 0.05;
-    const double left = 20.0 + charWidth * static_cast<double>(std::min<std::size_t>(longest, 70));
+    const double left =
+        20.0 + charWidth * static_cast<double>(std::min<std::size_t>(longest, longestLabel));
     const double plotHeight =
         rowHeight * static_cast<double>(std::max<std::size_t>(lines.size(), 1));
-    const std::size_t legendLines = perCase ? 2 : c.columns.size();
+    const std::size_t legendLines = perCase ? 4 : c.columns.size();
     const double legendTop = top + plotHeight + 50.0;
     const double width = left + plotWidth + 30.0;
     const double height = legendTop + 20.0 * static_cast<double>(legendLines) + 10.0;
@@ -212,10 +214,22 @@ std::string recordsSvg(const RecordComparison& c) {
         svg += "<text x=\"20\" y=\"44\">" + xmlText("against " + columnLabel(c.columns[0])) +
                "</text>\n";
     }
-    for (const double ratio : tickRatios) {
-        if (std::log(ratio) < logLow || std::log(ratio) > logHigh) {
-            continue;
+    // No change first, then outwards, each tick at least a label's width from those kept.
+    const double tickGap = 48.0;
+    std::vector<double> ticks;
+    std::vector<double> candidates(std::begin(tickRatios), std::end(tickRatios));
+    std::stable_sort(candidates.begin(), candidates.end(), [](double a, double b) {
+        return std::fabs(std::log(a)) < std::fabs(std::log(b));
+    });
+    for (const double ratio : candidates) {
+        const bool inside = std::log(ratio) >= logLow && std::log(ratio) <= logHigh;
+        if (inside && std::all_of(ticks.begin(), ticks.end(), [&](double kept) {
+                return std::fabs(xOf(kept) - xOf(ratio)) >= tickGap;
+            })) {
+            ticks.push_back(ratio);
         }
+    }
+    for (const double ratio : ticks) {
         const std::string x = number(xOf(ratio));
         svg += "<line x1=\"" + x + "\" y1=\"" + number(top - 6.0) + "\" x2=\"" + x + "\" y2=\"" +
                number(top + plotHeight) + "\" stroke=\"" + (ratio == 1.0 ? "#000000" : "#dddddd") +
@@ -226,7 +240,15 @@ std::string recordsSvg(const RecordComparison& c) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const double y = top + rowHeight * (static_cast<double>(i) + 0.5);
-        std::string label = line.label.size() > 70 ? line.label.substr(0, 67) + "..." : line.label;
+        std::string label = line.label;
+        if (label.size() > longestLabel) {
+            // Cut at a character's first byte, never inside one.
+            std::size_t cut = longestLabel - 3;
+            while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            label = label.substr(0, cut) + "...";
+        }
         svg += "<text x=\"" + number(left - 8.0) + "\" y=\"" + number(y + 4.0) +
                "\" text-anchor=\"end\">" + xmlText(label) + "</text>\n";
         if (!line.status.empty()) {
@@ -255,15 +277,17 @@ std::string recordsSvg(const RecordComparison& c) {
     svg += "<text x=\"" + number(left + plotWidth / 2.0) + "\" y=\"" +
            number(top + plotHeight + 34.0) + "\" text-anchor=\"middle\">" +
            "change of Mpix/s against the first record (logarithmic)</text>\n";
+    // A swatch and its text; no swatch for the line that explains the whiskers.
     std::vector<std::pair<std::string, std::string>> legend;
     if (perCase) {
-        legend.emplace_back(
-            slowerColour,
-            "slower, significantly; blue: faster; grey: ~ (Mann-Whitney U, p \u2265 " +
-                numberText("%.2f", changeLevel) + ")");
-        legend.emplace_back(quietColour, "whiskers: between the ends of the two " +
-                                             numberText("%.0f", intervalConfidence * 100.0) +
-                                             " % intervals, dashed: of the rounds (fewer than 6)");
+        const std::string level = numberText("%.2f", changeLevel);
+        legend.emplace_back(slowerColour,
+                            "slower (Mann-Whitney's U test of the rounds, p < " + level + ")");
+        legend.emplace_back(fasterColour, "faster (p < " + level + ")");
+        legend.emplace_back(quietColour, "~: not told from noise (p \u2265 " + level + ")");
+        legend.emplace_back("", "whiskers: between the ends of the two medians' " +
+                                    numberText("%.0f", intervalConfidence * 100.0) +
+                                    " % intervals; dashed: of their rounds, with fewer than 6");
     } else {
         for (std::size_t r = 1; r < c.columns.size(); ++r) {
             legend.emplace_back(recordColours[(r - 1) % colourCount],
@@ -272,8 +296,10 @@ std::string recordsSvg(const RecordComparison& c) {
     }
     for (std::size_t i = 0; i < legend.size(); ++i) {
         const double y = legendTop + 20.0 * static_cast<double>(i);
-        svg += "<rect x=\"20\" y=\"" + number(y) + "\" width=\"12\" height=\"12\" fill=\"" +
-               legend[i].first + "\"/>\n";
+        if (!legend[i].first.empty()) {
+            svg += "<rect x=\"20\" y=\"" + number(y) + "\" width=\"12\" height=\"12\" fill=\"" +
+                   legend[i].first + "\"/>\n";
+        }
         svg += "<text x=\"40\" y=\"" + number(y + 10.0) + "\">" + xmlText(legend[i].second) +
                "</text>\n";
     }

@@ -322,7 +322,6 @@ RecordComparison compareRecords(const std::vector<Record>& records, const Compar
                 row.shape = c;
                 row.shape.mpix.clear();
                 row.shape.seconds.clear();
-                row.shape.detail.clear();
                 row.cells.resize(count);
                 rows.push_back(std::move(row));
             }

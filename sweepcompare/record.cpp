@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,12 @@ std::string placeOf(const std::string& where, const char* key) {
     return where.empty() ? key : where + "." + key;
 }
 
+bool hasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+}
+
+// A string the tables show: one line of text, without control characters.
 bool readString(Reader& in, const json& object, const char* key, const std::string& where,
                 std::string& out, bool allowEmpty = true) {
     const json* value = member(object, key);
@@ -73,6 +80,9 @@ bool readString(Reader& in, const json& object, const char* key, const std::stri
         const bool empty = value != nullptr && value->is_string();
         return in.fail(allowEmpty ? "a string" : "a string that is not empty", placeOf(where, key),
                        empty ? "an empty one" : describe(value));
+    }
+    if (hasControlCharacter(value->get_ref<const std::string&>())) {
+        return in.fail("a string without control characters", placeOf(where, key), "one with them");
     }
     out = value->get_ref<const std::string&>();
     return true;
@@ -147,8 +157,9 @@ bool readStrings(Reader& in, const json& object, const char* key, const std::str
         return in.fail("a list of strings", placeOf(where, key), describe(value));
     }
     for (const json& x : *value) {
-        if (!x.is_string()) {
-            return in.fail("a string", placeOf(where, key) + "[" + std::to_string(out.size()) + "]",
+        if (!x.is_string() || hasControlCharacter(x.get_ref<const std::string&>())) {
+            return in.fail("a string without control characters",
+                           placeOf(where, key) + "[" + std::to_string(out.size()) + "]",
                            describe(&x));
         }
         out.push_back(x.get_ref<const std::string&>());
@@ -189,7 +200,6 @@ bool readCase(Reader& in, const json& value, const std::string& where, RecordCas
         !readString(in, value, "load", where, c.load) ||
         !readInt(in, value, "bytes_per_pixel", where, 1, 64, c.bytesPerPixel) ||
         !readStatus(in, value, where, c.status) ||
-        !readString(in, value, "detail", where, c.detail) ||
         !readFigures(in, value, "mpix_per_s", where, c.mpix) ||
         !readFigures(in, value, "seconds_per_read", where, c.seconds) ||
         !readNumber(in, value, "memcpy_bytes_per_s", where, c.memcpyBytesPerSecond)) {

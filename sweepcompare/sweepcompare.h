@@ -24,7 +24,6 @@ struct RecordCase {
     int alignment = 0;
     int bytesPerPixel = 0;
     int status = caseOk;
-    std::string detail;
     std::vector<double> mpix;    // Mpix/s, one figure per round
     std::vector<double> seconds; // seconds per read, one figure per round
     double memcpyBytesPerSecond = 0.0;

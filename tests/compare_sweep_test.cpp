@@ -469,6 +469,10 @@ TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
          "0: expected a number above zero at cases[1].seconds_per_read[0], found null"},
         {"a status of no known kind", changed([](json& r) { r["cases"][2]["status"] = "fine"; }),
          "0: expected ok, wrong, undefined or unsupported at cases[2].status, found \"fine\""},
+        {"a renderer of two lines",
+         changed([](json& r) { r["environment"]["renderer"] = "llvm\npipe"; }),
+         "0: expected a string without control characters at environment.renderer, found one "
+         "with them"},
         {"no renderer", changed([](json& r) { r["environment"].erase("renderer"); }),
          "0: expected a string at environment.renderer, found it missing"},
         {"a case twice", changed([](json& r) { r["cases"][3]["name"] = r["cases"][0]["name"]; }),
