@@ -4,14 +4,15 @@
 # egl-device compares with its time on glx, beside the sweeps' own A/A noise band.
 #   bench/sweep-platforms.sh [PAIRS [SWEEP OPTIONS...]]   PAIRS pairs (default 3); the default
 #                                                         grid with every block on fbo and a
-#                                                         60-second budget unless options are
-#                                                         given
+#                                                         budget of 120 seconds, a minute past
+#                                                         the screening for the A/A band, unless
+#                                                         options are given
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 pairs=${1:-3}
 shift || true
 grid=("$@")
-[ ${#grid[@]} -gt 0 ] || grid=(--sources fbo --budget 60)
+[ ${#grid[@]} -gt 0 ] || grid=(--sources fbo --budget 120)
 "$top/scripts/build.sh" >/dev/null
 build="$top/build"
 out=$(mktemp -d)

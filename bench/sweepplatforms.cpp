@@ -133,6 +133,12 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::printf("(%s: %s)\n", second.name.c_str(), second.renderer.c_str());
     }
     for (const auto& [load, band] : bands) {
+        if (band.ratios.empty()) {
+            std::printf("A/A band, %s: not measured (no round past the screening; a larger "
+                        "--budget gives some)\n",
+                        load.c_str());
+            continue;
+        }
         std::printf("A/A band, %s (%zu pairs of runs): %.2f to %.2f, middle half %.2f to %.2f\n",
                     load.c_str(), band.ratios.size(), band.low(), band.high(), band.quarter(),
                     band.threeQuarters());
@@ -155,7 +161,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         const bool inBand = ratio >= band.low() && ratio <= band.high();
         g.inBand += inBand ? 1 : 0;
         g.inMiddle += ratio >= band.quarter() && ratio <= band.threeQuarters() ? 1 : 0;
-        if (!inBand) {
+        if (!inBand && !band.ratios.empty()) {
             char text[64];
             std::snprintf(text, sizeof text, "  %.2f  ", ratio);
             outside.push_back(text + name);
