@@ -38,8 +38,8 @@ void print(const std::string& text) {
 }
 
 // Sweep records: every one read before anything is printed, as with reports.
-int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& options, bool csv,
-                  bool markdown, const std::string& svgPath) {
+int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& options, bool group,
+                  bool csv, bool markdown, const std::string& svgPath) {
     std::vector<Record> records(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string error;
@@ -48,7 +48,8 @@ int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& o
             return 2;
         }
     }
-    const RecordComparison comparison = compareRecords(records, options);
+    const RecordComparison comparison =
+        compareRecords(group ? groupedRecords(records) : records, options);
     records.clear();
     if (!svgPath.empty() && !writeChart(svgPath, recordsSvg(comparison))) {
         return 2;
@@ -81,7 +82,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->excludes(csvOption);
     app.add_flag("--group", group,
                  "reports of the same vendor, renderer and version are runs of one "
-                 "implementation: one column each, with median, lowest and highest");
+                 "implementation: one column each, with median, lowest and highest; records of "
+                 "the same vendor, renderer, version and platform likewise, their rounds "
+                 "gathered");
     app.add_option("--svg", svgPath, "also write a bar chart of the Mpix/s figures to FILE")
         ->type_name("FILE");
     app.add_option("--filter", filter,
@@ -129,17 +132,13 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     if (record < paths.size()) {
         CompareOptions options;
         std::string error;
-        if (group) {
-            std::fprintf(stderr, "kestro-compare: --group takes reports, not sweep records\n");
-            return 2;
-        }
         if (!filter.empty() && !parseFilter(filter, options.filter, error)) {
             std::fprintf(stderr, "kestro-compare: %s\n", error.c_str());
             return 2;
         }
         options.thresholdPercent = threshold;
         options.sortByChange = sort == "change";
-        return compareSweeps(paths, options, csv, markdown, svgPath);
+        return compareSweeps(paths, options, group, csv, markdown, svgPath);
     }
     if (sweepOnly) {
         std::fprintf(stderr,

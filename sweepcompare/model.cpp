@@ -126,17 +126,23 @@ Change changeOf(const Cell& base, const Cell& cell) {
     return change;
 }
 
+std::string runsText(int runs) {
+    return std::to_string(runs) + (runs == 1 ? " record" : " records");
+}
+
 std::vector<Column> columnsOf(const std::vector<Record>& records) {
     std::vector<Column> columns;
     std::map<std::string, int> uses;
     for (const Record& r : records) {
-        columns.push_back({utf8Text(r.file), r.renderer, r.version, r.platform, ""});
+        columns.push_back({utf8Text(r.file), r.renderer, r.version, r.platform,
+                           r.runs > 0 ? runsText(r.runs) : ""});
         ++uses[r.renderer + "\n" + r.version + "\n" + r.platform];
     }
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        const Column& c = columns[i];
+        Column& c = columns[i];
         if (uses[c.renderer + "\n" + c.version + "\n" + c.platform] > 1) {
-            columns[i].note = columns[i].file;
+            // Groups that look the same differ by vendor.
+            c.note = records[i].runs > 0 ? c.note + ", " + records[i].vendor : c.file;
         }
     }
     return columns;
@@ -271,6 +277,48 @@ double worstRatio(const Row& row) {
 }
 
 } // namespace
+
+std::vector<Record> groupedRecords(const std::vector<Record>& records) {
+    std::vector<Record> groups;
+    for (const Record& r : records) {
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const Record& g) {
+            return g.vendor == r.vendor && g.renderer == r.renderer && g.version == r.version &&
+                   g.platform == r.platform;
+        });
+        if (same == groups.end()) {
+            groups.push_back(r);
+            groups.back().runs = 1;
+            continue;
+        }
+        Record& group = *same;
+        ++group.runs;
+        std::unordered_map<std::string, std::size_t> index;
+        for (std::size_t i = 0; i < group.cases.size(); ++i) {
+            index.emplace(group.cases[i].name, i);
+        }
+        for (const RecordCase& c : r.cases) {
+            const auto found = index.find(c.name);
+            if (found == index.end()) {
+                group.cases.push_back(c);
+                continue;
+            }
+            RecordCase& kept = group.cases[found->second];
+            kept.status = kept.status == caseOk ? c.status : kept.status;
+            kept.mpix.insert(kept.mpix.end(), c.mpix.begin(), c.mpix.end());
+            kept.seconds.insert(kept.seconds.end(), c.seconds.begin(), c.seconds.end());
+        }
+        for (const RecordAnswer& a : r.answers) {
+            const bool asked =
+                std::any_of(group.answers.begin(), group.answers.end(), [&](const RecordAnswer& b) {
+                    return a.question == b.question && a.load == b.load && a.size == b.size;
+                });
+            if (!asked) {
+                group.answers.push_back(a);
+            }
+        }
+    }
+    return groups;
+}
 
 bool parseFilter(const std::string& text, CaseFilter& filter, std::string& error) {
     filter.terms.clear();

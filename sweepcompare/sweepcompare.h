@@ -45,6 +45,7 @@ struct Record {
     std::string platform; // "glx", "egl-device" and so on, with EGL's device where it was chosen
     std::vector<RecordCase> cases;
     std::vector<RecordAnswer> answers;
+    int runs = 0; // records gathered into this one by groupedRecords; 0 for a record as read
 };
 
 // A default sweep's record is about half a megabyte; a far longer one still fits. Anything
@@ -64,6 +65,13 @@ bool parseRecord(const std::string& file, const std::string& text, Record& recor
                  std::string& error);
 // Loads and parses a file, refusing a missing, unreadable or oversized one.
 bool loadRecord(const std::string& path, Record& record, std::string& error);
+
+// Records of the same vendor, renderer, version and platform as runs of one implementation, one
+// record each in order of first appearance, for a baseline that holds the differences from run
+// to run and not only from round to round: every case's rounds gathered from all of its runs; a
+// case wrong, undefined or unsupported in any run keeps that status (the first such); each
+// question's answer is the first run's that has one.
+std::vector<Record> groupedRecords(const std::vector<Record>& records);
 
 // Which cases to compare: KEY=VALUE terms, comma-separated, such as "source=fbo,method=sync".
 // Terms of one key are alternatives, terms of different keys must all hold; values are matched
@@ -116,7 +124,8 @@ struct Row {
 struct Column {
     std::string file; // as UTF-8
     std::string renderer, version, platform;
-    std::string note; // the file name where two columns would look the same
+    // "3 records" for a group; else the file name where two columns would look the same
+    std::string note;
 };
 
 // The geometric mean of the medians of the cases ok in a record and the base.

@@ -267,7 +267,6 @@ TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
         {"--sort", "name", p.basePath},
         {"--filter", "source=back", report},
         {"--threshold", "5", report},
-        {"--group", p.basePath, p.changedPath},
     };
     for (const auto& arguments : wrong) {
         const Result bad = compare(arguments);
@@ -276,6 +275,53 @@ TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
         EXPECT_EQ(countOf(bad.errors, "\n"), 1) << bad.errors;
         EXPECT_EQ(bad.errors.rfind("kestro-compare: ", 0), 0u) << bad.errors;
     }
+}
+
+TEST(CompareSweep, groupGathersTheRoundsOfEachImplementationsRecords) {
+    Pair p = makePair();
+    // The changed records as another implementation's, each run twice.
+    p.changed["environment"]["renderer"] = "llvmpipe, changed";
+    writeFile(p.changedPath, text(p.changed));
+    const std::string dir = makeTempDir();
+    writeFile(dir + "/base-again.json", text(p.base));
+    writeFile(dir + "/changed-again.json", text(p.changed));
+    Result r = compare({"--group", p.basePath, p.changedPath, dir + "/base-again.json",
+                        dir + "/changed-again.json"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::vector<std::string> lines = linesOf(r.output);
+    ASSERT_GT(lines.size(), 4u);
+    // Heading rows start with the case column's empty cell.
+    EXPECT_EQ(cellsOf(lines[0]), (std::vector<std::string>{"", p.base["environment"]["renderer"],
+                                                           "llvmpipe, changed"}));
+    EXPECT_EQ(cellsOf(lines[3]), (std::vector<std::string>{"", "2 records", "2 records"}));
+    std::size_t slowedRounds = 0;
+    for (const json& c : p.base["cases"]) {
+        slowedRounds += c["name"] == p.slowed ? c["mpix_per_s"].size() : 0;
+    }
+    const auto rows = caseRows(r.output);
+    ASSERT_EQ(rows.size(), p.base["cases"].size());
+    EXPECT_EQ(rows[0][0], p.broken);
+    EXPECT_EQ(rows[0][3], "ok \u2192 wrong");
+    for (const auto& row : rows) {
+        if (row[0] == p.slowed) {
+            EXPECT_EQ(row[3].rfind("-50.0% (p=", 0), 0u) << row[3];
+            EXPECT_NE(row[3].find(" n=" + std::to_string(2 * slowedRounds) + ")"),
+                      std::string::npos)
+                << row[3];
+        }
+    }
+
+    // One implementation whose case broke in one of its runs: the group has it broken.
+    p.changed["environment"]["renderer"] = p.base["environment"]["renderer"];
+    writeFile(p.changedPath, text(p.changed));
+    r = compare({"--group", p.basePath, p.changedPath});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    for (const auto& row : caseRows(r.output)) {
+        if (row[0] == p.broken) {
+            EXPECT_EQ(row[1], "wrong");
+        }
+    }
+    EXPECT_NE(linesOf(r.output)[3].find("2 records"), std::string::npos) << r.output;
 }
 
 // A CSV line's fields, quoted fields unquoted.
