@@ -216,6 +216,23 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
     EXPECT_GT(checked, 0);
 }
 
+// The Windows build has no EGL: what needs it is refused with one line.
+TEST_F(Windows, sweepRefusesEglInOneLine) {
+    const std::vector<std::string> commands[] = {
+        {"--platform", "egl-device"}, {"--platform", "egl-surfaceless"}, {"--list-devices"}};
+    for (const std::vector<std::string>& arguments : commands) {
+        std::vector<std::string> command = {windowsPath("kestro-sweep.exe")};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        std::string output;
+        std::string errors;
+        EXPECT_EQ(runUnderWine(command, output, errors), 2) << arguments.back();
+        EXPECT_EQ(output, "") << arguments.back();
+        EXPECT_EQ(withoutCarriageReturns(errors),
+                  std::string("kestro-sweep: ") + (arguments.size() == 2 ? "--platform " : "") +
+                      arguments.back() + ": the Windows build has no EGL: it runs on wgl\n");
+    }
+}
+
 TEST_F(Windows, compareGivesTheSameTableAsOnLinux) {
     const std::string fixtures = KESTRO_FIXTURES;
     const std::vector<std::string> reports = {fixtures + "/full.txt", fixtures + "/escape.txt",
