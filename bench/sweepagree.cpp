@@ -42,9 +42,9 @@ double figureOf(const nlohmann::json& record, const std::string& name,
                 const std::string& question) {
     for (const nlohmann::json& c : record["cases"]) {
         if (c["name"] == name) {
-            return medianOf(c[question == "blocked" ? "blocked_seconds_per_read"
-                                                    : "seconds_per_read"]
-                                .get<std::vector<double>>());
+            return medianOf(
+                c[question == "blocked" ? "blocked_seconds_per_read" : "seconds_per_read"]
+                    .get<std::vector<double>>());
         }
     }
     return 0.0;
@@ -70,7 +70,9 @@ bool namedIn(const nlohmann::json& a, const nlohmann::json& name) {
 
 // One line per question and load: agree or not, the tie counts, the slowest tied case's ratio in
 // each run, settled, and the A/A band's median; last a line "agreed N of M, too wide K".
-int main(int argc, char** argv) {
+// The records are the sweep's own, checked for their keys when read: typed access past that
+// cannot meet another shape.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     if (argc != 3) {
         std::fprintf(stderr, "usage: sweepagree FIRST.json SECOND.json\n");
         return 2;
@@ -133,8 +135,7 @@ int main(int argc, char** argv) {
                     b["settled"].get<bool>() ? "yes" : "no", band.c_str(),
                     wide ? "TIES TOO WIDE" : "");
         if (!agree) {
-            std::printf("  first:  %s\n  second: %s\n",
-                        a["fastest"].get<std::string>().c_str(),
+            std::printf("  first:  %s\n  second: %s\n", a["fastest"].get<std::string>().c_str(),
                         b["fastest"].get<std::string>().c_str());
         }
     }
