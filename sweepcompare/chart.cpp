@@ -28,6 +28,42 @@ std::string number(double value) {
     return numberText("%.1f", value);
 }
 
+// SVG elements, their text escaped; `extra` holds further attributes, each with a leading space.
+std::string lineElement(double x1, double y1, double x2, double y2, const std::string& colour,
+                        const std::string& extra = "") {
+    return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
+           "\" y2=\"" + number(y2) + "\" stroke=\"" + colour + "\"" + extra + "/>\n";
+}
+
+std::string textElement(double x, double y, const std::string& text,
+                        const std::string& extra = "") {
+    return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + xmlText(text) +
+           "</text>\n";
+}
+
+std::string rectElement(double x, double y, double width, double height,
+                        const std::string& colour) {
+    return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
+           "\" height=\"" + number(height) + "\" fill=\"" + colour + "\"/>\n";
+}
+
+std::string dotElement(double x, double y, const std::string& colour, const std::string& title) {
+    return "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"3.5\" fill=\"" + colour +
+           "\"><title>" + xmlText(title) + "</title></circle>\n";
+}
+
+// At most `longestLabel` bytes, cut at a character's first byte, never inside one.
+std::string shortLabel(const std::string& label) {
+    if (label.size() <= longestLabel) {
+        return label;
+    }
+    std::size_t cut = longestLabel - 3;
+    while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return label.substr(0, cut) + "...";
+}
+
 std::string columnLabel(const Column& c) {
     return c.renderer + ", " + c.version + ", " + c.platform +
            (c.note.empty() ? "" : " (" + c.note + ")");
@@ -203,16 +239,14 @@ std::string recordsSvg(const RecordComparison& c) {
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
                       "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
                       number(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    svg += "<rect x=\"0\" y=\"0\" width=\"" + number(width) + "\" height=\"" + number(height) +
-           "\" fill=\"#ffffff\"/>\n";
+    svg += rectElement(0.0, 0.0, width, height, "#ffffff");
     const std::string title =
         c.columns.size() < 2 ? "Change of Mpix/s: one record, nothing to compare"
         : perCase            ? "Change of each case's median Mpix/s"
                              : "Change of each path's Mpix/s (geometric mean of its cases)";
-    svg += "<text x=\"20\" y=\"24\" font-size=\"15\">" + xmlText(title) + "</text>\n";
+    svg += textElement(20.0, 24.0, title, " font-size=\"15\"");
     if (!c.columns.empty()) {
-        svg += "<text x=\"20\" y=\"44\">" + xmlText("against " + columnLabel(c.columns[0])) +
-               "</text>\n";
+        svg += textElement(20.0, 44.0, "against " + columnLabel(c.columns[0]));
     }
     // No change first, then outwards, each tick at least a label's width from those kept.
     const double tickGap = 48.0;
@@ -229,32 +263,19 @@ std::string recordsSvg(const RecordComparison& c) {
             ticks.push_back(ratio);
         }
     }
+    const char* const middle = " text-anchor=\"middle\"";
     for (const double ratio : ticks) {
-        const std::string x = number(xOf(ratio));
-        svg += "<line x1=\"" + x + "\" y1=\"" + number(top - 6.0) + "\" x2=\"" + x + "\" y2=\"" +
-               number(top + plotHeight) + "\" stroke=\"" + (ratio == 1.0 ? "#000000" : "#dddddd") +
-               "\"/>\n";
-        svg += "<text x=\"" + x + "\" y=\"" + number(top + plotHeight + 16.0) +
-               "\" text-anchor=\"middle\">" + tickLabel(ratio) + "</text>\n";
+        const double x = xOf(ratio);
+        svg += lineElement(x, top - 6.0, x, top + plotHeight, ratio == 1.0 ? "#000000" : "#dddddd");
+        svg += textElement(x, top + plotHeight + 16.0, tickLabel(ratio), middle);
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const double y = top + rowHeight * (static_cast<double>(i) + 0.5);
-        std::string label = line.label;
-        if (label.size() > longestLabel) {
-            // Cut at a character's first byte, never inside one.
-            std::size_t cut = longestLabel - 3;
-            while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) {
-                --cut;
-            }
-            label = label.substr(0, cut) + "...";
-        }
-        svg += "<text x=\"" + number(left - 8.0) + "\" y=\"" + number(y + 4.0) +
-               "\" text-anchor=\"end\">" + xmlText(label) + "</text>\n";
+        svg += textElement(left - 8.0, y + 4.0, shortLabel(line.label), " text-anchor=\"end\"");
         if (!line.status.empty()) {
-            svg += "<text x=\"" + number(left + 8.0) + "\" y=\"" + number(y + 4.0) +
-                   "\" font-weight=\"bold\" fill=\"" + slowerColour + "\">" + xmlText(line.status) +
-                   "</text>\n";
+            svg += textElement(left + 8.0, y + 4.0, line.status,
+                               std::string(" font-weight=\"bold\" fill=\"") + slowerColour + "\"");
             continue;
         }
         for (std::size_t k = 0; k < line.marks.size(); ++k) {
@@ -265,18 +286,14 @@ std::string recordsSvg(const RecordComparison& c) {
                     ? 0.0
                     : (static_cast<double>(k) / static_cast<double>(line.marks.size() - 1) - 0.5) *
                           (rowHeight - 6.0);
-            const std::string my = number(y + offset);
-            svg += "<line x1=\"" + number(xOf(m.low)) + "\" y1=\"" + my + "\" x2=\"" +
-                   number(xOf(m.high)) + "\" y2=\"" + my + "\" stroke=\"" + m.colour + "\"" +
-                   (m.fromIntervals ? "" : " stroke-dasharray=\"3,2\"") + "/>\n";
-            svg += "<circle cx=\"" + number(xOf(m.ratio)) + "\" cy=\"" + my +
-                   "\" r=\"3.5\" fill=\"" + m.colour + "\"><title>" + xmlText(line.label) + ": " +
-                   xmlText(numberText("%+.1f%%", (m.ratio - 1.0) * 100.0)) + "</title></circle>\n";
+            svg += lineElement(xOf(m.low), y + offset, xOf(m.high), y + offset, m.colour,
+                               m.fromIntervals ? "" : " stroke-dasharray=\"3,2\"");
+            svg += dotElement(xOf(m.ratio), y + offset, m.colour,
+                              line.label + ": " + numberText("%+.1f%%", (m.ratio - 1.0) * 100.0));
         }
     }
-    svg += "<text x=\"" + number(left + plotWidth / 2.0) + "\" y=\"" +
-           number(top + plotHeight + 34.0) + "\" text-anchor=\"middle\">" +
-           "change of Mpix/s against the first record (logarithmic)</text>\n";
+    svg += textElement(left + plotWidth / 2.0, top + plotHeight + 34.0,
+                       "change of Mpix/s against the first record (logarithmic)", middle);
     // A swatch and its text; no swatch for the line that explains the whiskers.
     std::vector<std::pair<std::string, std::string>> legend;
     if (perCase) {
@@ -297,11 +314,9 @@ std::string recordsSvg(const RecordComparison& c) {
     for (std::size_t i = 0; i < legend.size(); ++i) {
         const double y = legendTop + 20.0 * static_cast<double>(i);
         if (!legend[i].first.empty()) {
-            svg += "<rect x=\"20\" y=\"" + number(y) + "\" width=\"12\" height=\"12\" fill=\"" +
-                   legend[i].first + "\"/>\n";
+            svg += rectElement(20.0, y, 12.0, 12.0, legend[i].first);
         }
-        svg += "<text x=\"40\" y=\"" + number(y + 10.0) + "\">" + xmlText(legend[i].second) +
-               "</text>\n";
+        svg += textElement(40.0, y + 10.0, legend[i].second);
     }
     return svg + "</svg>\n";
 }

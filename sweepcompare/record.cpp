@@ -424,10 +424,10 @@ bool loadRecord(const std::string& path, Record& record, std::string& error) {
     }
     const std::uintmax_t size = std::filesystem::file_size(path, failed);
     const auto limit = static_cast<std::uintmax_t>(maxRecordBytes);
-    const std::string mostText =
-        "expected a sweep record of at most " + std::to_string(maxRecordBytes >> 20) + " MiB";
+    const std::string tooLarge = path + ":0: expected a sweep record of at most " +
+                                 std::to_string(maxRecordBytes >> 20) + " MiB, found ";
     if (!failed && size > limit) {
-        error = path + ":0: " + mostText + ", found " + std::to_string(size) + " bytes";
+        error = tooLarge + std::to_string(size) + " bytes";
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -443,7 +443,7 @@ bool loadRecord(const std::string& path, Record& record, std::string& error) {
     while (in.read(more, sizeof more) || in.gcount() > 0) {
         text.append(more, static_cast<std::size_t>(in.gcount()));
         if (text.size() > limit) {
-            error = path + ":0: " + mostText + ", found more";
+            error = tooLarge + "more";
             return false;
         }
     }

@@ -149,10 +149,10 @@ std::string notesText(const RecordComparison& c, const std::string& tableText) {
         text += std::to_string(hidden) + " case" + (hidden == 1 ? "" : "s") +
                 " with every change below the threshold not shown\n";
     }
-    text += "Mpix/s: median \u00B1 the farther end of its " +
+    text += "Mpix/s: the median over the rounds \u00B1 the farther end of its " +
             numberText("%.0f", intervalConfidence * 100.0) +
-            " % interval; vs base: the change of the median, ~ where Mann-Whitney's U test of the "
-            "rounds gives p \u2265 " +
+            " % interval\nvs base: the change of the median; ~ where Mann-Whitney's U test of the "
+            "two sets of rounds gives p \u2265 " +
             numberText("%.2f", changeLevel) + "\n";
     if (tableText.find(noIntervalMark) != std::string::npos) {
         text += std::string(noIntervalMark) + " fewer than 6 rounds: too few for an interval\n";
@@ -195,7 +195,8 @@ std::string fitText(const FitCell& f) {
         text += ", " + figure(f.bytesPerSecond / 1e6) + " MB/s";
     }
     if (f.memcpyShare > 0.0) {
-        text += ", " + numberText("%.0f", 100.0 * f.memcpyShare) + "% of memcpy";
+        const double share = 100.0 * f.memcpyShare;
+        text += ", " + numberText(share < 10.0 ? "%.1f" : "%.0f", share) + "% of memcpy";
     }
     return text;
 }
