@@ -37,6 +37,8 @@ install(FILES ${CMAKE_BINARY_DIR}/package/kestro-readspeed.1.gz
 install(FILES README.md ${CMAKE_BINARY_DIR}/package/copyright
               ${CMAKE_BINARY_DIR}/package/changelog.gz
         DESTINATION ${KESTRO_DOC_DIR})
+# The documents the README links to, beside it.
+install(DIRECTORY docs/ DESTINATION ${KESTRO_DOC_DIR}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KESTRO_PACKAGE})

@@ -47,8 +47,13 @@ mkdir "$zipDir"
 cp "$top/build-windows/kestro-readspeed.exe" "$top/build-windows/kestro-compare.exe" \
   "$top/build-windows/kestro-sweep.exe" "$zipDir/"
 sed 's/$/\r/' "$top/README.md" >"$zipDir/README.txt"
+# The documents beside it as Windows text; the pictures and the reports (CR LF already) as they
+# are.
+cp -r "$top/docs" "$zipDir/docs"
+find "$zipDir/docs" -type f -name '*.md' -exec sed -i 's/$/\r/' {} +
 zip="$dist/kestro-readspeed-$version-windows-x64.zip"
 rm -f "$zip"
 (cd "$zipDir" && step zip -X -q "$zip" kestro-readspeed.exe kestro-compare.exe \
-  kestro-sweep.exe README.txt)
+  kestro-sweep.exe README.txt && find docs -type f | LC_ALL=C sort |
+  step zip -X -q "$zip" -@)
 echo "package: $zip" >&2

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -31,6 +32,37 @@ std::string outputOf(const std::vector<std::string>& command) {
     return output;
 }
 
+// The files below the repository's docs/, as paths below it, sorted.
+std::vector<std::string> documentFiles(const std::string& below = "") {
+    std::vector<std::string> files;
+    DIR* dir = opendir((std::string(PROJECT_DOCS) + "/" + below).c_str());
+    if (dir == nullptr) {
+        ADD_FAILURE() << "no " << PROJECT_DOCS << "/" << below;
+        return files;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (entry->d_type == DT_DIR) {
+            for (const std::string& inner : documentFiles(below + name + "/")) {
+                files.push_back(inner);
+            }
+        } else {
+            files.push_back(below + name);
+        }
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The documents' Markdown, which the zip carries as Windows text.
+bool isMarkdown(const std::string& path) {
+    return path.size() > 3 && path.compare(path.size() - 3, 3, ".md") == 0;
+}
+
 // The package unpacked once, into a folder of its own: nothing is installed system-wide.
 const std::string& unpacked() {
     static const std::string dir = [] {
@@ -48,18 +80,29 @@ TEST(DebianPackage, holdsTheProgramsManualPagesAndDocumentation) {
             files.push_back(line.substr(line.find("./") + 1));
         }
     }
+    std::vector<std::string> expected = {
+        "/usr/bin/kestro-compare",
+        "/usr/bin/kestro-readspeed",
+        "/usr/bin/kestro-sweep",
+        "/usr/share/doc/kestro-readspeed/README.md",
+        "/usr/share/doc/kestro-readspeed/changelog.gz",
+        "/usr/share/doc/kestro-readspeed/copyright",
+        "/usr/share/man/man1/kestro-compare.1.gz",
+        "/usr/share/man/man1/kestro-readspeed.1.gz",
+        "/usr/share/man/man1/kestro-sweep.1.gz",
+    };
+    // The documents the README links to, beside it, as they are in the repository.
+    const std::vector<std::string> documents = documentFiles();
+    ASSERT_FALSE(documents.empty());
+    for (const std::string& document : documents) {
+        expected.push_back("/usr/share/doc/kestro-readspeed/docs/" + document);
+        EXPECT_EQ(readFile(unpacked() + "/usr/share/doc/kestro-readspeed/docs/" + document),
+                  readFile(std::string(PROJECT_DOCS) + "/" + document))
+            << document;
+    }
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{
-                         "/usr/bin/kestro-compare",
-                         "/usr/bin/kestro-readspeed",
-                         "/usr/bin/kestro-sweep",
-                         "/usr/share/doc/kestro-readspeed/README.md",
-                         "/usr/share/doc/kestro-readspeed/changelog.gz",
-                         "/usr/share/doc/kestro-readspeed/copyright",
-                         "/usr/share/man/man1/kestro-compare.1.gz",
-                         "/usr/share/man/man1/kestro-readspeed.1.gz",
-                         "/usr/share/man/man1/kestro-sweep.1.gz",
-                     }));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
     const std::string copyright =
         readFile(unpacked() + "/usr/share/doc/kestro-readspeed/copyright");
     EXPECT_NE(copyright.find("License: Expat\n MIT License\n .\n Copyright (c) 2026 Kestro\n"),
@@ -125,9 +168,21 @@ TEST(DebianPackage, theUnpackedProgramsRun) {
     EXPECT_GE(results.size(), 1u);
 }
 
-TEST(WindowsZip, holdsTheProgramsAndTheReadmeAsWindowsText) {
-    EXPECT_EQ(outputOf({"/usr/bin/zipinfo", "-1", zip}),
-              "kestro-readspeed.exe\nkestro-compare.exe\nkestro-sweep.exe\nREADME.txt\n");
+TEST(WindowsZip, holdsTheProgramsTheReadmeAndTheDocumentsAsWindowsText) {
+    std::string listing =
+        "kestro-readspeed.exe\nkestro-compare.exe\nkestro-sweep.exe\nREADME.txt\n";
+    for (const std::string& document : documentFiles()) {
+        listing += "docs/" + document + "\n";
+        const std::string inZip = outputOf({"/usr/bin/unzip", "-p", zip, "docs/" + document});
+        const std::string original = readFile(std::string(PROJECT_DOCS) + "/" + document);
+        if (isMarkdown(document)) {
+            EXPECT_EQ(countOf(inZip, "\n"), countOf(inZip, "\r\n")) << document;
+            EXPECT_EQ(inZip.size() - countOf(inZip, "\r"), original.size()) << document;
+        } else {
+            EXPECT_EQ(inZip, original) << document;
+        }
+    }
+    EXPECT_EQ(outputOf({"/usr/bin/zipinfo", "-1", zip}), listing);
     const std::string readme = outputOf({"/usr/bin/unzip", "-p", zip, "README.txt"});
     EXPECT_EQ(readme.rfind("# Kestro read speed\r\n", 0), 0u);
     EXPECT_EQ(countOf(readme, "\n"), countOf(readme, "\r\n"));
