@@ -108,21 +108,6 @@ Pair makePair() {
     return p;
 }
 
-// A table's cells: runs of text three or more spaces apart.
-std::vector<std::string> cellsOf(const std::string& row) {
-    std::vector<std::string> cells;
-    std::size_t at = 0;
-    while (at < row.size()) {
-        const std::size_t gap = row.find("   ", at);
-        cells.push_back(row.substr(at, gap - at));
-        if (gap == std::string::npos) {
-            break;
-        }
-        at = row.find_first_not_of(' ', gap);
-    }
-    return cells;
-}
-
 // The case rows of a table: after the heading row that starts with "case", up to "geomean".
 std::vector<std::vector<std::string>> caseRows(const std::string& output) {
     std::vector<std::vector<std::string>> rows;
@@ -322,26 +307,6 @@ TEST(CompareSweep, groupGathersTheRoundsOfEachImplementationsRecords) {
         }
     }
     EXPECT_NE(linesOf(r.output)[3].find("2 records"), std::string::npos) << r.output;
-}
-
-// A CSV line's fields, quoted fields unquoted.
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
-            fields.back() += '"';
-            ++i;
-        } else if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
 }
 
 // Markdown's escapes of a case name: its underscores.

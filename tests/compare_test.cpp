@@ -162,20 +162,6 @@ std::vector<Report> fixtureReports() {
     return reports;
 }
 
-std::vector<std::string> cellsOf(const std::string& row) {
-    std::vector<std::string> cells;
-    std::size_t at = 0;
-    while (at < row.size()) {
-        const std::size_t gap = row.find("   ", at);
-        cells.push_back(row.substr(at, gap - at));
-        if (gap == std::string::npos) {
-            break;
-        }
-        at = row.find_first_not_of(' ', gap);
-    }
-    return cells;
-}
-
 std::string figure(const char* format, double value) {
     return numberText(format, value);
 }

@@ -528,3 +528,36 @@ bool waitForFirstResult(const ProgramRun& run, double seconds) {
     const std::string report = run.workDir + "/KestroReadSpeed.txt";
     return waitUntil([&] { return readFile(report).find("Speed:") != std::string::npos; }, seconds);
 }
+
+std::vector<std::string> cellsOf(const std::string& row) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    while (at < row.size()) {
+        const std::size_t gap = row.find("   ", at);
+        cells.push_back(row.substr(at, gap - at));
+        if (gap == std::string::npos) {
+            break;
+        }
+        at = row.find_first_not_of(' ', gap);
+    }
+    return cells;
+}
+
+std::vector<std::string> csvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}

@@ -62,6 +62,10 @@ std::string withoutReadChecks(const std::string& errors);
 
 // The lines of a text, without their line feeds.
 std::vector<std::string> linesOf(const std::string& text);
+// A table's cells: runs of text three or more spaces apart.
+std::vector<std::string> cellsOf(const std::string& row);
+// The fields of one CSV line, unquoted.
+std::vector<std::string> csvFields(const std::string& line);
 
 // How many times `needle` occurs in `haystack`.
 int countOf(const std::string& haystack, const std::string& needle);
