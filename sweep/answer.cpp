@@ -136,10 +136,12 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         pairedLogRatios(fastest, results[c.result], question, logRatios, rounds);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        // Far behind on the median of the paired ratios, once screened: out of the running. The
-        // median of three rounds or more is not moved by one slow spell.
-        const bool farBehind =
-            c.sharedRounds >= std::min(screeningRounds, 3) && c.ratio > contentionFactor;
+        // Far behind, once screened, on the median of the paired ratios or on its own median
+        // against the fastest's: out of the running, and never listed as tied. The median of
+        // three rounds or more is not moved by one slow spell.
+        const double ofMedians = medians[order[k]] / medians[order[0]];
+        const bool farBehind = c.sharedRounds >= std::min(screeningRounds, 3) &&
+                               std::max(c.ratio, ofMedians) > contentionFactor;
         if (farBehind) {
             c.verdict = verdictOut;
         } else {

@@ -29,8 +29,9 @@ static std::string ruleText() {
     char text[800];
     std::snprintf(text, sizeof text,
                   "Every case runs in rounds, in a new shuffled order each round. After the "
-                  "screening rounds (--repeat), a case whose time is %.1f times the fastest's on "
-                  "the median of their paired rounds is out; the others go on until each "
+                  "screening rounds (--repeat), a case whose median time is %.1f times the "
+                  "fastest's, over the rounds both ran or over all its own, is out; the others "
+                  "go on until each "
                   "question is settled or the budget ends. A case is tied with the fastest unless "
                   "it is slower by more than %.0f %% and significantly so: Wilcoxon's "
                   "signed-rank test, one-sided, on the per-round ratios to the fastest (paired "
