@@ -20,7 +20,7 @@ export DISPLAY=":$display"
 # NAME and the grid's options.
 grids=(
   "default|"
-  "narrow|--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024"
+  "narrow|--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024 --budget 90"
 )
 renderer=$("$build/tests/glstrings" | sed -n 3p)
 echo "=== $renderer, $(date -u +%Y-%m-%d), $pairs pairs of each grid"
