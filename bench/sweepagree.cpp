@@ -1,5 +1,7 @@
 // Compares the answers of two sweep records of the same grid: whether each run's fastest is the
 // other's fastest or tied with it, how long the tie lists are, and how slow the slowest tied case.
+#include "stats/stats.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -26,15 +28,6 @@ bool readRecord(const char* path, nlohmann::json& record) {
         return false;
     }
     return true;
-}
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
 // A case's median figure for a question, lower is better: time per read, or time blocked.

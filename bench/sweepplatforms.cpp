@@ -1,5 +1,7 @@
 // Compares one source's cases between the sweep records of two platforms (glx and egl-device, say)
 // against the sweeps' own A/A noise band: does where the context comes from change the figures?
+#include "stats/stats.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -35,10 +37,6 @@ double quantile(std::vector<double> values, double at) {
     const auto below = static_cast<std::size_t>(place);
     const std::size_t above = std::min(below + 1, values.size() - 1);
     return values[below] + (place - static_cast<double>(below)) * (values[above] - values[below]);
-}
-
-double medianOf(const std::vector<double>& values) {
-    return quantile(values, 0.5);
 }
 
 // What one platform's records say of each checked case: its median time per read in each record.
