@@ -65,9 +65,10 @@ namespace {
 // The latency and blocked questions are asked at this size, the one the benchmark reads.
 const int askedSide = 256;
 
-// log(candidate / fastest) on the rounds both ran in, with the rounds' numbers.
+// log(candidate / fastest) on the rounds both ran in, with both figures of those rounds.
 void pairedLogRatios(const CaseResult& fastest, const CaseResult& candidate, int question,
-                     std::vector<double>& logRatios, std::vector<int>& rounds) {
+                     std::vector<double>& logRatios, std::vector<double>& fastestShared,
+                     std::vector<double>& candidateShared) {
     const std::vector<double> a = questionFigures(fastest, question);
     const std::vector<double> b = questionFigures(candidate, question);
     std::map<int, double> byRound;
@@ -78,7 +79,8 @@ void pairedLogRatios(const CaseResult& fastest, const CaseResult& candidate, int
         const auto match = byRound.find(candidate.rounds[i]);
         if (match != byRound.end()) {
             logRatios.push_back(std::log(b[i] / match->second));
-            rounds.push_back(candidate.rounds[i]);
+            fastestShared.push_back(match->second);
+            candidateShared.push_back(b[i]);
         }
     }
 }
@@ -132,14 +134,18 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         Candidate c;
         c.result = members[order[k]];
         std::vector<double> logRatios;
-        std::vector<int> rounds;
-        pairedLogRatios(fastest, results[c.result], question, logRatios, rounds);
+        std::vector<double> fastestShared;
+        std::vector<double> candidateShared;
+        pairedLogRatios(fastest, results[c.result], question, logRatios, fastestShared,
+                        candidateShared);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        // Far behind, once screened, on the median of the paired ratios or on its own median
-        // against the fastest's: out of the running, and never listed as tied. The median of
-        // three rounds or more is not moved by one slow spell.
-        const double ofMedians = medians[order[k]] / medians[order[0]];
+        // Far behind, once screened, on the median of the paired ratios or on the ratio of the
+        // two medians, both over the rounds both ran in (so that drift between rounds cancels):
+        // out of the running, and never listed as tied. The median of three rounds or more is
+        // not moved by one slow spell.
+        const double ofMedians =
+            fastestShared.empty() ? 1.0 : medianOf(candidateShared) / medianOf(fastestShared);
         const bool farBehind = c.sharedRounds >= std::min(screeningRounds, 3) &&
                                std::max(c.ratio, ofMedians) > contentionFactor;
         if (farBehind) {
