@@ -65,10 +65,9 @@ namespace {
 // The latency and blocked questions are asked at this size, the one the benchmark reads.
 const int askedSide = 256;
 
-// log(candidate / fastest) on the rounds both ran in, with both figures of those rounds.
+// log(candidate / fastest) on the rounds both ran in.
 void pairedLogRatios(const CaseResult& fastest, const CaseResult& candidate, int question,
-                     std::vector<double>& logRatios, std::vector<double>& fastestShared,
-                     std::vector<double>& candidateShared) {
+                     std::vector<double>& logRatios) {
     const std::vector<double> a = questionFigures(fastest, question);
     const std::vector<double> b = questionFigures(candidate, question);
     std::map<int, double> byRound;
@@ -79,8 +78,6 @@ void pairedLogRatios(const CaseResult& fastest, const CaseResult& candidate, int
         const auto match = byRound.find(candidate.rounds[i]);
         if (match != byRound.end()) {
             logRatios.push_back(std::log(b[i] / match->second));
-            fastestShared.push_back(match->second);
-            candidateShared.push_back(b[i]);
         }
     }
 }
@@ -134,20 +131,14 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         Candidate c;
         c.result = members[order[k]];
         std::vector<double> logRatios;
-        std::vector<double> fastestShared;
-        std::vector<double> candidateShared;
-        pairedLogRatios(fastest, results[c.result], question, logRatios, fastestShared,
-                        candidateShared);
+        pairedLogRatios(fastest, results[c.result], question, logRatios);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        // Far behind, once screened, on the median of the paired ratios or on the ratio of the
-        // two medians, both over the rounds both ran in (so that drift between rounds cancels):
-        // out of the running, and never listed as tied. The median of three rounds or more is
-        // not moved by one slow spell.
-        const double ofMedians =
-            fastestShared.empty() ? 1.0 : medianOf(candidateShared) / medianOf(fastestShared);
-        const bool farBehind = c.sharedRounds >= std::min(screeningRounds, 3) &&
-                               std::max(c.ratio, ofMedians) > contentionFactor;
+        // Far behind on the median of the paired ratios, once screened: out of the running. The
+        // median of three rounds or more is not moved by one slow spell, and pairing by round
+        // cancels the drift that a ratio of two medians would keep.
+        const bool farBehind =
+            c.sharedRounds >= std::min(screeningRounds, 3) && c.ratio > contentionFactor;
         if (farBehind) {
             c.verdict = verdictOut;
         } else {

@@ -15,14 +15,14 @@ extern const char* const questionKeys[];
 // The rules of the answer, named once; the help text and the README give the same figures.
 extern const double tieMargin;         // slower by less than this share: nobody picks for it
 extern const double significanceLevel; // of each Holm-corrected test
-extern const double contentionFactor;  // a median this far behind: out of the running
+extern const double contentionFactor;  // paired median ratio past it: out of the running
 extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
 
 enum Verdict {
     verdictWithin,    // within the margin of the fastest, significantly
     verdictUndecided, // neither shown slower nor shown within the margin yet
     verdictSlower,    // slower by more than the margin, significantly
-    verdictOut,       // contentionFactor behind on a median: not measured again
+    verdictOut,       // paired median ratio past contentionFactor: not measured again
 };
 extern const char* const verdictNames[];
 

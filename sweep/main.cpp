@@ -27,19 +27,16 @@ static const double quickBudget = 20.0;
 
 static std::string ruleText() {
     char text[800];
-    std::snprintf(
-        text, sizeof text,
-        "Every case runs in rounds, in a new shuffled order each round. After the "
-        "screening rounds (--repeat), a case whose median time is %.1f times the "
-        "fastest's over the rounds both ran, by the median of their ratios or the ratio of "
-        "their medians, is out; the others "
-        "go on until each "
-        "question is settled or the budget ends. A case is tied with the fastest unless "
-        "it is slower by more than %.0f %% and significantly so: Wilcoxon's "
-        "signed-rank test, one-sided, on the per-round ratios to the fastest (paired "
-        "by round), Holm-corrected over the cases of the question, at %.2f. The "
-        "fastest also runs twice a round: that A/A band is printed with the answer.",
-        contentionFactor, 100.0 * tieMargin, significanceLevel);
+    std::snprintf(text, sizeof text,
+                  "Every case runs in rounds, in a new shuffled order each round. After the "
+                  "screening rounds (--repeat), a case whose time is %.1f times the fastest's on "
+                  "the median of their paired rounds is out; the others go on until each "
+                  "question is settled or the budget ends. A case is tied with the fastest unless "
+                  "it is slower by more than %.0f %% and significantly so: Wilcoxon's "
+                  "signed-rank test, one-sided, on the per-round ratios to the fastest (paired "
+                  "by round), Holm-corrected over the cases of the question, at %.2f. The "
+                  "fastest also runs twice a round: that A/A band is printed with the answer.",
+                  contentionFactor, 100.0 * tieMargin, significanceLevel);
     return std::string(text) +
            "\n\nOn a server without an X server (no DISPLAY) the sweep runs on EGL's first "
            "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "

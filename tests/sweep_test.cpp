@@ -456,9 +456,6 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
         madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
         // Ahead once, but twice as slow on the median (2, 0.69, 2): out.
         madeUp(sourceBack, "red", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
-        // 1.5 times on the paired median (1.55, 1.46, 1.5), but its median over those rounds,
-        // 1.55 ms, is past 1.5 times the fastest's 1 ms: out, never tied at two thirds its rate.
-        madeUp(sourceBack, "rgba-8888", methodSync, 256, statusGood, {0.00155, 0.0019, 0.0012}),
     };
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& a = latencyOf(answers);
@@ -466,7 +463,6 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     EXPECT_EQ(verdictOf(a, 1), verdictOut);
     EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
     EXPECT_EQ(verdictOf(a, 3), verdictOut);
-    EXPECT_EQ(verdictOf(a, 4), verdictOut);
     EXPECT_FALSE(a.settled);
     std::vector<int> play;
     std::vector<int> twins;
