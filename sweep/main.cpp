@@ -3,6 +3,7 @@
 #include "sweep/answer.h"
 #include "sweep/gl.h"
 #include "sweep/grid.h"
+#include "sweep/keep.h"
 #include "sweep/measure.h"
 #include "sweep/run.h"
 
@@ -210,7 +211,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
     options.budget = budget > 0.0 ? budget : quick ? quickBudget : defaultBudget;
     // Nothing is measured for files that could not be written at the end.
-    const std::string unwritable = tryOutputFiles(options);
+    const std::string files[keptFileCount] = {options.csvPath, options.svgPath, options.jsonPath};
+    keepFilesAt(files);
+    const std::string unwritable = tryKeptFiles();
     if (!unwritable.empty()) {
         std::fprintf(stderr, "%s\n", unwritable.c_str());
         return 2;
@@ -229,7 +232,11 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     e.secondsPerRound = options.measure.seconds;
     e.budget = options.budget;
 
+    // From here on every stop is named and keeps what finished, and the watchdog watches all
+    // work with GL and the window system.
+    catchStops();
     if (!windowPlatform(platform)) {
+        nowDoing("making the EGL context");
         const std::string failure = openEglContext(platform, device);
         if (!failure.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
@@ -243,6 +250,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     int width = 0;
     int height = 0;
     windowSizeFor(options.cases, width, height);
+    nowDoing("making the window and its context");
     glutInit(&argc, argv);
     glutInitWindowPosition(0, 0);
     glutInitWindowSize(width, height);

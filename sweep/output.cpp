@@ -310,39 +310,43 @@ const char* const csvHeader = "source,format,type,preferred,method,width,height,
                               "status,round,reads,seconds_per_read,mpix_per_s,mb_per_s,"
                               "blocked_share,memcpy_share,detail";
 
-std::string csvText(const std::vector<CaseResult>& results) {
-    std::string text = std::string(csvHeader) + "\n";
-    for (const CaseResult& r : results) {
-        if (!hasRun(r)) {
-            continue;
-        }
-        const Case& c = r.c;
-        const std::string label = formatLabel(c.format);
-        const std::size_t slash = label.find('/');
-        std::string type = label.substr(slash + 1);
-        type.resize(std::min(type.size(), type.find('(')));
-        const std::string lead =
-            std::string(sourceNames[c.source]) + "," + label.substr(0, slash) + "," + type + "," +
-            (c.format == preferredFormat ? "yes" : "no") + "," + methodTable[c.method].name + "," +
-            std::to_string(c.width) + "," + std::to_string(c.height) + "," +
-            std::to_string(c.alignment) + "," + loadNames[c.load] + "," + statusNames[r.status];
-        if (r.secondsPerRead.empty()) {
-            text += lead + ",0,,,,,,," + csvField(r.detail) + "\n";
-            continue;
-        }
-        const double pixels = static_cast<double>(c.width) * c.height;
-        const double bytes = pixels * pixelFormats[c.format].bytesPerPixel;
-        for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
-            const double s = r.secondsPerRead[i];
-            text +=
-                lead + "," + std::to_string(r.rounds[i]) + "," + std::to_string(r.reads[i]) + "," +
+std::string csvRows(const CaseResult& r) {
+    if (!hasRun(r)) {
+        return "";
+    }
+    const Case& c = r.c;
+    const std::string label = formatLabel(c.format);
+    const std::size_t slash = label.find('/');
+    std::string type = label.substr(slash + 1);
+    type.resize(std::min(type.size(), type.find('(')));
+    const std::string lead = std::string(sourceNames[c.source]) + "," + label.substr(0, slash) +
+                             "," + type + "," + (c.format == preferredFormat ? "yes" : "no") + "," +
+                             methodTable[c.method].name + "," + std::to_string(c.width) + "," +
+                             std::to_string(c.height) + "," + std::to_string(c.alignment) + "," +
+                             loadNames[c.load] + "," + statusNames[r.status];
+    if (r.secondsPerRead.empty()) {
+        return lead + ",0,,,,,,," + csvField(r.detail) + "\n";
+    }
+    std::string text;
+    const double pixels = static_cast<double>(c.width) * c.height;
+    const double bytes = pixels * pixelFormats[c.format].bytesPerPixel;
+    for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
+        const double s = r.secondsPerRead[i];
+        text += lead + "," + std::to_string(r.rounds[i]) + "," + std::to_string(r.reads[i]) + "," +
                 printed("%.9f", s) + "," + printed("%.3f", pixels / s / 1e6) + "," +
                 printed("%.3f", bytes / s / 1e6) + "," + printed("%.4f", r.blockedPerRead[i] / s) +
                 "," +
                 printed("%.4f",
                         r.memcpyBytesPerSecond > 0.0 ? bytes / s / r.memcpyBytesPerSecond : 0.0) +
                 "," + csvField(r.detail) + "\n";
-        }
+    }
+    return text;
+}
+
+std::string csvText(const std::vector<CaseResult>& results) {
+    std::string text = std::string(csvHeader) + "\n";
+    for (const CaseResult& r : results) {
+        text += csvRows(r);
     }
     return text;
 }

@@ -72,6 +72,8 @@ std::string answerText(const std::vector<CaseResult>& results,
 // One row per case and round (a case without figures: one row, round 0), with a header line.
 extern const char* const csvHeader;
 std::string csvText(const std::vector<CaseResult>& results);
+// A case's rows of it ("" for a case that has not run), as csvText writes them.
+std::string csvRows(const CaseResult& result);
 // Mpix/s against the rectangle's side, both logarithmic, a panel per load: the answer's paths
 // strong and labelled, the others thin.
 std::string sweepSvg(const std::vector<CaseResult>& results,
@@ -80,6 +82,13 @@ std::string sweepSvg(const std::vector<CaseResult>& results,
 std::string recordJson(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, const Environment& environment,
                        int roundsRun);
+// The record in pieces, so that a case's run rewrites only its own: a case's object in the
+// record's list ("" for a case that has not run), and the record around the objects of the cases,
+// one for each result, in the results' order.
+std::string recordCaseText(const CaseResult& result);
+std::string recordJson(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, const Environment& environment,
+                       int roundsRun, const std::vector<std::string>& caseTexts);
 
 // "back RGBA/UNSIGNED_BYTE sync draw": a case's path, without its size.
 std::string pathLabel(const Case& c);

@@ -1,6 +1,7 @@
 // What differs between systems and platforms: the terminal, the context (GLUT's window or EGL's),
 // its surfaces and entry points, whether it is direct, and X errors kept instead of fatal.
 #include "sweep/gl.h"
+#include "sweep/keep.h"
 #include "sweep/output.h"
 
 #include <GL/freeglut.h>
@@ -440,8 +441,14 @@ static int keepXError(Display* display, XErrorEvent* event) {
     return 0;
 }
 
+// Xlib's own handler would end the program from within the driver's teardown.
+static int lostXServer(Display*) {
+    stopBecause("the connection to the X server was lost");
+}
+
 void catchWindowSystemErrors() {
     XSetErrorHandler(keepXError);
+    XSetIOErrorHandler(lostXServer);
 }
 
 std::string takeWindowSystemError() {

@@ -91,21 +91,44 @@ nlohmann::json caseJson(const CaseResult& r) {
     };
 }
 
+// GL strings need not be UTF-8: bytes that are not become U+FFFD rather than an error.
+std::string dumped(const nlohmann::json& value) {
+    return value.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace
+
+std::string recordCaseText(const CaseResult& result) {
+    if (!hasRun(result)) {
+        return "";
+    }
+    // Indented as the record's list of cases holds it.
+    std::string text = "  ";
+    for (const char c : dumped(caseJson(result))) {
+        text += c;
+        if (c == '\n') {
+            text += "  ";
+        }
+    }
+    return text;
+}
 
 std::string recordJson(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, const Environment& environment,
                        int roundsRun) {
+    std::vector<std::string> caseTexts;
+    for (const CaseResult& r : results) {
+        caseTexts.push_back(recordCaseText(r));
+    }
+    return recordJson(results, answers, environment, roundsRun, caseTexts);
+}
+
+std::string recordJson(const std::vector<CaseResult>& results,
+                       const std::vector<QuestionAnswer>& answers, const Environment& environment,
+                       int roundsRun, const std::vector<std::string>& caseTexts) {
     nlohmann::json record;
     record["environment"] = environmentJson(environment);
     record["rounds_run"] = roundsRun;
-    nlohmann::json cases = nlohmann::json::array();
-    for (const CaseResult& r : results) {
-        if (hasRun(r)) {
-            cases.push_back(caseJson(r));
-        }
-    }
-    record["cases"] = cases;
     nlohmann::json noise = nlohmann::json::array();
     nlohmann::json answer = nlohmann::json::array();
     auto name = [&](int index) {
@@ -155,6 +178,17 @@ std::string recordJson(const std::vector<CaseResult>& results,
     }
     record["noise"] = noise;
     record["answer"] = answer;
-    // GL strings need not be UTF-8: bytes that are not become U+FFFD rather than an error.
-    return record.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    // The cases come last, each as already written: the object's closing brace gives way to them.
+    std::string text = dumped(record);
+    text.resize(text.size() - 2);
+    text += ",\n \"cases\": [";
+    const char* separator = "\n";
+    for (const std::string& c : caseTexts) {
+        if (!c.empty()) {
+            text += separator + c;
+            separator = ",\n";
+        }
+    }
+    text += "\n ]\n}\n";
+    return text;
 }

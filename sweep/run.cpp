@@ -4,7 +4,7 @@
 #include "sweep/run.h"
 
 #include "sweep/gl.h"
-#include "watchdog/watchdog.h"
+#include "sweep/keep.h"
 
 #include <GL/glut.h>
 
@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <random>
 
 static const unsigned char escapeKey = 27;
-// The files are rewritten after a case's run once this many times their last writing has
-// passed: a killed sweep keeps nearly every finished run, at a cost of a few per cent.
+// The files are written after a case's run once this many times their last writing has passed.
+// Every stop but a kill writes what finished anyway (keep.h); this only bounds what a kill loses.
 static const double writeSpacing = 50.0;
+static const char* const betweenCases = "the work between two cases";
 
 namespace {
 
@@ -29,7 +29,10 @@ struct Turn {
 
 SweepOptions sweep;
 std::vector<CaseResult> results;
-std::vector<Turn> turns; // the round's runs still to come
+std::vector<std::string> caseRows;    // each case's CSV rows as of its last run
+std::vector<std::string> caseRecords; // each case's object in the record as of its last run
+std::string chart;                    // the chart as of the last writing of the files
+std::vector<Turn> turns;              // the round's runs still to come
 std::vector<double> lastRunSeconds;
 std::mt19937_64 shuffler;
 int roundNumber = 0;
@@ -38,58 +41,40 @@ double sweepStart = 0.0;
 double lastWrite = 0.0;
 double writeSeconds = 0.0;
 bool progressShown = false;
-char watchdogMessage[400];
-
-std::string temporaryName(const std::string& path) {
-    return path + ".part";
-}
-
-// Written whole to a temporary name, then renamed: a reader never sees half a file.
-bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string part = temporaryName(path);
-    std::ofstream out(part, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::remove(part.c_str());
-        return false;
-    }
-#ifdef _WIN32
-    std::remove(path.c_str()); // rename does not replace a file on Windows
-#endif
-    return std::rename(part.c_str(), path.c_str()) == 0;
-}
 
 std::vector<QuestionAnswer> currentAnswer() {
     return answerOf(results, sweep.screeningRounds);
+}
+
+// The files' texts from what has finished, kept for every stop: the case that ran last rewritten,
+// the answer anew, the chart too when asked (it costs as much as all the rest).
+void keepFinished(bool withChart) {
+    const std::vector<QuestionAnswer> answers = currentAnswer();
+    std::string texts[keptFileCount];
+    if (!sweep.csvPath.empty()) {
+        texts[keptCsv] = std::string(csvHeader) + "\n";
+        for (const std::string& rows : caseRows) {
+            texts[keptCsv] += rows;
+        }
+    }
+    if (!sweep.jsonPath.empty()) {
+        texts[keptJson] = recordJson(results, answers, sweep.environment, roundNumber, caseRecords);
+    }
+    if (!sweep.svgPath.empty()) {
+        if (withChart || chart.empty()) {
+            chart = sweepSvg(results, answers, sweep.environment);
+        }
+        texts[keptSvg] = chart;
+    }
+    keepTexts(texts);
 }
 
 // Every file asked for, from what has finished; false and a line on standard error for each
 // one that cannot be written.
 bool writeFiles() {
     const double start = clockSeconds();
-    const std::vector<QuestionAnswer> answers = currentAnswer();
-    bool good = true;
-    const struct {
-        const std::string& path;
-        std::string (*text)(const std::vector<QuestionAnswer>&);
-    } files[] = {
-        {sweep.csvPath, [](const std::vector<QuestionAnswer>&) { return csvText(results); }},
-        {sweep.svgPath,
-         [](const std::vector<QuestionAnswer>& a) {
-             return sweepSvg(results, a, sweep.environment);
-         }},
-        {sweep.jsonPath,
-         [](const std::vector<QuestionAnswer>& a) {
-             return recordJson(results, a, sweep.environment, roundNumber);
-         }},
-    };
-    for (const auto& file : files) {
-        if (!file.path.empty() && !writeWhole(file.path, file.text(answers))) {
-            std::fprintf(stderr, "kestro-sweep: %s cannot be written\n", file.path.c_str());
-            good = false;
-        }
-    }
+    keepFinished(true);
+    const bool good = writeKeptFiles();
     lastWrite = clockSeconds();
     writeSeconds = lastWrite - start;
     return good;
@@ -104,7 +89,7 @@ void clearProgress() {
 } // namespace
 
 int finishSweep() {
-    disarmWatchdog();
+    nowDoing("closing the context and the window");
     clearProgress();
     std::string text;
     for (const CaseResult& r : results) {
@@ -115,9 +100,10 @@ int finishSweep() {
     text += answerText(results, currentAnswer(), roundNumber);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    const bool written = writeFiles();
+    const int status = writeFiles() ? 0 : 1;
+    finishedWith(status);
     releaseFrameImages();
-    return written ? 0 : 1;
+    return status;
 }
 
 namespace {
@@ -199,22 +185,6 @@ void showProgress() {
 
 } // namespace
 
-std::string tryOutputFiles(const SweepOptions& options) {
-    for (const std::string* path : {&options.csvPath, &options.svgPath, &options.jsonPath}) {
-        if (path->empty()) {
-            continue;
-        }
-        const std::string part = temporaryName(*path);
-        std::FILE* file = std::fopen(part.c_str(), "wb");
-        if (file == nullptr) {
-            return "kestro-sweep: " + *path + " cannot be written";
-        }
-        std::fclose(file);
-        std::remove(part.c_str());
-    }
-    return "";
-}
-
 static std::string glText(GLenum name) {
     const GLubyte* text = glGetString(name);
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
@@ -266,6 +236,9 @@ void startSweep(const SweepOptions& options) {
         r.c = c;
         results.push_back(r);
     }
+    caseRows.assign(results.size(), "");
+    caseRecords.assign(results.size(), "");
+    chart.clear();
     lastRunSeconds.assign(results.size(), sweep.measure.seconds);
     shuffler.seed(sweep.environment.seed);
     roundNumber = 0;
@@ -276,6 +249,7 @@ void startSweep(const SweepOptions& options) {
     std::fflush(stdout);
     catchWindowSystemErrors();
     writeFiles();
+    nowDoing(betweenCases);
 }
 
 void sweepKeyboard(unsigned char key, int, int) {
@@ -304,23 +278,23 @@ bool runNextCase() {
     const Turn turn = turns.back();
     turns.pop_back();
     CaseResult& result = results[turn.result];
-    std::snprintf(watchdogMessage, sizeof watchdogMessage,
-                  "kestro-sweep: the OpenGL implementation has not returned from %s in %d "
-                  "seconds; the sweep ends\n",
-                  caseLabel(result.c).c_str(), watchdogSeconds);
-    armWatchdog(watchdogSeconds, watchdogMessage, watchdogExitStatus);
+    nowDoing(caseLabel(result.c));
     const double start = clockSeconds();
     measureRound(result, roundNumber, sweep.measure, turn.twin);
     const std::string xError = takeWindowSystemError();
-    disarmWatchdog();
+    nowDoing(betweenCases);
     lastRunSeconds[turn.result] = clockSeconds() - start;
     if (!xError.empty() && result.status != statusUnsupported) {
         result.status = statusUnsupported;
         result.detail = xError;
         dropFigures(result);
     }
+    caseRows[turn.result] = csvRows(result);
+    caseRecords[turn.result] = recordCaseText(result);
     if (turns.empty() || clockSeconds() - lastWrite > writeSpacing * writeSeconds) {
         writeFiles();
+    } else {
+        keepFinished(false);
     }
     showProgress();
     return true;

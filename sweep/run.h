@@ -20,8 +20,6 @@ struct SweepOptions {
     Environment environment;
 };
 
-// Tries every output file the options name: "" or one line saying which cannot be written.
-std::string tryOutputFiles(const SweepOptions& options);
 // Fills in what GL and the platform say of themselves; needs the current context.
 void describeEnvironment(Environment& environment);
 // The console's header: what is measured, where, when, with which seed and grid.

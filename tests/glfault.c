@@ -8,6 +8,9 @@
  * KESTRO_GL_FAULT=swap-rb: the first and third byte of each pixel trade places (red and blue).
  * KESTRO_GL_FAULT=short-row: the last row of the rectangle is not written.
  * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's.
+ * KESTRO_GL_FAULT=crash: the read writes through a null pointer (SIGSEGV), as a crashing driver's.
+ * KESTRO_GL_FAULT=abort: the read calls abort (SIGABRT), as a driver's failed assertion.
+ * KESTRO_GL_FAULT=bus, fpe: the read raises SIGBUS or SIGFPE.
  * These also hit reads into a pixel pack buffer, where the client sees them when it maps the
  * buffer or gets its data (entry points the program looks up through glXGetProcAddress or
  * eglGetProcAddress, which this library answers with its own). And for buffer rings:
@@ -19,6 +22,8 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -26,6 +31,9 @@
 #ifndef GL_BGR_EXT
 #define GL_BGR_EXT 0x80E0
 #endif
+
+/* Where the crash writes: null, kept from the compiler's sight so that the write stays. */
+volatile uintptr_t crashAddress = 0;
 
 static int faultIs(const char* name) {
     const char* fault = getenv("KESTRO_GL_FAULT");
@@ -77,6 +85,18 @@ static int readFault(ReadPixels next, GLint x, GLint y, GLsizei width, GLsizei h
         for (;;) {
             pause();
         }
+    }
+    if (faultIs("crash")) {
+        *(volatile int*)crashAddress = 0;
+    }
+    if (faultIs("abort")) {
+        abort();
+    }
+    if (faultIs("bus")) {
+        raise(SIGBUS);
+    }
+    if (faultIs("fpe")) {
+        raise(SIGFPE);
     }
     if (faultIs("short-row")) {
         /* GL writes rows from the bottom up: the last one written is the top row. */

@@ -2,18 +2,27 @@
 // process from outside the stuck thread.
 #include "watchdog/watchdog.h"
 
+static const char* watchdogMessage = "";
+static int watchdogStatus = 0;
+static void (*watchdogLastWords)() = nullptr;
+
+void setWatchdogLastWords(void (*lastWords)()) {
+    watchdogLastWords = lastWords;
+}
+
 #ifdef _WIN32
 #include <windows.h>
 
 #include <cstdio>
 
 static HANDLE watchdogTimer = nullptr;
-static const char* watchdogMessage = "";
-static int watchdogStatus = 0;
 
 static void CALLBACK watchdogExpired(void*, BOOLEAN) {
     std::fputs(watchdogMessage, stderr);
     std::fflush(stderr);
+    if (watchdogLastWords != nullptr) {
+        watchdogLastWords();
+    }
     // Not ExitProcess: the GL driver's DLLs would be detached while one of our threads is stuck
     // inside them.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(watchdogStatus));
@@ -39,13 +48,13 @@ void disarmWatchdog() {
 
 #include <cstring>
 
-static const char* watchdogMessage = "";
-static int watchdogStatus = 0;
-
 static void watchdogExpired(int) {
     // Only what a signal handler may call: the process may be stuck anywhere inside GL.
     const ssize_t written = write(2, watchdogMessage, std::strlen(watchdogMessage));
     static_cast<void>(written);
+    if (watchdogLastWords != nullptr) {
+        watchdogLastWords();
+    }
     _exit(watchdogStatus);
 }
 

@@ -6,6 +6,9 @@
 // must stay valid until the watchdog is disarmed or armed again.
 void armWatchdog(int seconds, const char* message, int status);
 void disarmWatchdog();
+// Called when the watchdog fires, after its line and before the process ends, from wherever the
+// timer fires (a signal handler on Linux): it may only do what a signal handler may.
+void setWatchdogLastWords(void (*lastWords)());
 
 // How long one piece of GL work may take before the program gives up, and the exit status then.
 extern const int watchdogSeconds;
