@@ -7,8 +7,27 @@
 #include <map>
 #include <utility>
 
+namespace {
+
+// Only finite values have a place in an order: a NaN compares false with everything, which
+// breaks sorting and every search in the sorted values.
+std::vector<double> finiteOnly(std::vector<double> values) {
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [](double v) { return !std::isfinite(v); }),
+        values.end());
+    return values;
+}
+
+} // namespace
+
+std::size_t finiteCount(const std::vector<double>& values) {
+    return static_cast<std::size_t>(
+        std::count_if(values.begin(), values.end(), [](double v) { return std::isfinite(v); }));
+}
+
 Spread spreadOf(std::vector<double> values) {
     Spread spread;
+    values = finiteOnly(std::move(values));
     if (values.empty()) {
         return spread;
     }
@@ -22,37 +41,67 @@ Spread spreadOf(std::vector<double> values) {
 
 LineFit leastSquares(const std::vector<double>& x, const std::vector<double>& y,
                      const std::vector<double>& weights) {
+    // Two x values count as one when the weighted spread of x is below this share of their
+    // magnitude: a difference that small may be rounding alone, and the slope would be noise.
+    const double leastSpread = 1e-10;
     LineFit fit;
     const std::size_t n = std::min(x.size(), y.size());
-    if (n < 2) {
+    std::vector<std::size_t> kept;
+    std::vector<double> weight;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = i < weights.size() ? weights[i] : 1.0;
+        // A point of weight 0 adds nothing to the fit, so it cannot make a second x either.
+        if (std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(w) && w > 0.0) {
+            kept.push_back(i);
+            weight.push_back(w);
+        }
+    }
+    if (kept.size() < 2) {
         return fit;
     }
-    auto weight = [&](std::size_t i) { return i < weights.size() ? weights[i] : 1.0; };
+    // Measured from the first point kept, so that x values far from zero but close together
+    // keep their differences.
+    const double originX = x[kept[0]];
+    const double originY = y[kept[0]];
     double total = 0.0;
     double meanX = 0.0;
     double meanY = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        total += weight(i);
-        meanX += weight(i) * x[i];
-        meanY += weight(i) * y[i];
-    }
-    if (total <= 0.0) {
-        return fit;
+    double magnitude = 0.0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        total += weight[k];
+        meanX += weight[k] * (x[kept[k]] - originX);
+        meanY += weight[k] * (y[kept[k]] - originY);
+        magnitude = std::max(magnitude, std::fabs(x[kept[k]]));
     }
     meanX /= total;
     meanY /= total;
     double sxx = 0.0;
     double sxy = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        sxx += weight(i) * (x[i] - meanX) * (x[i] - meanX);
-        sxy += weight(i) * (x[i] - meanX) * (y[i] - meanY);
+    double offX = 0.0;
+    double offY = 0.0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const double dx = x[kept[k]] - originX - meanX;
+        const double dy = y[kept[k]] - originY - meanY;
+        sxx += weight[k] * dx * dx;
+        sxy += weight[k] * dx * dy;
+        offX += weight[k] * dx;
+        offY += weight[k] * dy;
     }
-    if (sxx <= 0.0) {
+    // The deviations sum to zero but for the rounding of the means; taking out what they sum
+    // to removes that rounding from the squares.
+    sxx -= offX * offX / total;
+    sxy -= offX * offY / total;
+    if (!(std::isfinite(sxx) && std::sqrt(sxx / total) > leastSpread * magnitude)) {
+        return fit;
+    }
+    const double slope = sxy / sxx;
+    const double fixed = originY + meanY - slope * (originX + meanX);
+    if (!std::isfinite(slope) || !std::isfinite(fixed)) {
         return fit;
     }
     fit.valid = true;
-    fit.slope = sxy / sxx;
-    fit.fixed = meanY - fit.slope * meanX;
+    fit.slope = slope;
+    fit.fixed = fixed;
     return fit;
 }
 
@@ -97,51 +146,75 @@ Ranks ranksOfSorted(const std::vector<double>& sorted) {
     return ranks;
 }
 
-// The exact distribution of the rank sum of m values drawn from `total` ranks 1 .. total
-// without ties, under the null hypothesis that every choice of m ranks is equally likely: for
-// every sum s, the probability of a sum of s or more. Kept for the program's life, by sizes, so
-// that many comparisons of sets of the same sizes (a hundred records side by side) count the
-// choices once; the program runs on one thread.
-const std::vector<double>& rankSumTails(std::size_t m, std::size_t total) {
+// Mann-Whitney is exact when the smaller sample has at most this many values and the two sizes
+// multiply to at most mostExactProduct: the count below takes about m * m * n steps and m * n
+// numbers, tens of milliseconds at 50 against 20 000. It is the smaller sample that makes the
+// normal approximation poor: one value against a thousand is off twentyfold.
+const std::size_t mostExactSmaller = 50;
+const std::size_t mostExactProduct = 1000000;
+
+// The exact distribution of U, the count of pairs (one value from each sample) in which the
+// first sample's value is the larger, for samples of m and n values without ties, under the
+// null hypothesis that every order of the pooled values is equally likely: for every u up to
+// half of m * n, the probability of a U of u or less (the upper tail follows by symmetry). Kept
+// for the program's life, by sizes, so that many comparisons of sets of the same sizes (a
+// hundred records side by side) count once; the program runs on one thread.
+const std::vector<double>& uTails(std::size_t m, std::size_t n) {
     static std::map<std::pair<std::size_t, std::size_t>, std::vector<double>> kept;
-    const auto found = kept.find({m, total});
+    static std::size_t keptNumbers = 0;
+    const auto found = kept.find({m, n});
     if (found != kept.end()) {
         return found->second;
     }
-    // Bounded: sizes up to 50 a side make a few thousand pairs at most.
+    const std::size_t half = m * n / 2;
+    // Bounded: a few hundred sizes, or a few million numbers, whichever comes first.
     const std::size_t mostKept = 256;
-    if (kept.size() >= mostKept) {
+    const std::size_t mostKeptNumbers = 4000000;
+    if (kept.size() >= mostKept || keptNumbers + half + 1 > mostKeptNumbers) {
         kept.clear();
+        keptNumbers = 0;
     }
-    // Count the choices for every rank sum. The counts reach C(100, 50) ~ 1e29, past 64 bits,
-    // so they go in doubles; only their ratio matters.
-    const std::size_t top = m * total; // above the largest rank sum of m ranks
-    std::vector<std::vector<double>> ways(m + 1, std::vector<double>(top + 1, 0.0));
-    ways[0][0] = 1.0;
-    for (std::size_t rank = 1; rank <= total; ++rank) {
-        for (std::size_t k = std::min(rank, m); k >= 1; --k) {
-            // The largest sum k of the first `rank` ranks can make.
-            const std::size_t reach = k * rank - k * (k - 1) / 2;
-            for (std::size_t s = reach; s >= rank; --s) {
-                ways[k][s] += ways[k - 1][s - rank];
-            }
+    // The counts of U for sizes k and n are the coefficients of the Gaussian binomial
+    // [n + k, k](q), which is [n + k - 1, k - 1](q) (1 - q^(n + k)) / (1 - q^k): one pass over
+    // the U range per value of the smaller sample, where the recurrence over both sizes would
+    // take n times as long. Divided by C(n + k, k) as they go, so they stay probabilities and
+    // never overflow. Only the lower half of each is counted (each u needs only smaller ones)
+    // and the upper half mirrored from it. Checked against whole-number counts for sizes up to
+    // 50 against 1000: the subtraction costs no more than a few roundings.
+    std::vector<double> chance(m * n + 1, 0.0);
+    chance[0] = 1.0;
+    for (std::size_t k = 1; k <= m; ++k) {
+        const std::size_t top = k * n;
+        const std::size_t middle = top / 2;
+        for (std::size_t u = k; u <= middle; ++u) {
+            chance[u] += chance[u - k];
+        }
+        for (std::size_t u = middle; u >= n + k; --u) {
+            chance[u] -= chance[u - n - k];
+        }
+        const double scale = static_cast<double>(k) / static_cast<double>(n + k);
+        for (std::size_t u = 0; u <= middle; ++u) {
+            chance[u] *= scale;
+        }
+        for (std::size_t u = middle + 1; u <= top; ++u) {
+            chance[u] = chance[top - u];
         }
     }
-    std::vector<double> tails(top + 2, 0.0);
-    double all = 0.0;
-    for (std::size_t s = 0; s <= top; ++s) {
-        all += ways[m][s];
+    std::vector<double> tails(half + 1, 0.0);
+    double below = 0.0;
+    for (std::size_t u = 0; u <= half; ++u) {
+        below += chance[u];
+        tails[u] = below;
     }
-    for (std::size_t s = top + 1; s-- > 0;) {
-        tails[s] = tails[s + 1] + ways[m][s] / all;
-    }
-    return kept.emplace(std::make_pair(m, total), std::move(tails)).first->second;
+    keptNumbers += tails.size();
+    return kept.emplace(std::make_pair(m, n), std::move(tails)).first->second;
 }
 
 } // namespace
 
 Interval medianInterval(std::vector<double> values, double confidence) {
     Interval interval;
+    values = finiteOnly(std::move(values));
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
     // The median lies in [x(k), x(n+1-k)] when between k and n-k values fall below it: for a
@@ -173,6 +246,9 @@ double signedRankAbove(const std::vector<double>& differences) {
     std::vector<double> magnitudes;
     std::vector<double> positives;
     for (const double d : differences) {
+        if (!std::isfinite(d)) {
+            continue;
+        }
         if (d != 0.0) {
             magnitudes.push_back(std::fabs(d));
         }
@@ -222,28 +298,33 @@ double signedRankAbove(const std::vector<double>& differences) {
 }
 
 double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.empty() || b.empty()) {
+    const std::vector<double> first = finiteOnly(a);
+    const std::vector<double> second = finiteOnly(b);
+    if (first.empty() || second.empty()) {
         return 1.0;
     }
-    std::vector<double> pooled(a);
-    pooled.insert(pooled.end(), b.begin(), b.end());
+    std::vector<double> pooled(first);
+    pooled.insert(pooled.end(), second.begin(), second.end());
     std::sort(pooled.begin(), pooled.end());
     const Ranks ranks = ranksOfSorted(pooled);
     long long rankSumA = 0; // doubled
-    for (const double x : a) {
+    for (const double x : first) {
         const auto at = std::lower_bound(pooled.begin(), pooled.end(), x);
         rankSumA += ranks.doubled[static_cast<std::size_t>(at - pooled.begin())];
     }
-    const auto sizeA = static_cast<double>(a.size());
-    const auto sizeB = static_cast<double>(b.size());
+    const auto sizeA = static_cast<double>(first.size());
+    const auto sizeB = static_cast<double>(second.size());
     const double uA = static_cast<double>(rankSumA) / 2.0 - sizeA * (sizeA + 1.0) / 2.0;
     // U's distribution is symmetric, so the smaller tail is the one beyond the larger U.
     const double uFar = std::max(uA, sizeA * sizeB - uA);
-    if (a.size() <= 50 && b.size() <= 50 && ranks.tieSum == 0.0) {
-        const std::size_t m = std::min(a.size(), b.size());
-        const std::vector<double>& tails = rankSumTails(m, a.size() + b.size());
-        const auto least = static_cast<std::size_t>(uFar) + m * (m + 1) / 2;
-        return std::min(1.0, 2.0 * (least < tails.size() ? tails[least] : 0.0));
+    const std::size_t smaller = std::min(first.size(), second.size());
+    const std::size_t larger = std::max(first.size(), second.size());
+    if (ranks.tieSum == 0.0 && smaller <= mostExactSmaller &&
+        larger <= mostExactProduct / smaller) {
+        // Without ties U is a whole number; its tail beyond uFar mirrors the one up to
+        // smaller * larger - uFar, which is at most half the range.
+        const std::size_t nearU = smaller * larger - static_cast<std::size_t>(uFar);
+        return std::min(1.0, 2.0 * uTails(smaller, larger)[nearU]);
     }
     const double count = sizeA + sizeB;
     const double variance =
@@ -255,7 +336,14 @@ double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<doubl
     return std::min(1.0, 2.0 * normalAbove(z));
 }
 
-std::vector<double> holmAdjusted(const std::vector<double>& p) {
+std::vector<double> holmAdjusted(const std::vector<double>& given) {
+    // A comparison without a number is one without evidence; it still counts among the ones made.
+    std::vector<double> p(given);
+    for (double& one : p) {
+        if (!std::isfinite(one)) {
+            one = 1.0;
+        }
+    }
     const std::size_t m = p.size();
     std::vector<std::size_t> order(m);
     for (std::size_t i = 0; i < m; ++i) {

@@ -2,9 +2,15 @@
 // sets of figures apart, the correction for many comparisons, and least squares.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
-// The median of some values with the lowest and the highest.
+// Values that are not finite (NaN, infinities) have no place in an order: the medians and the
+// rank tests below leave them out, as if they had not been given. How many they keep:
+std::size_t finiteCount(const std::vector<double>& values);
+
+// The median of some values with the lowest and the highest, of the finite values only; all
+// three 0 when none is finite (or none is given).
 struct Spread {
     double median = 0.0;
     double low = 0.0;
@@ -16,7 +22,8 @@ double medianOf(std::vector<double> values);
 // A distribution-free confidence interval for the median, from order statistics of the sample
 // (the binomial distribution of how many values fall below the median), as benchstat's: the
 // narrowest pair x(k), x(n+1-k) whose coverage is still at least `confidence`. Not finite when
-// the sample is too small for the confidence asked (fewer than 6 values for 95 %).
+// the sample is too small for the confidence asked (fewer than 6 values for 95 %). Of the finite
+// values only: those not finite are left out and the sample is the smaller for it.
 struct Interval {
     bool finite = false;
     double low = 0.0;
@@ -28,25 +35,32 @@ Interval medianInterval(std::vector<double> values, double confidence = 0.95);
 // at least this large if the differences were spread symmetrically around zero (the
 // alternative: they lie above zero). Differences of zero are left out, equal magnitudes share
 // their mean rank; exact distribution up to 50 non-zero differences, the normal approximation
-// with the tie and continuity corrections past that. 1 without any non-zero difference.
+// with the tie and continuity corrections past that. Differences that are not finite are left
+// out too, as if not given. 1 without any finite non-zero difference.
 double signedRankAbove(const std::vector<double>& differences);
 
 // Mann–Whitney's U test of two independent samples, two-sided: the probability of a U this far
 // from its mean or farther if both came from one distribution (twice the smaller tail, at most
-// 1). Exact when both have at most 50 values and no two values of the pooled samples are equal,
-// otherwise the normal approximation with the tie and continuity corrections. 1 when either
-// sample is empty.
+// 1). Values that are not finite are left out of either sample, as if not given. Exact when no
+// two values of the pooled samples are equal, the smaller sample has at most 50 values and the
+// sizes multiply to at most 1 000 000 (one value against up to a million, 50 against 20 000);
+// otherwise, and always with ties, the normal approximation with the tie and continuity
+// corrections. 1 when either sample has no finite value.
 double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<double>& b);
 
 // Holm's step-down correction of p values for comparing many at once, in the order given: each
 // adjusted p is compared with the level itself (at most 1, never below the one before it in
-// rising order).
+// rising order). A p that is not finite is read as 1, no evidence: it still counts among the
+// comparisons, so the others are corrected for it, and its adjusted p is 1.
 std::vector<double> holmAdjusted(const std::vector<double>& p);
 
 // A line y = fixed + slope * x through points, by least squares, each square weighted (1 for
-// every point when `weights` is empty).
+// every point when `weights` is empty or shorter). Points whose x, y or weight is not finite,
+// or whose weight is not positive, are left out. Valid only with two distinct x among the
+// points kept: distinct beyond rounding, the weighted spread of x above 1e-10 of the largest
+// |x|; otherwise, or when the line would not be finite, not valid with fixed and slope 0.
 struct LineFit {
-    bool valid = false; // at least two distinct x
+    bool valid = false; // two distinct x with positive weight
     double fixed = 0.0;
     double slope = 0.0;
 };
