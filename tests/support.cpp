@@ -24,10 +24,11 @@
 
 static pid_t xServerPid = -1;
 
-static void stopPrivateXServer() {
+void stopPrivateXServer() {
     if (xServerPid > 0) {
         kill(xServerPid, SIGTERM);
         waitpid(xServerPid, nullptr, 0);
+        xServerPid = -1;
     }
 }
 

@@ -12,6 +12,8 @@
 // Starts Xvfb on a free display and points DISPLAY at it; stopped when the test process ends.
 // `options` go to Xvfb as well (+iglx, say).
 void startPrivateXServer(const std::vector<std::string>& options = {});
+// Stops it now, as an X server that goes away under its clients.
+void stopPrivateXServer();
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text, bool executable = false);
