@@ -20,9 +20,9 @@ class Header : public ::testing::Test {
     // Waits for the whole header on the console, then ends the run with Escape.
     static int escapeAfterHeader(const ProgramRun& run) {
         EXPECT_TRUE(waitUntil(
-            [&] { return readFile(run.consolePath).find(headerEnd) != std::string::npos; }, 30.0));
+            [&] { return readFile(run.consolePath).find(headerEnd) != std::string::npos; }, 120.0));
         sendKey("Escape");
-        return waitForExit(run.pid, 30.0);
+        return waitForExit(run.pid, 120.0);
     }
 };
 

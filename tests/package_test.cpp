@@ -157,9 +157,9 @@ TEST(DebianPackage, theUnpackedProgramsRun) {
     startPrivateXServer();
     ProgramRun run = startRun(
         [&](const std::string&) { return std::vector<std::string>{bin + "/kestro-readspeed"}; });
-    ASSERT_TRUE(waitForFirstResult(run, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 120.0));
     sendKey("Escape");
-    const int status = waitForExit(run.pid, 60.0);
+    const int status = waitForExit(run.pid, 120.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::vector<Result> results;

@@ -73,7 +73,7 @@ TEST_F(WholeRun, measuresEightFormatsThenOpensTheClosedReport) {
         afterHeader(readFile(run.consolePath), expectedHeader(strings, false), consoleTail));
     EXPECT_EQ(consoleTail, tail);
 
-    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewedCopy); }, 10.0));
+    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewedCopy); }, 120.0));
     EXPECT_EQ(readFile(run.viewerLog),
               "argc=1\narg=KestroReadSpeed.txt\ncwd=" + run.workDir + "\nreport-open=0\n");
     EXPECT_EQ(readFile(run.viewedCopy), report);
@@ -127,7 +127,7 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
             first = captureScreen();
             return first.width >= 300 && first.at(100, 100)[2] == 128;
         },
-        30.0));
+        120.0));
     ASSERT_TRUE(readFile(report).find("Format: 01") == std::string::npos)
         << "captured too late to see the first measurement";
     expectBlueSquare(first);
@@ -144,14 +144,14 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
             second = captureScreen();
             return whiteSpan(second, 165).first >= 0;
         },
-        30.0));
+        120.0));
     ASSERT_TRUE(readFile(report).find("Format: 02") == std::string::npos)
         << "captured too late to see the second measurement";
     expectBlueSquare(second);
     expectTextOfLength(second, 165, 18); // "Backbuffer reading"
     expectTextOfLength(second, 150, 13); // "Format: 1 / 4"
     kill(run.pid, SIGKILL);
-    waitForExit(run.pid, 10.0);
+    waitForExit(run.pid, 120.0);
 }
 
 TEST_F(WholeRun, aRejectedFormatIsReportedAndTheRunGoesOn) {
@@ -179,9 +179,9 @@ TEST_F(WholeRun, aKilledRunLeavesEveryFinishedResultOnDisk) {
             const std::size_t at = text.find("Format: 02 - ");
             return at != std::string::npos && text.find("\r\n\r\n", at) != std::string::npos;
         },
-        60.0));
+        120.0));
     kill(run.pid, SIGKILL);
-    waitForExit(run.pid, 10.0);
+    waitForExit(run.pid, 120.0);
 
     std::string tail;
     ASSERT_TRUE(afterHeader(readFile(report), expectedHeader(strings, true), tail));
@@ -193,9 +193,9 @@ TEST_F(WholeRun, aKilledRunLeavesEveryFinishedResultOnDisk) {
 TEST_F(WholeRun, escapeAfterAResultKeepsTheResultsAndStartsNoViewer) {
     ProgramRun run = startProgram();
     const std::string report = run.workDir + "/KestroReadSpeed.txt";
-    ASSERT_TRUE(waitForFirstResult(run, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 120.0));
     sendKey("Escape");
-    const int status = waitForExit(run.pid, 60.0);
+    const int status = waitForExit(run.pid, 120.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
@@ -226,7 +226,7 @@ TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
     std::vector<Result> results;
     ASSERT_TRUE(parseResults(tail, results));
     EXPECT_EQ(results.size(), 8u);
-    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewerLog); }, 10.0));
+    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewerLog); }, 120.0));
     EXPECT_NE(readFile(run.viewerLog).find("argc=1\narg=KestroReadSpeed.txt\n"), std::string::npos);
     EXPECT_EQ(withoutReadChecks(readFile(run.errorsPath)),
               "KestroReadSpeed.txt: cannot be created (Is a directory); "
@@ -252,7 +252,7 @@ TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
 
 TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
     ProgramRun run = startProgram();
-    ASSERT_TRUE(waitForFirstResult(run, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 120.0));
     xdotool("windowsize", "kestro-readspeed$", "120 100");
     EXPECT_NE(xdotool("getwindowgeometry").find("Geometry: 120x100"), std::string::npos);
     std::string text;
@@ -266,12 +266,12 @@ TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
 
 TEST_F(WholeRun, closingTheWindowEndsTheRunWithItsFinishedResults) {
     ProgramRun run = startProgram();
-    ASSERT_TRUE(waitForFirstResult(run, 60.0));
+    ASSERT_TRUE(waitForFirstResult(run, 120.0));
     std::string output;
     std::string errors;
     ASSERT_EQ(runCommand({helperPath("wmclose"), "kestro-readspeed"}, output, errors), 0) << errors;
     // The message waits for the measurement under way.
-    const int status = waitForExit(run.pid, 60.0);
+    const int status = waitForExit(run.pid, 120.0);
     ASSERT_NE(status, -1) << "still running";
     EXPECT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
 

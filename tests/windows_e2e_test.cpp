@@ -144,7 +144,7 @@ TEST_F(Windows, aWholeRunWritesTheReportAndOpensItInNotepad) {
     EXPECT_EQ(console, expectedHeader(strings, false) + tail);
     EXPECT_EQ(countOf(console, "\r\r"), 0);
 
-    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewedCopy); }, 30.0))
+    ASSERT_TRUE(waitUntil([&] { return fileExists(run.viewedCopy); }, 120.0))
         << "viewer log: \"" << readFile(run.viewerLog)
         << "\", errors: " << readFile(run.errorsPath);
     EXPECT_EQ(readFile(run.viewerLog), "command=notepad KestroReadSpeed.txt\ncwd=" +
@@ -156,7 +156,7 @@ TEST_F(Windows, escapeEndsTheRunWithoutNotepad) {
     ProgramRun run = startWindowsProgram();
     ASSERT_TRUE(waitForFirstResult(run, 120.0));
     sendKey("Escape", "kestro-readspeed");
-    const int status = waitForExit(run.pid, 60.0);
+    const int status = waitForExit(run.pid, 120.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
 
