@@ -62,7 +62,37 @@ sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
+# Another package manager may hold apt's locks (a fresh desktop or cloud image runs unattended
+# upgrades at boot): wait for it, saying so, up to KESTRO_APT_LOCK_WAIT seconds (default 300).
+lockWait=${KESTRO_APT_LOCK_WAIT:-300}
+aptGet() {
+  local deadline=$((SECONDS + lockWait)) said=0 errors status
+  errors=$(mktemp)
+  while :; do
+    status=0
+    "${sudo[@]}" apt-get "$@" 2>"$errors" || status=$?
+    if [ "$status" -eq 0 ] || ! grep -qiE 'could not get lock|unable to (acquire|lock)' "$errors"; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    holder=$(grep -oE 'held by process [0-9]+( \([^)]*\))?' "$errors" | head -n 1 || true)
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$errors"
+      echo "install-deps: another package manager${holder:+ ($holder)} has held apt's lock for" \
+        "$lockWait seconds; run this again once it is done" >&2
+      return 1
+    fi
+    if [ "$said" -eq 0 ]; then
+      echo "install-deps: waiting up to $lockWait seconds for another package manager" \
+        "${holder:+($holder) }to release apt's lock" >&2
+      said=1
+    fi
+    sleep 3
+  done
+}
+
 echo "install-deps: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+aptGet update -qq
+aptGet install -y -qq --no-install-recommends "${missing[@]}" >&2
