@@ -42,7 +42,11 @@ static std::string ruleText() {
            "\n\nOn a server without an X server (no DISPLAY) the sweep runs on EGL's first "
            "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "
            "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
-           "buffer's place in the grid, and back and front are unsupported.";
+           "buffer's place in the grid, and back and front are unsupported."
+           "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
+           "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or "
+           "the window system) and a crash inside the driver or a lost X server (status 4), "
+           "each named in one line.";
 }
 
 // The platform named on the command line, or -1.
