@@ -10,6 +10,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-50}
 "$top/scripts/build.sh" >/dev/null
 out=$(mktemp -d)
+# A copy of its own: a build while the bench runs would change the program under a run.
+cp "$top/build/kestro-sweep" "$out/kestro-sweep"
 "$top/bench/busy-core.sh" &
 busy=$!
 xvfb=
@@ -26,7 +28,7 @@ for run in $(seq 1 "$runs"); do
   start=$(date +%s%N)
   status=0
   (cd "$out" && DISPLAY=":$display" LIBGL_ALWAYS_INDIRECT=1 LIBGL_ALWAYS_SOFTWARE=1 \
-    timeout 600 "$top/build/kestro-sweep" --quick --budget 10 --json "$out/sweep.json" \
+    timeout 600 "$out/kestro-sweep" --quick --budget 10 --json "$out/sweep.json" \
     >"$out/out.txt" 2>"$out/err.txt") || status=$?
   millis=$((($(date +%s%N) - start) / 1000000))
   kill "$xvfb" 2>/dev/null || true

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 const char* const questionKeys[] = {"throughput", "latency", "blocked"};
 const char* const verdictNames[] = {"within", "undecided", "slower", "out"};
@@ -65,24 +66,64 @@ namespace {
 // The latency and blocked questions are asked at this size, the one the benchmark reads.
 const int askedSide = 256;
 
-// log(candidate / fastest) on the rounds both ran in.
-void pairedLogRatios(const CaseResult& fastest, const CaseResult& candidate, int question,
+int blockOf(const std::vector<int>& blocks, std::size_t i) {
+    return i < blocks.size() ? blocks[i] : 0;
+}
+
+// The geometric mean of a case's figures in one duel's block.
+double inBlock(const std::vector<double>& figures, const std::vector<int>& blocks, int block) {
+    double logSum = 0.0;
+    int count = 0;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        if (blockOf(blocks, i) == block) {
+            logSum += std::log(figures[i]);
+            ++count;
+        }
+    }
+    return count > 0 ? std::exp(logSum / count) : 0.0;
+}
+
+// log(candidate / leader), a ratio a block: from the duels the two ran side by side where they
+// had any (each ratio from the runs of one block, in the order ABBA or BAAB), otherwise from the
+// rounds both ran their own runs in (the screening rounds).
+void pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
                      std::vector<double>& logRatios) {
-    const std::vector<double> a = questionFigures(fastest, question);
+    const std::vector<double> a = questionFigures(leader, question);
     const std::vector<double> b = questionFigures(candidate, question);
+    std::set<int> leaderBlocks;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        leaderBlocks.insert(blockOf(leader.blocks, i));
+    }
+    std::set<int> shared;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const int block = blockOf(candidate.blocks, i);
+        if (block != 0 && leaderBlocks.count(block) > 0) {
+            shared.insert(block);
+        }
+    }
+    for (const int block : shared) {
+        logRatios.push_back(
+            std::log(inBlock(b, candidate.blocks, block) / inBlock(a, leader.blocks, block)));
+    }
+    if (!shared.empty()) {
+        return;
+    }
     std::map<int, double> byRound;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        byRound[fastest.rounds[i]] = a[i];
+        if (blockOf(leader.blocks, i) == 0) {
+            byRound[leader.rounds[i]] = a[i];
+        }
     }
     for (std::size_t i = 0; i < b.size(); ++i) {
         const auto match = byRound.find(candidate.rounds[i]);
-        if (match != byRound.end()) {
+        if (blockOf(candidate.blocks, i) == 0 && match != byRound.end()) {
             logRatios.push_back(std::log(b[i] / match->second));
         }
     }
 }
 
-// The A/A pairs of the cases in a question: second run over first, in one round.
+// The A/A pairs of the cases in a question: the case's twin runs over its own, one ratio a block
+// (or a round, for twins run on their own).
 std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
                                   const std::vector<int>& members, int question) {
     std::vector<double> ratios;
@@ -90,15 +131,39 @@ std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
         const CaseResult& r = results[m];
         const std::vector<double> first = questionFigures(r, question);
         const std::vector<double> second = questionFigures(r, question, true);
+        std::set<int> blocks;
         for (std::size_t t = 0; t < second.size(); ++t) {
+            const int block = blockOf(r.twinBlocks, t);
+            if (block != 0) {
+                blocks.insert(block);
+                continue;
+            }
             for (std::size_t i = 0; i < first.size(); ++i) {
-                if (r.rounds[i] == r.twinRounds[t]) {
+                if (r.rounds[i] == r.twinRounds[t] && blockOf(r.blocks, i) == 0) {
                     ratios.push_back(second[t] / first[i]);
                 }
             }
         }
+        for (const int block : blocks) {
+            const double own = inBlock(first, r.blocks, block);
+            if (own > 0.0) {
+                ratios.push_back(inBlock(second, r.twinBlocks, block) / own);
+            }
+        }
     }
     return ratios;
+}
+
+// Out of the running: most of the paired ratios, three quarters of them and at least three, past
+// the cut. A median alone would put out a case as fast as the fastest whenever the machine's
+// load moved between rounds in half of them.
+bool farBehind(const std::vector<double>& logRatios) {
+    const double cut = std::log(contentionFactor);
+    std::size_t past = 0;
+    for (const double d : logRatios) {
+        past += d > cut ? 1 : 0;
+    }
+    return logRatios.size() >= 3 && 4 * past >= 3 * logRatios.size();
 }
 
 QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,
@@ -120,8 +185,30 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return medians[a] < medians[b]; });
     answer.fastest = members[order[0]];
+    // A case faster than the fastest by more than the margin on the median of three duels or
+    // more, run side by side, leads instead: the duels are the closer measure. Within the margin
+    // the lead stays, so that two cases as fast do not take it in turns.
+    std::size_t leader = 0; // its place in the order
+    double best = -std::log1p(tieMargin);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const CaseResult& other = results[members[order[k]]];
+        std::vector<double> logRatios;
+        pairedLogRatios(results[answer.fastest], other, question, logRatios);
+        if (logRatios.size() < 3 || other.blocks.empty()) {
+            continue;
+        }
+        const double m = medianOf(logRatios);
+        if (m < best) {
+            best = m;
+            leader = k;
+        }
+    }
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(leader),
+                order.begin() + static_cast<std::ptrdiff_t>(leader) + 1);
+    answer.fastest = members[order[0]];
     const CaseResult& fastest = results[answer.fastest];
-    answer.rounds = static_cast<int>(fastest.rounds.size());
+    answer.rounds =
+        static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
 
     const double margin = std::log1p(tieMargin);
     std::vector<double> pSlower;
@@ -134,12 +221,7 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         pairedLogRatios(fastest, results[c.result], question, logRatios);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        // Far behind on the median of the paired ratios, once screened: out of the running. The
-        // median of three rounds or more is not moved by one slow spell, and pairing by round
-        // cancels the drift that a ratio of two medians would keep.
-        const bool farBehind =
-            c.sharedRounds >= std::min(screeningRounds, 3) && c.ratio > contentionFactor;
-        if (farBehind) {
+        if (c.sharedRounds >= std::min(screeningRounds, 3) && farBehind(logRatios)) {
             c.verdict = verdictOut;
         } else {
             std::vector<double> above;
@@ -231,27 +313,31 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
     return answers;
 }
 
-void casesInPlay(const std::vector<QuestionAnswer>& answers, std::vector<int>& play,
-                 std::vector<int>& twins) {
-    play.clear();
-    twins.clear();
-    auto add = [](std::vector<int>& list, int index) {
-        if (std::find(list.begin(), list.end(), index) == list.end()) {
-            list.push_back(index);
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
+    std::vector<Duel> duels;
+    auto add = [&](int leader, int other) {
+        for (const Duel& d : duels) {
+            if ((d.leader == leader && d.other == other) ||
+                (d.leader == other && d.other == leader)) {
+                return;
+            }
         }
+        duels.push_back({leader, other});
     };
     for (const QuestionAnswer& a : answers) {
-        add(play, a.fastest);
-        add(twins, a.fastest);
+        add(a.fastest, a.fastest);
+    }
+    for (const QuestionAnswer& a : answers) {
         if (a.settled) {
             continue;
         }
         for (const Candidate& c : a.others) {
             if (c.verdict == verdictUndecided) {
-                add(play, c.result);
+                add(a.fastest, c.result);
             }
         }
     }
+    return duels;
 }
 
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {

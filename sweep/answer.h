@@ -68,10 +68,16 @@ const char* shownUnit(int question);
 // which every case ran.
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds);
 
-// What the next round measures: the undecided cases of questions not settled, and every
-// question's fastest, which also runs twice (`twins`). Indices into the results, no repeats.
-void casesInPlay(const std::vector<QuestionAnswer>& answers, std::vector<int>& play,
-                 std::vector<int>& twins);
+// Two cases measured side by side in one block of a round: short runs of the two back to back,
+// in the order ABBA or BAAB, so that what the machine does over the block weighs on both alike.
+// A case against itself is the A/A control (its second case's runs are the twin's).
+struct Duel {
+    int leader = -1; // indices into the results
+    int other = -1;
+};
+// What a round after the screening measures: every question's fastest against itself, and each
+// undecided case of a question not settled against the question's fastest; no pair twice.
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers);
 // Whether another round could change the answer or is needed for the A/A band.
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers);
 

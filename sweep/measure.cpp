@@ -569,7 +569,8 @@ CheckResult checkedFrame(Run& run) {
                      run.destination.data());
 }
 
-void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin) {
+void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
+             int block) {
     // Warm-up: the ring full, the driver's paths taken, and a guess of a batch's length.
     const double warmStart = clockSeconds();
     long long warm = 0;
@@ -591,10 +592,12 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
     const Timed timed = timedRun(run, options.seconds, batch);
     if (twin) {
         result.twinRounds.push_back(round);
+        result.twinBlocks.push_back(block);
         result.twinSecondsPerRead.push_back(timed.secondsPerRead);
         result.twinBlockedPerRead.push_back(timed.blockedPerRead);
     } else {
         result.rounds.push_back(round);
+        result.blocks.push_back(block);
         result.reads.push_back(timed.reads);
         result.secondsPerRead.push_back(timed.secondsPerRead);
         result.blockedPerRead.push_back(timed.blockedPerRead);
@@ -624,7 +627,8 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
 
 } // namespace
 
-void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin) {
+void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
+                  int block) {
     if (result.status != statusGood) {
         return;
     }
@@ -666,7 +670,7 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
         result.status = statusUnsupported;
         result.detail = problem;
     } else {
-        measure(run, options, result, round, twin);
+        measure(run, options, result, round, twin, block);
     }
     release(run);
     if (result.status == statusUnsupported) {
@@ -680,10 +684,12 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
 
 void dropFigures(CaseResult& result) {
     result.rounds.clear();
+    result.blocks.clear();
     result.secondsPerRead.clear();
     result.reads.clear();
     result.blockedPerRead.clear();
     result.twinRounds.clear();
+    result.twinBlocks.clear();
     result.twinSecondsPerRead.clear();
     result.twinBlockedPerRead.clear();
 }

@@ -14,13 +14,16 @@ struct CaseResult {
     Case c;
     Status status = statusGood;
     std::string detail; // why unsupported, wrong or undefined
-    // One entry per round the case was measured in: the round's number and its figures.
+    // One entry per run of the case: the round's number, the duel's block (0 for a round's own
+    // run; missing entries count as 0) and its figures.
     std::vector<int> rounds;
+    std::vector<int> blocks;
     std::vector<double> secondsPerRead;
     std::vector<long long> reads;
     std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
-    // The A/A control: a second run of the same case in the same round, as if another path.
+    // The A/A control: the same case run again in the same block, as if another path.
     std::vector<int> twinRounds;
+    std::vector<int> twinBlocks;
     std::vector<double> twinSecondsPerRead;
     std::vector<double> twinBlockedPerRead;
     double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
@@ -32,11 +35,12 @@ struct MeasureOptions {
 
 // Once the window exists: state every case shares, entry points, the preferred pair.
 void prepareSweep();
-// One round of a case: its surfaces made, warmed up, timed once, released, so that GL holds one
-// case at a time. The first round also checks a whole frame outside the timing and sets the
+// One run of a case: its surfaces made, warmed up, timed once, released, so that GL holds one
+// case at a time. The first run also checks a whole frame outside the timing and sets the
 // status; a case that is not ok keeps no figures and is not measured again. `twin` records the
-// figure as the A/A control's second run.
-void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin = false);
+// figure as the A/A control's second run; `block` the duel the run belongs to (0: none).
+void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin = false,
+                  int block = 0);
 // Forgets a case's figures: those of a read that turned out unsupported mean nothing.
 void dropFigures(CaseResult& result);
 // Frees the frame images kept for each size measured.

@@ -195,27 +195,29 @@ std::string verdictText(const Candidate& c) {
 
 std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnswer& a) {
     std::string text = questionTitle(a) + ": ";
-    std::string undecided;
-    for (const Candidate& c : a.others) {
-        if (c.verdict == verdictUndecided) {
-            undecided += (undecided.empty() ? "" : ", ") + pathLabel(results[c.result].c);
-        }
-    }
     if (a.settled) {
         text += "settled in " + std::to_string(a.rounds) + " rounds\n";
     } else {
         text += "not settled: these could not be told apart in " + std::to_string(a.rounds) +
                 " rounds\n";
     }
+    // By verdict: the fastest, those as fast (within the margin), those probably slower (not
+    // decided yet), then a count of the slower ones.
     std::vector<std::vector<std::string>> rows;
     const CaseResult& fastest = results[a.fastest];
     rows.push_back(
         {"  fastest", pathLabel(fastest.c), questionFigureText(fastest, a.question), ""});
-    for (const Candidate& c : a.others) {
-        if (isTied(c)) {
-            const CaseResult& r = results[c.result];
-            rows.push_back(
-                {"  tied", pathLabel(r.c), questionFigureText(r, a.question), verdictText(c)});
+    const struct {
+        Verdict verdict;
+        const char* label;
+    } groups[] = {{verdictWithin, "  as fast"}, {verdictUndecided, "  probably slower"}};
+    for (const auto& group : groups) {
+        for (const Candidate& c : a.others) {
+            if (c.verdict == group.verdict) {
+                const CaseResult& r = results[c.result];
+                rows.push_back({group.label, pathLabel(r.c), questionFigureText(r, a.question),
+                                verdictText(c)});
+            }
         }
     }
     std::size_t widths[3] = {0, 0, 0};
@@ -225,7 +227,7 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
         }
     }
     for (const auto& row : rows) {
-        std::string line = padded(row[0], 10) + padded(row[1], widths[1] + 2);
+        std::string line = padded(row[0], widths[0] + 1) + padded(row[1], widths[1] + 2);
         line += row[3].empty() ? row[2] : padded(row[2], widths[2] + 2) + row[3];
         text += line + "\n";
     }
@@ -259,12 +261,12 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
 std::string answerText(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, int roundsRun) {
     std::string text = "\nAnswer after " + std::to_string(roundsRun) +
-                       " rounds (checked cases only; \"tied\": not shown slower than the fastest "
-                       "by more than " +
-                       percent(tieMargin) +
-                       " by Wilcoxon's signed-rank test on the rounds both ran, "
-                       "Holm-corrected, at " +
-                       printed("%.2f", significanceLevel) + ")\n";
+                       " rounds (checked cases only, each against the fastest, side by side in "
+                       "duels after the screening; \"as fast\": within " +
+                       percent(tieMargin) + ", slower: by more than " + percent(tieMargin) +
+                       ", each shown by Wilcoxon's signed-rank test, Holm-corrected, at " +
+                       printed("%.2f", significanceLevel) +
+                       "; \"probably slower\": neither shown yet)\n";
     for (const QuestionAnswer& a : answers) {
         text += oneAnswer(results, a);
     }

@@ -25,6 +25,7 @@ namespace {
 struct Turn {
     int result = 0;
     bool twin = false;
+    int block = 0; // the duel's, 0 for a screening round's own run
 };
 
 SweepOptions sweep;
@@ -36,6 +37,7 @@ std::vector<Turn> turns;              // the round's runs still to come
 std::vector<double> lastRunSeconds;
 std::mt19937_64 shuffler;
 int roundNumber = 0;
+int blockCount = 0;
 int turnsInRound = 0;
 double sweepStart = 0.0;
 double lastWrite = 0.0;
@@ -108,7 +110,7 @@ int finishSweep() {
 
 namespace {
 
-void shuffle(std::vector<Turn>& list) {
+template <typename Item> void shuffle(std::vector<Item>& list) {
     // Fisher and Yates with the generator's raw output: the same seed gives the same order on
     // every platform.
     for (std::size_t i = list.size(); i > 1; --i) {
@@ -116,40 +118,45 @@ void shuffle(std::vector<Turn>& list) {
     }
 }
 
-// The next roundNumber's runs, or false when the sweep is over.
+// The next round's runs, or false when the sweep is over: every case in a screening round, in a
+// shuffled order; after the screening, the duels in a shuffled order, each a block of four short
+// runs back to back.
 bool planRound() {
     std::vector<Turn> planned;
     if (roundNumber < sweep.screeningRounds) {
         for (std::size_t i = 0; i < results.size(); ++i) {
             if (results[i].status == statusGood) {
-                planned.push_back({static_cast<int>(i), false});
+                planned.push_back({static_cast<int>(i), false, 0});
             }
         }
+        shuffle(planned);
     } else {
         const std::vector<QuestionAnswer> answers = currentAnswer();
         if (!answerWantsRounds(answers) || roundNumber >= sweep.mostRounds) {
             return false;
         }
-        std::vector<int> play;
-        std::vector<int> twins;
-        casesInPlay(answers, play, twins);
+        std::vector<Duel> duels = duelsToRun(answers);
         double estimate = 0.0;
-        for (const int i : play) {
-            planned.push_back({i, false});
-            estimate += lastRunSeconds[i];
-        }
-        for (const int i : twins) {
-            planned.push_back({i, true});
-            estimate += lastRunSeconds[i];
+        for (const Duel& d : duels) {
+            estimate += lastRunSeconds[d.leader] + lastRunSeconds[d.other];
         }
         if (clockSeconds() - sweepStart + estimate > sweep.budget) {
             return false;
+        }
+        shuffle(duels);
+        for (const Duel& d : duels) {
+            const int block = ++blockCount;
+            const Turn a = {d.leader, false, block};
+            const Turn b = {d.other, d.other == d.leader, block};
+            const bool abba = shuffler() % 2 == 0;
+            for (const Turn& t : {abba ? a : b, abba ? b : a, abba ? b : a, abba ? a : b}) {
+                planned.push_back(t);
+            }
         }
     }
     if (planned.empty()) {
         return false;
     }
-    shuffle(planned);
     turns.assign(planned.rbegin(), planned.rend()); // taken from the back
     turnsInRound = static_cast<int>(turns.size());
     ++roundNumber;
@@ -242,6 +249,7 @@ void startSweep(const SweepOptions& options) {
     lastRunSeconds.assign(results.size(), sweep.measure.seconds);
     shuffler.seed(sweep.environment.seed);
     roundNumber = 0;
+    blockCount = 0;
     turns.clear();
     sweepStart = clockSeconds();
     const std::string header = headerText(sweep);
@@ -279,11 +287,17 @@ bool runNextCase() {
     turns.pop_back();
     CaseResult& result = results[turn.result];
     nowDoing(caseLabel(result.c));
+    // A duel's runs are half as long: its block of four costs what two runs of a round would.
+    MeasureOptions options = sweep.measure;
+    if (turn.block != 0) {
+        options.seconds /= 2.0;
+    }
     const double start = clockSeconds();
-    measureRound(result, roundNumber, sweep.measure, turn.twin);
+    measureRound(result, roundNumber, options, turn.twin, turn.block);
     const std::string xError = takeWindowSystemError();
     nowDoing(betweenCases);
-    lastRunSeconds[turn.result] = clockSeconds() - start;
+    // As a whole run's time, which the rounds' estimates count in.
+    lastRunSeconds[turn.result] = (clockSeconds() - start) * (turn.block != 0 ? 2.0 : 1.0);
     if (!xError.empty() && result.status != statusUnsupported) {
         result.status = statusUnsupported;
         result.detail = xError;

@@ -63,10 +63,11 @@ struct Line {
     return ::testing::AssertionSuccess();
 }
 
-// The paths the answer names: its "fastest" and "tied" rows.
+// The paths the answer names: its "fastest", "as fast" and "probably slower" rows.
 std::vector<std::string> answerPaths(const std::string& output) {
     std::vector<std::string> paths;
-    static const std::regex row(R"(^  (fastest|tied) +(\S+ \S+ \S+ (draw|idle)) .*$)");
+    static const std::regex row(
+        R"(^  (fastest|as fast|probably slower) +(\S+ \S+ \S+ (draw|idle)) .*$)");
     std::istringstream in(output.substr(output.find("\nAnswer")));
     std::string text;
     while (std::getline(in, text)) {

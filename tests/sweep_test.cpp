@@ -454,21 +454,27 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
         madeUp(sourceBack, "rgb", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
         // 1.4 times as slow on the median of the paired rounds (1.4, 0.69, 1.5): stays in.
         madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
-        // Ahead once, but twice as slow on the median (2, 0.69, 2): out.
+        // Ahead once, twice as slow in the other two (2, 0.69, 2): two of three rounds past the cut
+        // are not three quarters of them, and one round ahead may be the truth: stays in.
         madeUp(sourceBack, "red", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
+        // Twice as slow in three rounds of four, ahead in one: out.
+        madeUp(sourceBack, "rgb-565", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016, 0.0022}),
     };
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& a = latencyOf(answers);
     EXPECT_EQ(a.fastest, 0);
     EXPECT_EQ(verdictOf(a, 1), verdictOut);
     EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
-    EXPECT_EQ(verdictOf(a, 3), verdictOut);
+    EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
+    EXPECT_EQ(verdictOf(a, 4), verdictOut);
     EXPECT_FALSE(a.settled);
-    std::vector<int> play;
-    std::vector<int> twins;
-    casesInPlay(answers, play, twins);
-    EXPECT_EQ(play, (std::vector<int>{0, 2}));
-    EXPECT_EQ(twins, std::vector<int>{0});
+    // The next round: the fastest against itself, then the undecided cases against it, each pair
+    // once though three questions ask it.
+    std::vector<std::pair<int, int>> duels;
+    for (const Duel& d : duelsToRun(answers)) {
+        duels.emplace_back(d.leader, d.other);
+    }
+    EXPECT_EQ(duels, (std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {0, 3}}));
 }
 
 TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
@@ -530,6 +536,114 @@ TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
     }
 }
 
+// A run of a made-up case in a duel's block.
+void addRun(CaseResult& r, int round, int block, double seconds, bool twin = false) {
+    // The screening rounds' runs belong to no block.
+    (twin ? r.twinBlocks : r.blocks).resize((twin ? r.twinRounds : r.rounds).size(), 0);
+    (twin ? r.twinRounds : r.rounds).push_back(round);
+    (twin ? r.twinBlocks : r.blocks).push_back(block);
+    (twin ? r.twinSecondsPerRead : r.secondsPerRead).push_back(seconds);
+    (twin ? r.twinBlockedPerRead : r.blockedPerRead).push_back(seconds / 2);
+    if (!twin) {
+        r.reads.push_back(100);
+    }
+}
+
+// After three screening rounds in which the machine's load moved the cases apart (each case's
+// round at another moment of the drift), ten rounds of duels: in each block the leader and the
+// other run back to back, ABBA, under the same moment of the drift, which moves by up to 3 times
+// from block to block. The duels decide what the rounds could not.
+TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
+    static const double drift[] = {1.0, 2.1, 0.7, 1.4, 3.0, 0.9, 1.7, 1.1, 2.6, 0.8, 1.3, 1.9};
+    auto screened = [](double factor, int phase) {
+        std::vector<double> seconds;
+        for (int r = 0; r < 3; ++r) {
+            seconds.push_back(0.001 * factor * drift[(r + phase) % 12]);
+        }
+        return seconds;
+    };
+    struct Row {
+        double factor;
+        Verdict verdict; // against the leader, case 0
+    };
+    const Row rows[] = {
+        {1.02, verdictWithin}, // 2 % slower: as fast
+        {1.12, verdictSlower}, // 12 % slower in every duel
+        {1.08, verdictSlower}, // past the margin by 3 %, in every duel
+        {1.00, verdictWithin}, // the leader's equal
+    };
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, screened(1.0, 0))};
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
+                                 screened(rows[i].factor, static_cast<int>(i) * 3 + 2)));
+        results.back().c.alignment = static_cast<int>(i) + 1; // each case its own
+    }
+    int block = 0;
+    for (int round = 4; round <= 13; ++round) {
+        // A wobble of half a per cent either way, run to run.
+        auto at = [&](double factor, int k) {
+            return 0.001 * factor * drift[(round + block) % 12] * (k % 2 == 0 ? 1.005 : 0.995);
+        };
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            ++block;
+            addRun(results[0], round, block, at(1.0, 0));
+            addRun(results[i + 1], round, block, at(rows[i].factor, 1));
+            addRun(results[i + 1], round, block, at(rows[i].factor, 0));
+            addRun(results[0], round, block, at(1.0, 1));
+        }
+        ++block; // the leader against itself
+        addRun(results[0], round, block, at(1.0, 0));
+        addRun(results[0], round, block, at(1.0, 1), true);
+        addRun(results[0], round, block, at(1.0, 0), true);
+        addRun(results[0], round, block, at(1.0, 1));
+    }
+    // The screening rounds alone: the drift between the cases' runs hides every difference.
+    std::vector<CaseResult> screening = results;
+    for (CaseResult& r : screening) {
+        r.rounds.resize(3);
+        r.blocks.clear();
+        r.secondsPerRead.resize(3);
+        r.blockedPerRead.resize(3);
+        r.reads.resize(3);
+        r.twinRounds.clear();
+        r.twinBlocks.clear();
+        r.twinSecondsPerRead.clear();
+        r.twinBlockedPerRead.clear();
+    }
+    for (const Candidate& c : latencyOf(answerOf(screening, 3)).others) {
+        EXPECT_NE(c.verdict, verdictSlower) << "case " << c.result;
+        EXPECT_NE(c.verdict, verdictWithin) << "case " << c.result;
+    }
+
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest, 0);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(verdictOf(a, static_cast<int>(i) + 1), rows[i].verdict) << rows[i].factor;
+    }
+    EXPECT_TRUE(a.settled);
+    EXPECT_EQ(a.rounds, 13);
+    // The A/A band, a ratio a block: the wobble only, not the drift.
+    ASSERT_EQ(a.noiseRatios.size(), 10u);
+    EXPECT_GT(a.noise.low, 0.98);
+    EXPECT_LT(a.noise.high, 1.02);
+    EXPECT_FALSE(a.tooNoisy);
+
+    // A case faster by more than the margin in its duels leads, though the leader's median was
+    // better: the leader it beat is then slower than it.
+    for (std::size_t i = 0; i < results[4].secondsPerRead.size(); ++i) {
+        if (results[4].blocks[i] != 0) {
+            results[4].secondsPerRead[i] *= 0.85;
+            results[4].blockedPerRead[i] *= 0.85;
+        }
+    }
+    const std::vector<QuestionAnswer> led = answerOf(results, 3);
+    const QuestionAnswer& b = latencyOf(led);
+    EXPECT_EQ(b.fastest, 4);
+    EXPECT_EQ(verdictOf(b, 0), verdictSlower);
+}
+
 TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0011, 0.0012}),
@@ -545,9 +659,10 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     const std::string answer = answerText(results, answerOf(results, 3), 3);
     EXPECT_NE(answer.find("Lowest time per 256x256 read, draw: not settled: these could not be "
                           "told apart in 3 rounds\n"
-                          "  fastest back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to 1200) us\n"
-                          "  tied    back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to 1300) us  "
-                          "1.09x the fastest's time, undecided after 3 rounds\n"
+                          "  fastest         back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to "
+                          "1200) us\n"
+                          "  probably slower back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to "
+                          "1300) us  1.09x the fastest's time, undecided after 3 rounds\n"
                           "  1 other checked case slower by more than 5 %\n"
                           "  noise band: not measured\n"
                           "Least"),
@@ -556,8 +671,9 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     EXPECT_NE(
         answer.find("Whole-frame throughput (256x256), draw: not settled: these could not be told "
                     "apart in 3 rounds\n"
-                    "  fastest back RGBA/UNSIGNED_BYTE sync draw  59.6 (54.6 to 65.5) Mpix/s\n"
-                    "  tied "),
+                    "  fastest         back RGBA/UNSIGNED_BYTE sync draw  59.6 (54.6 to 65.5) "
+                    "Mpix/s\n"
+                    "  probably slower "),
         std::string::npos)
         << answer;
     EXPECT_NE(answer.find("Lowest time per 256x256 read, idle: settled in 3 rounds\n"
