@@ -31,8 +31,11 @@ std::vector<double> questionFigures(const CaseResult& result, int question, bool
     const std::vector<double>& seconds = twin ? result.twinSecondsPerRead : result.secondsPerRead;
     const std::vector<double>& blocked = twin ? result.twinBlockedPerRead : result.blockedPerRead;
     std::vector<double> figures = question == questionBlocked ? blocked : seconds;
+    // A ring of N buffers hands a frame's pixels over N frames after it was drawn.
+    const double frames =
+        question == questionLatency ? std::max(1, methodTable[result.c.method].buffers) : 1;
     for (double& f : figures) {
-        f = std::max(f, smallestSeconds);
+        f = std::max(f * frames, smallestSeconds);
     }
     return figures;
 }
@@ -49,7 +52,10 @@ const char* shownUnit(int question) {
 }
 
 std::string questionTitle(const QuestionAnswer& answer) {
-    const std::string size = std::to_string(answer.width) + "x" + std::to_string(answer.height);
+    std::string size = std::to_string(answer.width) + "x" + std::to_string(answer.height);
+    if (answer.image != nullptr) {
+        size += " " + std::string(answer.image);
+    }
     const std::string load = std::string(", ") + loadNames[answer.load];
     switch (answer.question) {
     case questionThroughput:
@@ -273,8 +279,40 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
 
 } // namespace
 
-std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds) {
+std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
+                                     const Case* frame) {
     std::vector<QuestionAnswer> answers;
+    if (frame != nullptr) {
+        // The user's frame: every question at its size, each image apart; a read that hands over
+        // another image than the one asked for is no answer to it.
+        for (int load = 0; load < loadCount; ++load) {
+            std::vector<const char*> images;
+            for (const CaseResult& r : results) {
+                if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
+                    std::find_if(images.begin(), images.end(), [&](const char* i) {
+                        return std::string(i) == pixelFormats[r.c.format].image;
+                    }) == images.end()) {
+                    images.push_back(pixelFormats[r.c.format].image);
+                }
+            }
+            for (const char* image : images) {
+                std::vector<int> members;
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    const CaseResult& r = results[i];
+                    if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
+                        std::string(pixelFormats[r.c.format].image) == image) {
+                        members.push_back(static_cast<int>(i));
+                    }
+                }
+                for (int question = 0; question < questionCount; ++question) {
+                    answers.push_back(analyse(results, members, question, load, frame->width,
+                                              frame->height, screeningRounds));
+                    answers.back().image = image;
+                }
+            }
+        }
+        return answers;
+    }
     // Each load answers apart: a draw before every read is what a renderer pays, the idle
     // transfer is what the read alone costs, and the idle cases would win every question.
     for (int load = 0; load < loadCount; ++load) {

@@ -43,6 +43,8 @@ struct QuestionAnswer {
     int load = loadDraw;
     int width = 0; // the size the question is asked at
     int height = 0;
+    const char* image = nullptr; // for the user's frame: the image its cases hand over
+
     int fastest = -1;              // index into the results; -1 without a checked case
     std::vector<Candidate> others; // every other checked case, by median, best first
     bool settled = false;          // every other case is shown slower or within the margin
@@ -57,16 +59,19 @@ struct QuestionAnswer {
     bool tooNoisy = false;
 };
 
-// A case's figure for a question, one per round: seconds per read (throughput and latency) or
-// seconds blocked in GL per read; `twin` gives the A/A control's second runs.
+// A case's figure for a question, one per run: seconds per read (throughput), seconds from the
+// draw until the frame's pixels are in hand (latency: a ring of N buffers takes N reads' time),
+// or seconds blocked in GL per read; `twin` gives the A/A control's second runs.
 std::vector<double> questionFigures(const CaseResult& result, int question, bool twin = false);
 // The figure shown for a value of questionFigures: Mpix/s for throughput, microseconds else.
 double shownFigure(const CaseResult& result, int question, double seconds);
 const char* shownUnit(int question);
 
 // Every question of every load with checked cases; `screeningRounds` are the first rounds, in
-// which every case ran.
-std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds);
+// which every case ran. With the user's `frame` (--for), every question at its size, for each
+// image the cases hand over apart.
+std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
+                                     const Case* frame = nullptr);
 
 // Two cases measured side by side in one block of a round: short runs of the two back to back,
 // in the order ABBA or BAAB, so that what the machine does over the block weighs on both alike.

@@ -1,23 +1,24 @@
 // The sweep's cases: the format table, the default and quick grids, names and the --list text.
 #include "sweep/grid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
 PixelFormat pixelFormats[] = {
-    {"rgb", GL_RGB, GL_UNSIGNED_BYTE, 3},
-    {"rgba", GL_RGBA, GL_UNSIGNED_BYTE, 4},
-    {"bgr", GL_BGR, GL_UNSIGNED_BYTE, 3},
-    {"bgra", GL_BGRA, GL_UNSIGNED_BYTE, 4},
-    {"bgra-rev", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4},
-    {"rgba-8888", GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4},
-    {"red", GL_RED, GL_UNSIGNED_BYTE, 1},
-    {"rgb-565", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2},
-    {"rgba-float", GL_RGBA, GL_FLOAT, 16},
-    {"depth-float", GL_DEPTH_COMPONENT, GL_FLOAT, 4},
-    {"depth-uint", GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4},
-    {"preferred", GL_BGRA, GL_UNSIGNED_BYTE, 4},
+    {"rgb", GL_RGB, GL_UNSIGNED_BYTE, 3, "8-bit RGB"},
+    {"rgba", GL_RGBA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
+    {"bgr", GL_BGR, GL_UNSIGNED_BYTE, 3, "8-bit RGB"},
+    {"bgra", GL_BGRA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
+    {"bgra-rev", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, "8-bit RGBA"},
+    {"rgba-8888", GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4, "8-bit RGBA"},
+    {"red", GL_RED, GL_UNSIGNED_BYTE, 1, "8-bit red"},
+    {"rgb-565", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, "5-6-5 RGB"},
+    {"rgba-float", GL_RGBA, GL_FLOAT, 16, "float RGBA"},
+    {"depth-float", GL_DEPTH_COMPONENT, GL_FLOAT, 4, "float depth"},
+    {"depth-uint", GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, "32-bit depth"},
+    {"preferred", GL_BGRA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
 };
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
@@ -43,6 +44,7 @@ void setPreferredFormat(GLenum format, GLenum type) {
     for (int f = 0; f < preferredFormat; ++f) {
         if (pixelFormats[f].format == format && pixelFormats[f].type == type) {
             bytes = pixelFormats[f].bytesPerPixel;
+            pixelFormats[preferredFormat].image = pixelFormats[f].image;
         }
     }
     pixelFormats[preferredFormat].bytesPerPixel = bytes > 0 ? bytes : 4;
@@ -184,8 +186,40 @@ static bool parseCount(const std::string& text, int most, int& value) {
 
 // The largest rectangle side: framebuffer objects and the window are made this large at most.
 static const int largestSide = 2048;
+// A frame of the user's (--for) may be a 4K one or larger.
+static const int largestFrameSide = 8192;
+
+static bool parseSizesUpTo(const std::string& list, int largest, std::vector<Case>& sizes,
+                           std::string& error);
 
 bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error) {
+    return parseSizesUpTo(list, largestSide, sizes, error);
+}
+
+bool parseFrame(const std::string& text, Case& frame, int& format, std::string& error) {
+    const std::size_t colon = text.find(':');
+    std::vector<Case> size;
+    std::vector<int> formats;
+    format = -1;
+    if (!parseSizesUpTo(text.substr(0, colon), largestFrameSide, size, error) || size.size() != 1) {
+        error = "bad frame \"" + text + "\" (WxH or WxH:FORMAT, such as 1920x1080:rgba)" +
+                (error.empty() ? "" : ": " + error);
+        return false;
+    }
+    if (colon != std::string::npos) {
+        if (!parseFormats(text.substr(colon + 1), formats, error) || formats.size() != 1) {
+            error = "bad frame \"" + text + "\": one format after the colon" +
+                    (error.empty() ? "" : ": " + error);
+            return false;
+        }
+        format = formats[0];
+    }
+    frame = size[0];
+    return true;
+}
+
+static bool parseSizesUpTo(const std::string& list, int largest, std::vector<Case>& sizes,
+                           std::string& error) {
     sizes.clear();
     for (const std::string& item : splitList(list)) {
         Case c;
@@ -199,15 +233,15 @@ bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& 
         }
         const std::size_t x = dims.find('x');
         if (x == std::string::npos) {
-            good = good && parseCount(dims, largestSide, c.width);
+            good = good && parseCount(dims, largest, c.width);
             c.height = c.width;
         } else {
-            good = good && parseCount(dims.substr(0, x), largestSide, c.width) &&
-                   parseCount(dims.substr(x + 1), largestSide, c.height);
+            good = good && parseCount(dims.substr(0, x), largest, c.width) &&
+                   parseCount(dims.substr(x + 1), largest, c.height);
         }
         if (!good) {
             error = "bad size \"" + item + "\" (N, WxH, N/A or WxH/A; sides 1 to " +
-                    std::to_string(largestSide) + ", alignment 1, 2, 4 or 8)";
+                    std::to_string(largest) + ", alignment 1, 2, 4 or 8)";
             return false;
         }
         sizes.push_back(c);
@@ -376,6 +410,46 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSour
                                 cases.push_back(c);
                             }
                         }
+                    }
+                }
+            }
+        }
+    }
+    return cases;
+}
+
+std::vector<Case> gridFor(const Case& frame, int format, int mainSource) {
+    std::vector<int> sources = {mainSource, sourceFbo, sourceTexture, sourceMultisample};
+    if (mainSource == sourceBack) {
+        sources.insert(sources.begin() + 1, sourceFront);
+    }
+    std::vector<Case> cases;
+    for (const int source : sources) {
+        for (int f = 0; f < pixelFormatCount; ++f) {
+            if (format >= 0 && std::string(pixelFormats[f].image) != pixelFormats[format].image) {
+                continue;
+            }
+            // The pack alignments that lay the rows out differently, the usual 4 first.
+            std::vector<int> strides;
+            for (const int alignment : {4, 1, 2, 8}) {
+                const int row = frame.width * pixelFormats[f].bytesPerPixel;
+                const int stride = (row + alignment - 1) / alignment * alignment;
+                if (std::find(strides.begin(), strides.end(), stride) != strides.end()) {
+                    continue;
+                }
+                strides.push_back(stride);
+                for (int method = 0; method < methodCount; ++method) {
+                    if (methodTable[method].textureOnly && source != sourceTexture) {
+                        continue;
+                    }
+                    for (int load = 0; load < loadCount; ++load) {
+                        Case c = frame;
+                        c.source = source;
+                        c.format = f;
+                        c.method = method;
+                        c.alignment = alignment;
+                        c.load = load;
+                        cases.push_back(c);
                     }
                 }
             }

@@ -33,6 +33,9 @@ struct PixelFormat {
     GLenum format;
     GLenum type;
     int bytesPerPixel; // client bytes
+    // The image the read hands over, whatever the order of its channels: formats with the same
+    // one can stand in for each other ("8-bit RGBA"); depth is never a colour image.
+    const char* image;
 };
 
 // The table of formats; the last entry is the implementation's preferred pair, filled in once GL
@@ -80,11 +83,18 @@ bool parseFormats(const std::string& list, std::vector<int>& values, std::string
 bool parseMethods(const std::string& list, std::vector<int>& values, std::string& error);
 // Sizes are "N" (N x N, pack alignment 4), "N/A" (alignment A) or "WxH" and "WxH/A".
 bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error);
+// The user's frame, "WxH" or "WxH:FORMAT": its size in `frame`, and its format (-1 without one).
+bool parseFrame(const std::string& text, Case& frame, int& format, std::string& error);
 
 // The default grid (or the quick one), each of its blocks with the dimensions `selection` names
 // replaced by those values; no case twice. `mainSource` is what the blocks of formats, methods,
 // sizes and padding read: the window's back buffer, or without a window the pbuffer.
 std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource = sourceBack);
+
+// The user's own frame (--for): every source, method and pack alignment that lays the rows out
+// differently, drawn and idle, at the frame's size, in every format that hands over the same
+// image as `format` (every format when it is -1).
+std::vector<Case> gridFor(const Case& frame, int format, int mainSource = sourceBack);
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output.
 std::string formatLabel(int format);

@@ -110,6 +110,16 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
         ->type_name("LIST");
     app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
+    std::string forFrame;
+    double fps = 0.0;
+    app.add_option("--for", forFrame,
+                   "your own frame, WxH[:FORMAT] (1920x1080:rgba): every source, method and "
+                   "alignment at that size, each question asked of it, the formats that hand over "
+                   "the same image as FORMAT compared (every format without it, each image apart)")
+        ->type_name("FRAME");
+    app.add_option("--fps", fps, "with --for: the frame rate to say the time to spare against")
+        ->type_name("N")
+        ->check(CLI::Range(0.001, 100000.0));
     app.add_option("--platform", platformName,
                    "where the context comes from: glx, wgl, egl-device or egl-surfaceless "
                    "(default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)")
@@ -199,8 +209,33 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
         return 2;
     }
-    options.cases =
-        buildGrid(quick, selection, windowPlatform(platform) ? sourceBack : sourcePbuffer);
+    const int mainSource = windowPlatform(platform) ? sourceBack : sourcePbuffer;
+    if (!forFrame.empty()) {
+        // The frame replaces the grid: its dimensions come from the frame, not from the lists.
+        Case frame;
+        int format = -1;
+        std::string error;
+        if (!parseFrame(forFrame, frame, format, error)) {
+            std::fprintf(stderr, "kestro-sweep: --for: %s (see --help)\n", error.c_str());
+            return 2;
+        }
+        if (quick || !sources.empty() || !formats.empty() || !methods.empty() || !sizes.empty() ||
+            !loads.empty()) {
+            std::fprintf(stderr, "kestro-sweep: --for: it makes the grid itself: not with "
+                                 "--quick, --sources, --formats, --methods, --sizes or --loads "
+                                 "(see --help)\n");
+            return 2;
+        }
+        options.forFrame = true;
+        options.frame = frame;
+        options.cases = gridFor(frame, format, mainSource);
+    } else if (fps > 0.0) {
+        std::fprintf(stderr, "kestro-sweep: --fps: only with --for (see --help)\n");
+        return 2;
+    } else {
+        options.cases = buildGrid(quick, selection, mainSource);
+    }
+    options.fps = fps;
     if (list) {
         const std::string text = gridListing(options.cases);
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -235,6 +270,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     e.screeningRounds = options.screeningRounds;
     e.secondsPerRound = options.measure.seconds;
     e.budget = options.budget;
+    e.forFrame = forFrame;
+    e.fps = fps;
 
     // From here on every stop is named and keeps what finished, and the watchdog watches all
     // work with GL and the window system.

@@ -1,6 +1,6 @@
 // Case lines, progress, the answer and the fits, the CSV rows and the SVG chart.
 #include "sweep/output.h"
-
+#include "sweep/effects.h"
 #include "sweep/pattern.h"
 #include "textout/textout.h"
 
@@ -256,23 +256,97 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
     return text;
 }
 
+// For the user's frame, a line for each image: the path that sustains the most frames, its time
+// a frame with the median's interval, the CPU time it blocks, and against `fps` the time left.
+std::string verdictLines(const std::vector<CaseResult>& results,
+                         const std::vector<QuestionAnswer>& answers, double fps) {
+    std::string text;
+    for (const QuestionAnswer& a : answers) {
+        if (a.image == nullptr || a.question != questionThroughput) {
+            continue;
+        }
+        // The drawn frame's answer where there is one: a renderer draws before it reads.
+        if (a.load == loadIdle &&
+            std::any_of(answers.begin(), answers.end(), [&](const QuestionAnswer& b) {
+                return b.load == loadDraw && b.image == a.image;
+            })) {
+            continue;
+        }
+        const CaseResult& r = results[a.fastest];
+        const double seconds = medianOf(r.secondsPerRead);
+        const Interval interval = medianInterval(r.secondsPerRead);
+        std::string line = "For your " + std::to_string(a.width) + "x" + std::to_string(a.height) +
+                           " frame, " + a.image + ": " + pathLabel(r.c) + ", " +
+                           figure(seconds * 1e3) + " ms a frame";
+        line += interval.finite
+                    ? " (" + figure(interval.low * 1e3) + " to " + figure(interval.high * 1e3) + ")"
+                    : " (too few runs for an interval)";
+        line += ", " + figure(medianOf(r.blockedPerRead) * 1e3) + " ms of it blocking the CPU, " +
+                figure(1.0 / seconds) + " frames a second";
+        if (fps > 0.0) {
+            const double budget = 1.0 / fps;
+            line += "; at " + figure(fps) + " frames a second a frame has " + figure(budget * 1e3) +
+                    " ms: " +
+                    (seconds <= budget ? figure((budget - seconds) * 1e3) + " ms to spare"
+                                       : figure((seconds - budget) * 1e3) + " ms short");
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+// A line a level: "method: sync vs pbo-ring-2 1.22x (1.16 to 1.28, 12 pairs)", or "~" where no
+// difference shows; a factor none of whose levels differs says so in one line.
+std::string effectsText(const std::vector<Effect>& effects) {
+    std::string text = "\nWhat matters (time per read, each level against the factor's best over "
+                       "the cases that differ only in it; ~: no difference beyond " +
+                       percent(tieMargin) + "):\n";
+    if (effects.empty()) {
+        return text + "  no factor has two levels measured\n";
+    }
+    for (std::size_t i = 0; i < effects.size();) {
+        std::size_t end = i;
+        bool matters = false;
+        while (end < effects.size() && std::string(effects[end].factor) == effects[i].factor) {
+            matters = matters || !effects[end].noDifference;
+            ++end;
+        }
+        if (!matters) {
+            text += "  " + std::string(effects[i].factor) + ": does not matter (" +
+                    std::to_string(end - i + 1) + " levels ~)\n";
+        }
+        for (; matters && i < end; ++i) {
+            const Effect& e = effects[i];
+            text += "  " + std::string(e.factor) + ": " + e.level + " vs " + e.against + " ";
+            text += e.noDifference ? "~" : printed("%.2fx", e.ratio);
+            text += " (" + printed("%.2f", e.low) + " to " + printed("%.2f", e.high) + ", " +
+                    std::to_string(e.n) + (e.n == 1 ? " pair" : " pairs") + ")\n";
+        }
+        i = end;
+    }
+    return text;
+}
+
 } // namespace
 
 std::string answerText(const std::vector<CaseResult>& results,
-                       const std::vector<QuestionAnswer>& answers, int roundsRun) {
+                       const std::vector<QuestionAnswer>& answers, int roundsRun, double fps) {
     std::string text = "\nAnswer after " + std::to_string(roundsRun) +
                        " rounds (checked cases only, each against the fastest, side by side in "
                        "duels after the screening; \"as fast\": within " +
                        percent(tieMargin) + ", slower: by more than " + percent(tieMargin) +
                        ", each shown by Wilcoxon's signed-rank test, Holm-corrected, at " +
                        printed("%.2f", significanceLevel) +
-                       "; \"probably slower\": neither shown yet)\n";
+                       "; \"probably slower\": neither shown yet)\n" +
+                       verdictLines(results, answers, fps);
     for (const QuestionAnswer& a : answers) {
         text += oneAnswer(results, a);
     }
     if (answers.empty()) {
         text += "no checked case\n";
     }
+
+    text += effectsText(effectsOf(results));
 
     const std::vector<PathFit> fits = pathFits(results);
     text += "\nFits of time per read against pixels (four sizes or more):\n";

@@ -30,6 +30,8 @@ struct Environment {
     int screeningRounds = 0;
     double secondsPerRound = 0.0;
     double budget = 0.0;
+    std::string forFrame; // --for as given; "" without it
+    double fps = 0.0;     // --fps; 0 without it
 };
 
 // Whether the case has run at least once or was found unable to: cases still waiting for their
@@ -66,8 +68,11 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results);
 // The answer: for whole-frame throughput (the largest size), the lowest time per 256 x 256 read
 // and the least CPU time blocked per frame, the fastest checked case with those tied to it,
 // whether that is settled and the A/A band; then the fits.
+// For the user's frame (--for) it opens with a verdict line for each image: the path, its time a
+// frame with an interval, the CPU time it blocks and the frames a second it sustains, and with
+// `fps` the time to spare or the shortfall at that rate.
 std::string answerText(const std::vector<CaseResult>& results,
-                       const std::vector<QuestionAnswer>& answers, int roundsRun);
+                       const std::vector<QuestionAnswer>& answers, int roundsRun, double fps = 0.0);
 
 // One row per case and round (a case without figures: one row, round 0), with a header line.
 extern const char* const csvHeader;

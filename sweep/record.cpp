@@ -2,6 +2,8 @@
 // per round, the A/A band and the answer.
 #include "sweep/output.h"
 
+#include "sweep/effects.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -49,6 +51,8 @@ nlohmann::json environmentJson(const Environment& e) {
         {"screening_rounds", e.screeningRounds},
         {"seconds_per_round", e.secondsPerRound},
         {"budget_seconds", e.budget},
+        {"for", e.forFrame.empty() ? nlohmann::json() : nlohmann::json(e.forFrame)},
+        {"fps", e.fps > 0.0 ? nlohmann::json(e.fps) : nlohmann::json()},
         {"tie_margin", tieMargin},
         {"significance_level", significanceLevel},
         {"tie_test", "Wilcoxon signed-rank on per-round log ratios, one-sided, Holm-corrected"},
@@ -154,15 +158,17 @@ std::string recordJson(const std::vector<CaseResult>& results,
                               {"p_slower", c.pSlower},
                               {"p_within", c.pWithin}});
         }
-        answer.push_back({{"question", questionKeys[a.question]},
-                          {"load", loadNames[a.load]},
-                          {"size", size},
-                          {"fastest", name(a.fastest)},
-                          {"tied", tied},
-                          {"settled", a.settled},
-                          {"rounds", a.rounds},
-                          {"undecided", undecided},
-                          {"others", others}});
+        answer.push_back(
+            {{"question", questionKeys[a.question]},
+             {"load", loadNames[a.load]},
+             {"size", size},
+             {"image", a.image != nullptr ? nlohmann::json(a.image) : nlohmann::json()},
+             {"fastest", name(a.fastest)},
+             {"tied", tied},
+             {"settled", a.settled},
+             {"rounds", a.rounds},
+             {"undecided", undecided},
+             {"others", others}});
         nlohmann::json band = {{"question", questionKeys[a.question]},
                                {"load", loadNames[a.load]},
                                {"ratios", a.noiseRatios},
@@ -178,6 +184,18 @@ std::string recordJson(const std::vector<CaseResult>& results,
     }
     record["noise"] = noise;
     record["answer"] = answer;
+    nlohmann::json effects = nlohmann::json::array();
+    for (const Effect& e : effectsOf(results)) {
+        effects.push_back({{"factor", e.factor},
+                           {"level", e.level},
+                           {"against", e.against},
+                           {"ratio", e.ratio},
+                           {"low", e.low},
+                           {"high", e.high},
+                           {"n", e.n},
+                           {"no_difference", e.noDifference}});
+    }
+    record["effects"] = effects;
     // The cases come last, each as already written: the object's closing brace gives way to them.
     std::string text = dumped(record);
     text.resize(text.size() - 2);

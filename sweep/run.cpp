@@ -45,7 +45,7 @@ double writeSeconds = 0.0;
 bool progressShown = false;
 
 std::vector<QuestionAnswer> currentAnswer() {
-    return answerOf(results, sweep.screeningRounds);
+    return answerOf(results, sweep.screeningRounds, sweep.forFrame ? &sweep.frame : nullptr);
 }
 
 // The files' texts from what has finished, kept for every stop: the case that ran last rewritten,
@@ -99,7 +99,7 @@ int finishSweep() {
             text += caseLine(r);
         }
     }
-    text += answerText(results, currentAnswer(), roundNumber);
+    text += answerText(results, currentAnswer(), roundNumber, sweep.fps);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     const int status = writeFiles() ? 0 : 1;
@@ -237,6 +237,22 @@ std::string headerText(const SweepOptions& options) {
 
 void startSweep(const SweepOptions& options) {
     sweep = options;
+    if (sweep.forFrame) {
+        // The preferred pair, known now, is one of the table's: its cases would run twice.
+        const PixelFormat& preferred = pixelFormats[preferredFormat];
+        const auto same = [&](const Case& c) {
+            for (int f = 0; f < preferredFormat; ++f) {
+                if (c.format == preferredFormat && pixelFormats[f].format == preferred.format &&
+                    pixelFormats[f].type == preferred.type) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        sweep.cases.erase(std::remove_if(sweep.cases.begin(), sweep.cases.end(), same),
+                          sweep.cases.end());
+        sweep.environment.cases = static_cast<int>(sweep.cases.size());
+    }
     results.clear();
     for (const Case& c : sweep.cases) {
         CaseResult r;

@@ -18,6 +18,9 @@ struct SweepOptions {
     std::string svgPath;
     std::string jsonPath;
     Environment environment;
+    bool forFrame = false; // --for: the questions asked of the user's frame
+    Case frame;            // its size
+    double fps = 0.0;      // --fps: the rate the answer measures the time left against; 0: none
 };
 
 // Fills in what GL and the platform say of themselves; needs the current context.
