@@ -3,14 +3,34 @@
 # pair, whether their answers agree (each run's fastest is the other's fastest or tied with it),
 # the tie lists' lengths, the slowest tied case against the fastest, the A/A bands and the time
 # each sweep took: the default grid, then a narrower one.
-#   bench/sweep-agreement.sh [PAIRS]   PAIRS pairs of each grid (default 2)
+#   bench/sweep-agreement.sh [PAIRS] [--busy] [--for FRAME]
+# PAIRS pairs of each grid (default 2). --busy: the narrower grid only, with --budget 120, while
+# bench/busy-core.sh keeps a core busy in bursts, as another program on a user's machine does.
+# --for FRAME: the user's frame (such as 1920x1080:rgba) with --budget 60 instead of the grids.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-pairs=${1:-2}
+pairs=2
+mode=quiet
+frame=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --busy) mode=busy ;;
+    --for)
+      mode=for
+      frame=$2
+      shift
+      ;;
+    *) pairs=$1 ;;
+  esac
+  shift
+done
 "$top/scripts/build.sh" >/dev/null
 build="$top/build"
 out=$(mktemp -d)
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$out"' EXIT
+# A copy of its own: a build while the bench runs would change the program under a sweep.
+cp "$build/kestro-sweep" "$out/kestro-sweep"
+busy=
+trap 'kill "$xvfb" $busy 2>/dev/null || true; rm -rf "$out"' EXIT
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
 read -r _ xvfb <&3
@@ -18,12 +38,18 @@ read -r display <&3
 export DISPLAY=":$display"
 
 # NAME and the grid's options.
-grids=(
-  "default|"
-  "narrow|--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024 --budget 90"
-)
+narrow="--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024"
+case "$mode" in
+  quiet) grids=("default|" "narrow|$narrow --budget 90") ;;
+  busy)
+    grids=("narrow, busy|$narrow --budget 120")
+    "$top/bench/busy-core.sh" &
+    busy=$!
+    ;;
+  for) grids=("for $frame|--for $frame --budget 60") ;;
+esac
 renderer=$("$build/tests/glstrings" | sed -n 3p)
-echo "=== $renderer, $(date -u +%Y-%m-%d), $pairs pairs of each grid"
+echo "=== $renderer, $(date -u +%Y-%m-%d), $pairs pairs of each grid ($mode)"
 for entry in "${grids[@]}"; do
   IFS='|' read -r name options <<<"$entry"
   for pair in $(seq 1 "$pairs"); do
@@ -31,11 +57,10 @@ for entry in "${grids[@]}"; do
     for run in 1 2; do
       start=$(date +%s)
       # shellcheck disable=SC2086 # the grid's options are words
-      "$build/kestro-sweep" $options --json "$out/$name-$pair-$run.json" >"$out/$name-$run.txt" \
-        2>/dev/null
+      "$out/kestro-sweep" $options --json "$out/$pair-$run.json" >"$out/$run.txt" 2>/dev/null
       times+=("$(($(date +%s) - start)) s")
     done
     echo "--- $name grid, pair $pair: sweeps of ${times[0]} and ${times[1]}"
-    "$build/bench/kestro-sweep-agree" "$out/$name-$pair-1.json" "$out/$name-$pair-2.json"
+    "$build/bench/kestro-sweep-agree" "$out/$pair-1.json" "$out/$pair-2.json"
   done
 done

@@ -17,6 +17,8 @@ namespace {
 // A tied case slower than the fastest by more than this share of its median means the answer
 // ties too much.
 const double slowestTiedRatio = 1.5;
+// A path this much slower than the fastest should be shown slower, not left tied or undecided.
+const double farSlower = 1.15;
 
 bool readRecord(const char* path, nlohmann::json& record) {
     std::ifstream in(path, std::ios::binary);
@@ -43,8 +45,13 @@ double figureOf(const nlohmann::json& record, const std::string& name,
     return 0.0;
 }
 
+// A question of a --for sweep is asked of each image apart.
 std::string keyOf(const nlohmann::json& a) {
-    return a["question"].get<std::string>() + " " + a["load"].get<std::string>();
+    std::string key = a["question"].get<std::string>() + " " + a["load"].get<std::string>();
+    if (a.contains("image") && a["image"].is_string()) {
+        key += " " + a["image"].get<std::string>();
+    }
+    return key;
 }
 
 bool namedIn(const nlohmann::json& a, const nlohmann::json& name) {
@@ -96,6 +103,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         const std::string question = a["question"];
         const bool agree = namedIn(b, a["fastest"]) && namedIn(a, b["fastest"]);
         double worst[2] = {1.0, 1.0};
+        int farUndecided[2] = {0, 0}; // undecided or tied, yet 15 % slower or more
         const nlohmann::json* both[2] = {&a, &b};
         for (int r = 0; r < 2; ++r) {
             const double fastest =
@@ -104,6 +112,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                 const double tied = figureOf(records[r], t.get<std::string>(), question);
                 if (fastest > 0.0) {
                     worst[r] = std::max(worst[r], tied / fastest);
+                    farUndecided[r] += tied / fastest >= farSlower ? 1 : 0;
                 }
             }
         }
@@ -121,12 +130,13 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
             }
             band += (r == 0 ? "" : " / ") + std::string(text);
         }
-        std::printf("%-18s %-8s tied %2zu / %2zu  slowest tied %.2fx / %.2fx  settled %s / %s  "
-                    "A/A %s  %s\n",
+        std::printf("%-18s %-8s tied %2zu / %2zu  undecided %2zu / %2zu  15%%+ slower %d / %d  "
+                    "slowest tied %.2fx / %.2fx  settled %s / %s in %d / %d rounds  A/A %s  %s\n",
                     key.c_str(), agree ? "agree" : "DIFFER", a["tied"].size(), b["tied"].size(),
+                    a["undecided"].size(), b["undecided"].size(), farUndecided[0], farUndecided[1],
                     worst[0], worst[1], a["settled"].get<bool>() ? "yes" : "no",
-                    b["settled"].get<bool>() ? "yes" : "no", band.c_str(),
-                    wide ? "TIES TOO WIDE" : "");
+                    b["settled"].get<bool>() ? "yes" : "no", a["rounds"].get<int>(),
+                    b["rounds"].get<int>(), band.c_str(), wide ? "TIES TOO WIDE" : "");
         if (!agree) {
             std::printf("  first:  %s\n  second: %s\n", a["fastest"].get<std::string>().c_str(),
                         b["fastest"].get<std::string>().c_str());

@@ -52,7 +52,7 @@ double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<doubl
 // adjusted p is compared with the level itself (at most 1, never below the one before it in
 // rising order). A p that is not finite is read as 1, no evidence: it still counts among the
 // comparisons, so the others are corrected for it, and its adjusted p is 1.
-std::vector<double> holmAdjusted(const std::vector<double>& p);
+std::vector<double> holmAdjusted(const std::vector<double>& given);
 
 // A line y = fixed + slope * x through points, by least squares, each square weighted (1 for
 // every point when `weights` is empty or shorter). Points whose x, y or weight is not finite,

@@ -9,11 +9,11 @@
 enum KeptFile { keptCsv, keptSvg, keptJson, keptFileCount };
 
 // The files asked for, by KeptFile ("" for one not asked for); before anything is kept.
-void keepFilesAt(const std::string (&paths)[keptFileCount]);
+void keepFilesAt(const std::string (&files)[keptFileCount]);
 // Tries every file asked for: "" or one line saying which cannot be written.
 std::string tryKeptFiles();
 // From now on every stop writes these texts; they are moved from.
-void keepTexts(std::string (&texts)[keptFileCount]);
+void keepTexts(std::string (&next)[keptFileCount]);
 // Every file asked for, written from the texts kept last, each whole: to FILE.part, then renamed.
 // False, with a line on standard error for each file that cannot be written, when any fails.
 bool writeKeptFiles();

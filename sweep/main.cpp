@@ -27,16 +27,21 @@ static const double defaultBudget = 225.0;
 static const double quickBudget = 20.0;
 
 static std::string ruleText() {
-    char text[800];
+    char text[1400];
     std::snprintf(text, sizeof text,
-                  "Every case runs in rounds, in a new shuffled order each round. After the "
-                  "screening rounds (--repeat), a case whose time is %.1f times the fastest's on "
-                  "the median of their paired rounds is out; the others go on until each "
-                  "question is settled or the budget ends. A case is tied with the fastest unless "
-                  "it is slower by more than %.0f %% and significantly so: Wilcoxon's "
-                  "signed-rank test, one-sided, on the per-round ratios to the fastest (paired "
-                  "by round), Holm-corrected over the cases of the question, at %.2f. The "
-                  "fastest also runs twice a round: that A/A band is printed with the answer.",
+                  "The first rounds (--repeat) run every case once, in a new shuffled order "
+                  "each round. After them each undecided case runs side by side with the fastest "
+                  "it is judged against: blocks of four half-length runs back to back, ABBA or "
+                  "BAAB, the blocks shuffled, one ratio a block; the fastest also runs a block "
+                  "against itself (the A/A band printed with the answer). A case whose ratio is "
+                  "past %.1f times the fastest's in three quarters of its pairs is out; the "
+                  "others go on until each question is settled or the budget ends. A case is as "
+                  "fast when shown within %.0f %% of the fastest and slower when shown slower by "
+                  "more: Wilcoxon's signed-rank test, one-sided, on its ratios to the fastest, "
+                  "Holm-corrected over the cases of the question, at %.2f; neither yet: probably "
+                  "slower. --for WxH[:FORMAT] asks every question of your own frame, comparing "
+                  "only the formats that hand over the same image; the answer then opens with a "
+                  "verdict line (path, time a frame, CPU time blocked, frames a second).",
                   contentionFactor, 100.0 * tieMargin, significanceLevel);
     return std::string(text) +
            "\n\nOn a server without an X server (no DISPLAY) the sweep runs on EGL's first "

@@ -384,7 +384,7 @@ std::string answerText(const std::vector<CaseResult>& results,
 
 const char* const csvHeader = "source,format,type,preferred,method,width,height,alignment,load,"
                               "status,round,reads,seconds_per_read,mpix_per_s,mb_per_s,"
-                              "blocked_share,memcpy_share,detail";
+                              "blocked_share,memcpy_share,detail,block";
 
 std::string csvRows(const CaseResult& r) {
     if (!hasRun(r)) {
@@ -401,7 +401,7 @@ std::string csvRows(const CaseResult& r) {
                              std::to_string(c.height) + "," + std::to_string(c.alignment) + "," +
                              loadNames[c.load] + "," + statusNames[r.status];
     if (r.secondsPerRead.empty()) {
-        return lead + ",0,,,,,,," + csvField(r.detail) + "\n";
+        return lead + ",0,,,,,,," + csvField(r.detail) + ",0\n";
     }
     std::string text;
     const double pixels = static_cast<double>(c.width) * c.height;
@@ -414,7 +414,8 @@ std::string csvRows(const CaseResult& r) {
                 "," +
                 printed("%.4f",
                         r.memcpyBytesPerSecond > 0.0 ? bytes / s / r.memcpyBytesPerSecond : 0.0) +
-                "," + csvField(r.detail) + "\n";
+                "," + csvField(r.detail) + "," +
+                std::to_string(i < r.blocks.size() ? r.blocks[i] : 0) + "\n";
     }
     return text;
 }

@@ -86,6 +86,7 @@ nlohmann::json caseJson(const CaseResult& r) {
         {"status", statusNames[r.status]},
         {"detail", r.detail},
         {"rounds", r.rounds},
+        {"blocks", r.blocks},
         {"reads", r.reads},
         {"mpix_per_s", mpix},
         {"seconds_per_read", r.secondsPerRead},
@@ -121,6 +122,7 @@ std::string recordJson(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, const Environment& environment,
                        int roundsRun) {
     std::vector<std::string> caseTexts;
+    caseTexts.reserve(results.size());
     for (const CaseResult& r : results) {
         caseTexts.push_back(recordCaseText(r));
     }

@@ -253,14 +253,15 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
                 (j["preferred"] == true) != (fields[3] == "yes")) {
                 continue;
             }
+            // A duel's block holds two runs of each of its cases: the row is one of them.
             for (std::size_t r = 0; r < j["rounds"].size(); ++r) {
-                if (std::to_string(j["rounds"][r].get<int>()) == fields[10]) {
-                    found = true;
-                    EXPECT_NEAR(j["seconds_per_read"][r].get<double>(), std::stod(fields[12]), 1e-9)
-                        << row;
-                    EXPECT_NEAR(j["mpix_per_s"][r].get<double>(), std::stod(fields[13]), 0.001)
-                        << row;
-                }
+                found =
+                    found ||
+                    (std::to_string(j["rounds"][r].get<int>()) == fields[10] &&
+                     std::to_string(j["blocks"][r].get<int>()) == fields[18] &&
+                     std::fabs(j["seconds_per_read"][r].get<double>() - std::stod(fields[12])) <
+                         1e-9 &&
+                     std::fabs(j["mpix_per_s"][r].get<double>() - std::stod(fields[13])) < 0.001);
             }
         }
         EXPECT_TRUE(found) << "no case in the record for " << row;

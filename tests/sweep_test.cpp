@@ -334,11 +334,11 @@ TEST(SweepOutput, csvRowsPerCaseAndRound) {
               std::string(csvHeader) +
                   "\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,1,100,0.001000000,65.536,"
-                  "262.144,0.5000,0.0262,\n"
+                  "262.144,0.5000,0.0262,,0\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,2,100,0.002000000,32.768,"
-                  "131.072,0.5000,0.0131,\n"
+                  "131.072,0.5000,0.0131,,0\n"
                   "texture,DEPTH,FLOAT,no,gettex,64,64,4,draw,unsupported,0,,,,,,,"
-                  "\"the texture holds colour only, no depth to get\"\n");
+                  "\"the texture holds colour only, no depth to get\",0\n");
 }
 
 // Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
