@@ -233,7 +233,6 @@ void crashSignal(int signal) {
 void stopSignal(int signal) {
     interrupted(signal == SIGINT ? "SIGINT" : "SIGTERM");
     raise(signal);
-    _exit(128 + signal);
 }
 
 void handle(int signal, void (*handler)(int), int flags) {
