@@ -2,6 +2,7 @@
 #include "sweep/measure.h"
 
 #include "sweep/gl.h"
+#include "sweep/output.h"
 #include "sweep/pattern.h"
 
 #include <algorithm>
@@ -500,6 +501,11 @@ std::string caseProblem(const Case& c) {
     const MethodEntry& method = methodTable[c.method];
     if (method.textureOnly && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
+    }
+    // The X server refuses every buffer object request of an indirect context, yet a read made
+    // meanwhile would be written to the buffer's offset taken as client memory: a crash.
+    if (method.buffers > 0 && !contextIsDirect()) {
+        return "indirect GLX carries no pixel buffer objects: their requests are refused";
     }
     if (method.buffers > 0) {
         std::string missing = missingBufferEntryPoints();

@@ -551,12 +551,24 @@ TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
     std::string errors;
     ASSERT_EQ(runCommand({sweepPath(), "--quick", "--list"}, listing, errors), 0);
     EXPECT_EQ(static_cast<int>(lines.size()), countOf(listing, "\n") - 1);
+    int refusedBuffers = 0;
     for (const Line& line : lines) {
         if (line.status == "unsupported" && line.detail.find("X server") != std::string::npos) {
             EXPECT_NE(line.detail.find("the X server refused a request: GLX"), std::string::npos)
                 << line.detail;
         }
+        // No read into a pixel buffer object is made: the client would write it to the buffer's
+        // offset as if it were memory.
+        if (line.method.rfind("pbo", 0) == 0 || line.method == "getbuffer") {
+            EXPECT_EQ(line.status, "unsupported") << line.path();
+            refusedBuffers +=
+                line.detail == "indirect GLX carries no pixel buffer objects: their requests are "
+                               "refused"
+                    ? 1
+                    : 0;
+        }
     }
+    EXPECT_GT(refusedBuffers, 0);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
     EXPECT_EQ(record["environment"]["direct"], false);
