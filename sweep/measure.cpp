@@ -181,7 +181,8 @@ std::string makeSource(Run& run) {
         }
         run.targetWidth = width;
         run.targetHeight = height;
-        if (ext.glBindFramebuffer != nullptr) {
+        // Framebuffer 0 is bound already where an indirect context could not bind another.
+        if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
             ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
         }
         glDrawBuffer(GL_BACK);
@@ -502,10 +503,16 @@ std::string caseProblem(const Case& c) {
     if (method.textureOnly && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
     }
-    // The X server refuses every buffer object request of an indirect context, yet a read made
-    // meanwhile would be written to the buffer's offset taken as client memory: a crash.
+    // The X server refuses the buffer and framebuffer object requests of an indirect context,
+    // and Mesa's client has been seen to crash in the next request that waits for a reply (a
+    // glGetIntegerv), in a few quick sweeps in a hundred under load: none is sent.
     if (method.buffers > 0 && !contextIsDirect()) {
         return "indirect GLX carries no pixel buffer objects: their requests are refused";
+    }
+    const bool ownFramebuffer =
+        c.source == sourceFbo || c.source == sourceTexture || c.source == sourceMultisample;
+    if (ownFramebuffer && !contextIsDirect()) {
+        return "indirect GLX carries no framebuffer objects: their requests are refused";
     }
     if (method.buffers > 0) {
         std::string missing = missingBufferEntryPoints();
