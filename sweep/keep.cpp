@@ -48,17 +48,9 @@ int openForWriting(const char* path) {
     return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-bool writeAll(int file, const char* data, std::size_t size) {
-    while (size > 0) {
-        const unsigned piece = size > 1u << 30 ? 1u << 30 : static_cast<unsigned>(size);
-        const int written = _write(file, data, piece);
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+// Bytes written, at most a gigabyte at a time; 0 or less when none could be.
+long long writeSome(int file, const char* data, std::size_t size) {
+    return _write(file, data, size > 1u << 30 ? 1u << 30 : static_cast<unsigned>(size));
 }
 
 bool closeFile(int file) {
@@ -77,16 +69,8 @@ int openForWriting(const char* path) {
     return open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
 }
 
-bool writeAll(int file, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(file, data, size);
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+long long writeSome(int file, const char* data, std::size_t size) {
+    return write(file, data, size);
 }
 
 bool closeFile(int file) {
@@ -101,6 +85,18 @@ void removeFile(const char* path) {
     unlink(path);
 }
 #endif
+
+bool writeAll(int file, const char* data, std::size_t size) {
+    while (size > 0) {
+        const long long written = writeSome(file, data, size);
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
 
 void say(const char* text) {
     writeAll(2, text, std::strlen(text));
