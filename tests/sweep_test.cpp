@@ -611,7 +611,8 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
         r.twinSecondsPerRead.clear();
         r.twinBlockedPerRead.clear();
     }
-    for (const Candidate& c : latencyOf(answerOf(screening, 3)).others) {
+    const std::vector<QuestionAnswer> screeningAnswers = answerOf(screening, 3);
+    for (const Candidate& c : latencyOf(screeningAnswers).others) {
         EXPECT_NE(c.verdict, verdictSlower) << "case " << c.result;
         EXPECT_NE(c.verdict, verdictWithin) << "case " << c.result;
     }
