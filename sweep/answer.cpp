@@ -17,6 +17,8 @@ const double significanceLevel = 0.05;
 // is far outside what a 5 % margin decides, and out of the running.
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
+// A/A ratios from duels before the cut narrows to what they show.
+static const int noiseRatiosForCut = 3;
 
 // Log ratios closer to the margin than this are on it: far below any clock's resolution.
 static const double onTheMargin = 1e-9;
@@ -92,7 +94,8 @@ double inBlock(const std::vector<double>& figures, const std::vector<int>& block
 // log(candidate / leader), a ratio a block: from the duels the two ran side by side where they
 // had any (each ratio from the runs of one block, in the order ABBA or BAAB), otherwise from the
 // rounds both ran their own runs in (the screening rounds).
-void pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
+// True when they came from duels.
+bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
                      std::vector<double>& logRatios) {
     const std::vector<double> a = questionFigures(leader, question);
     const std::vector<double> b = questionFigures(candidate, question);
@@ -112,7 +115,7 @@ void pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int 
             std::log(inBlock(b, candidate.blocks, block) / inBlock(a, leader.blocks, block)));
     }
     if (!shared.empty()) {
-        return;
+        return true;
     }
     std::map<int, double> byRound;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -126,6 +129,7 @@ void pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int 
             logRatios.push_back(std::log(b[i] / match->second));
         }
     }
+    return false;
 }
 
 // The A/A pairs of the cases in a question: the case's twin runs over its own, one ratio a block
@@ -161,10 +165,19 @@ std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
 }
 
 // Out of the running: most of the paired ratios, three quarters of them and at least three, past
-// the cut. A median alone would put out a case as fast as the fastest whenever the machine's
-// load moved between rounds in half of them.
-bool farBehind(const std::vector<double>& logRatios) {
-    const double cut = std::log(contentionFactor);
+// the cut; before three, all of them past twice the cut. A median alone would put out a case as
+// fast as the fastest whenever the machine's load moved between rounds in half of them.
+bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
+    if (logRatios.empty()) {
+        return false;
+    }
+    if (logRatios.size() < 3) {
+        // After one or two rounds only a gap that no spell of a busy machine makes: every ratio
+        // past twice the cut (the same case's second run has been seen at 1.9 times its first).
+        const double early = std::log(2.0 * contentionFactor);
+        return std::all_of(logRatios.begin(), logRatios.end(), [&](double d) { return d > early; });
+    }
+    const double cut = std::log(cutFactor);
     std::size_t past = 0;
     for (const double d : logRatios) {
         past += d > cut ? 1 : 0;
@@ -180,9 +193,20 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     answer.width = width;
     answer.height = height;
     std::vector<double> medians;
+    std::vector<double> ownMedians; // over the rounds' own runs, the screening's
     medians.reserve(members.size());
+    ownMedians.reserve(members.size());
     for (const int m : members) {
-        medians.push_back(medianOf(questionFigures(results[m], question)));
+        const CaseResult& r = results[m];
+        const std::vector<double> figures = questionFigures(r, question);
+        medians.push_back(medianOf(figures));
+        std::vector<double> own;
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (blockOf(r.blocks, i) == 0 && r.rounds[i] <= screeningRounds) {
+                own.push_back(figures[i]);
+            }
+        }
+        ownMedians.push_back(own.empty() ? medians.back() : medianOf(own));
     }
     std::vector<int> order(members.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -190,6 +214,12 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return medians[a] < medians[b]; });
+    // The first leader is the best of the screening, which the duels leave as it is: a leader
+    // taken from medians that every duel moves would change with each round, and the duels
+    // against the last one would count for nothing.
+    const auto firstLeader = std::min_element(
+        order.begin(), order.end(), [&](int a, int b) { return ownMedians[a] < ownMedians[b]; });
+    std::rotate(order.begin(), firstLeader, firstLeader + 1);
     answer.fastest = members[order[0]];
     // A case faster than the fastest by more than the margin on the median of three duels or
     // more, run side by side, leads instead: the duels are the closer measure. Within the margin
@@ -216,6 +246,24 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     answer.rounds =
         static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
 
+    answer.noiseRatios = noiseRatiosOf(results, members, question);
+    // The cut for ratios from duels: past the margin by as much again as the fastest ever strayed
+    // from itself in a duel of its own, but never past the cut of the rounds.
+    double duelCut = contentionFactor;
+    if (!answer.noiseRatios.empty()) {
+        answer.noise = spreadOf(answer.noiseRatios);
+        std::vector<double> sorted = answer.noiseRatios;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t last = sorted.size() - 1;
+        answer.noiseQuarter = sorted[last / 4];
+        answer.noiseThreeQuarters = sorted[(3 * last + 3) / 4];
+        if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
+            const double strayed = std::max(sorted[last], 1.0 / sorted[0]);
+            duelCut = std::min(contentionFactor, (1.0 + tieMargin) * strayed);
+        }
+    }
+    answer.cut = duelCut;
+
     const double margin = std::log1p(tieMargin);
     std::vector<double> pSlower;
     std::vector<double> pWithin;
@@ -224,10 +272,10 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         Candidate c;
         c.result = members[order[k]];
         std::vector<double> logRatios;
-        pairedLogRatios(fastest, results[c.result], question, logRatios);
+        const bool fromDuels = pairedLogRatios(fastest, results[c.result], question, logRatios);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        if (c.sharedRounds >= std::min(screeningRounds, 3) && farBehind(logRatios)) {
+        if (farBehind(logRatios, fromDuels ? duelCut : contentionFactor)) {
             c.verdict = verdictOut;
         } else {
             std::vector<double> above;
@@ -261,14 +309,7 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         }
     }
 
-    answer.noiseRatios = noiseRatiosOf(results, members, question);
     if (!answer.noiseRatios.empty()) {
-        answer.noise = spreadOf(answer.noiseRatios);
-        std::vector<double> sorted = answer.noiseRatios;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t last = sorted.size() - 1;
-        answer.noiseQuarter = sorted[last / 4];
-        answer.noiseThreeQuarters = sorted[(3 * last + 3) / 4];
         // Not settled, and half the rounds put the same case further from itself than the
         // margin: the rounds left could not have decided it either.
         answer.tooNoisy = !answer.settled && (answer.noiseQuarter < 1.0 / (1.0 + tieMargin) ||
@@ -385,4 +426,23 @@ bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {
         }
     }
     return false;
+}
+
+bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result) {
+    bool asked = false;
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest == result) {
+            return true;
+        }
+        for (const Candidate& c : a.others) {
+            if (c.result == result) {
+                asked = true;
+                if (c.verdict != verdictOut) {
+                    return true;
+                }
+            }
+        }
+    }
+    // A case no question asks about (a size between the ladder's ends) runs for its figures.
+    return !asked;
 }

@@ -22,7 +22,7 @@ enum Verdict {
     verdictWithin,    // within the margin of the fastest, significantly
     verdictUndecided, // neither shown slower nor shown within the margin yet
     verdictSlower,    // slower by more than the margin, significantly
-    verdictOut,       // paired median ratio past contentionFactor: not measured again
+    verdictOut,       // paired ratios past contentionFactor: not measured again
 };
 extern const char* const verdictNames[];
 
@@ -57,6 +57,9 @@ struct QuestionAnswer {
     double noiseThreeQuarters = 1.0;
     // Not settled, on a machine whose band's middle half reaches past the margin.
     bool tooNoisy = false;
+    // The factor past which a case's duel ratios put it out: narrower than contentionFactor once
+    // the A/A band shows the duels closer than that.
+    double cut = 0.0;
 };
 
 // A case's figure for a question, one per run: seconds per read (throughput), seconds from the
@@ -83,6 +86,9 @@ struct Duel {
 // What a round after the screening measures: every question's fastest against itself, and each
 // undecided case of a question not settled against the question's fastest; no pair twice.
 std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers);
+// Whether a screening round still runs the case: it leads a question, is not out of one of the
+// questions it is in, or is in none.
+bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result);
 // Whether another round could change the answer or is needed for the A/A band.
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -582,27 +583,25 @@ CheckResult checkedFrame(Run& run) {
                      run.destination.data());
 }
 
-void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
-             int block) {
-    // Warm-up: the ring full, the driver's paths taken, and a guess of a batch's length.
+// Warms a case up (the ring full, the driver's paths taken); the time a frame took, or a negative
+// time after a GL error, which the result then holds.
+double warmUp(Run& run, double seconds, CaseResult& result) {
     const double warmStart = clockSeconds();
     long long warm = 0;
-    while (warm < run.ringSize + 2 || clockSeconds() - warmStart < options.seconds / 4.0) {
+    while (warm < run.ringSize + 2 || clockSeconds() - warmStart < seconds / 4.0) {
         oneFrame(run);
         ++warm;
     }
-    std::string problem = glProblem();
+    const std::string problem = glProblem();
     if (!problem.empty()) {
         result.status = statusUnsupported;
         result.detail = problem;
-        return;
+        return -1.0;
     }
-    const double perFrame = (clockSeconds() - warmStart) / static_cast<double>(warm);
-    // About ten batches a round, so that the clock is read rarely.
-    const long long batch =
-        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    const bool first = result.rounds.empty();
-    const Timed timed = timedRun(run, options.seconds, batch);
+    return (clockSeconds() - warmStart) / static_cast<double>(warm);
+}
+
+void keepFigures(CaseResult& result, int round, bool twin, int block, const Timed& timed) {
     if (twin) {
         result.twinRounds.push_back(round);
         result.twinBlocks.push_back(block);
@@ -615,12 +614,11 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
         result.secondsPerRead.push_back(timed.secondsPerRead);
         result.blockedPerRead.push_back(timed.blockedPerRead);
     }
-    // The whole frame is checked on the case's first round; a ring's frame numbers every round.
-    CheckResult check;
-    if (first) {
-        check = checkedFrame(run);
-    }
-    problem = glProblem();
+}
+
+// The case's status after a run: a GL error, a stale frame from a ring, a bad checked frame.
+void judge(const Run& run, const CheckResult& check, CaseResult& result) {
+    const std::string problem = glProblem();
     if (!problem.empty()) {
         result.status = statusUnsupported;
         result.detail = problem;
@@ -638,21 +636,33 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
     }
 }
 
-} // namespace
-
-void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
-                  int block) {
-    if (result.status != statusGood) {
+void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
+             int block) {
+    const double perFrame = warmUp(run, options.seconds, result);
+    if (perFrame < 0.0) {
         return;
     }
-    const Case& c = result.c;
+    // About ten batches a round, so that the clock is read rarely.
+    const long long batch =
+        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
+    const bool first = result.rounds.empty();
+    keepFigures(result, round, twin, block, timedRun(run, options.seconds, batch));
+    // The whole frame is checked on the case's first round; a ring's frame numbers every round.
+    CheckResult check;
+    if (first) {
+        check = checkedFrame(run);
+    }
+    judge(run, check, result);
+}
+
+// Makes the case's surfaces and buffers and sets the state it reads with; "" or why it cannot run.
+std::string prepareRun(Run& run) {
+    const Case& c = run.c;
     while (glGetError() != GL_NO_ERROR) {
     }
-    std::string problem = caseProblem(c);
-    Run run;
-    run.c = c;
     run.layout = readLayout(c);
     run.destination.assign(run.layout.totalBytes, fillByte);
+    std::string problem = caseProblem(c);
     if (problem.empty()) {
         problem = makeSource(run);
     }
@@ -679,13 +689,12 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
         }
         problem = glProblem();
     }
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-    } else {
-        measure(run, options, result, round, twin, block);
-    }
-    release(run);
+    return problem;
+}
+
+// After a run: its memcpy ceiling once, or no figures at all for a read found unsupported.
+void afterRun(CaseResult& result, const MeasureOptions& options) {
+    const Case& c = result.c;
     if (result.status == statusUnsupported) {
         dropFigures(result);
     } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
@@ -693,6 +702,134 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
                                                      pixelFormats[c.format].bytesPerPixel,
                                                  options);
     }
+}
+
+// Binds again what a case draws to and reads from, after the other case's slice of a duel. Draw
+// and read buffers are a framebuffer object's own state; framebuffer 0's are set again.
+void activate(const Run& run) {
+    if (defaultFramebufferSource(run)) {
+        if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
+            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(run.c.source == sourceFront ? GL_FRONT : GL_BACK);
+    } else {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
+}
+
+// The slices of a duel: each case gets `slices` of them, in the order ABBA or BAAB repeated.
+const int duelSlices = 8;
+
+} // namespace
+
+bool canRunSideBySide(const Case& a, const Case& b) {
+    // One pbuffer is current at a time: switching surfaces is no part of a read.
+    return a.source != sourcePbuffer && b.source != sourcePbuffer;
+}
+
+void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
+                 bool aFirst) {
+    if (a.status != statusGood || b.status != statusGood) {
+        return;
+    }
+    const bool twin = &a == &b;
+    CaseResult* results[2] = {&a, &b};
+    Run runs[2];
+    bool made[2] = {false, false};
+    double perFrame[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        runs[k].c = results[k]->c;
+        made[k] = true;
+        const std::string problem = prepareRun(runs[k]);
+        if (!problem.empty()) {
+            results[k]->status = statusUnsupported;
+            results[k]->detail = problem;
+            break;
+        }
+        perFrame[k] = warmUp(runs[k], options.seconds, *results[k]);
+        if (perFrame[k] < 0.0) {
+            break;
+        }
+    }
+    if (a.status == statusGood && b.status == statusGood) {
+        // Each case gets the time of one round's run, cut into slices of whole frames; a frame
+        // longer than a slice makes fewer, longer slices, two at least.
+        const double slowest = std::max({perFrame[0], perFrame[1], 1e-9});
+        const int slices = std::max(
+            2, std::min(duelSlices, 2 * static_cast<int>(options.seconds / slowest / 2.0)));
+        long long frames[2];
+        for (int k = 0; k < 2; ++k) {
+            frames[k] =
+                std::max(1LL, std::llround(options.seconds / slices / std::max(perFrame[k], 1e-9)));
+        }
+        double seconds[2] = {0.0, 0.0};
+        double blocked[2] = {0.0, 0.0};
+        long long reads[2] = {0, 0};
+        const int first = aFirst ? 0 : 1;
+        for (int s = 0; s < 2 * slices; ++s) {
+            // A B B A, A B B A, ...: a change of the machine's pace within the block weighs on
+            // both.
+            const int k = (s % 4 == 0 || s % 4 == 3) ? first : 1 - first;
+            Run& run = runs[k];
+            activate(run);
+            run.blocked = 0.0;
+            const double start = clockSeconds();
+            for (long long i = 0; i < frames[k]; ++i) {
+                oneFrame(run);
+            }
+            // The slice's reads finished within it: a ring's are not left to the other case's time.
+            glFinish();
+            seconds[k] += clockSeconds() - start;
+            blocked[k] += run.blocked;
+            reads[k] += frames[k];
+            const std::string problem = glProblem();
+            if (!problem.empty()) {
+                results[k]->status = statusUnsupported;
+                results[k]->detail = problem;
+                break;
+            }
+        }
+        for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
+            Timed timed;
+            timed.reads = reads[k];
+            timed.secondsPerRead = seconds[k] / static_cast<double>(reads[k]);
+            timed.blockedPerRead = blocked[k] / static_cast<double>(reads[k]);
+            keepFigures(*results[k], round, twin && k == 1, block, timed);
+        }
+        for (int k = 0; k < 2; ++k) {
+            activate(runs[k]);
+            judge(runs[k], CheckResult(), *results[k]);
+        }
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (made[k]) {
+            release(runs[k]);
+        }
+    }
+    afterRun(a, options);
+    if (!twin) {
+        afterRun(b, options);
+    }
+}
+
+void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
+                  int block) {
+    if (result.status != statusGood) {
+        return;
+    }
+    Run run;
+    run.c = result.c;
+    const std::string problem = prepareRun(run);
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
+    } else {
+        measure(run, options, result, round, twin, block);
+    }
+    release(run);
+    afterRun(result, options);
 }
 
 void dropFigures(CaseResult& result) {

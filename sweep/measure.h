@@ -41,6 +41,15 @@ void prepareSweep();
 // figure as the A/A control's second run; `block` the duel the run belongs to (0: none).
 void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin = false,
                   int block = 0);
+// Whether two cases can run side by side in one duel, each holding its surfaces the while.
+bool canRunSideBySide(const Case& a, const Case& b);
+// A duel's block: both cases made and warmed up, then timed in slices of whole frames in the
+// order ABBA (BAAB when `aFirst` is false) repeated, each case its surfaces bound again before
+// its slice and its reads finished within it, so that what the machine does over the block weighs
+// on both alike. Each case keeps one run with `block`, of the time of one round's run; `a` and
+// `b` the same case is the A/A control, whose second runs are the twin's.
+void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
+                 bool aFirst);
 // Forgets a case's figures: those of a read that turned out unsupported mean nothing.
 void dropFigures(CaseResult& result);
 // Frees the frame images kept for each size measured.

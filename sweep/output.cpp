@@ -247,6 +247,11 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
                 " to " + printed("%.2f", a.noise.high) + ", middle half " +
                 printed("%.2f", a.noiseQuarter) + " to " + printed("%.2f", a.noiseThreeQuarters) +
                 ", median " + printed("%.2f", a.noise.median) + "\n";
+        if (a.cut < contentionFactor) {
+            text += "  out of the running: past " + printed("%.2fx", a.cut) +
+                    " the fastest's time in three quarters of its duels, the margin beyond the "
+                    "widest A/A ratio\n";
+        }
         if (a.tooNoisy) {
             text += "  this machine is too noisy to decide: the same case measured twice in a "
                     "round differed by more than " +

@@ -25,7 +25,9 @@ namespace {
 struct Turn {
     int result = 0;
     bool twin = false;
-    int block = 0; // the duel's, 0 for a screening round's own run
+    int block = 0;    // the duel's, 0 for a screening round's own run
+    int partner = -1; // the other case of a duel run side by side in one step
+    bool aFirst = true;
 };
 
 SweepOptions sweep;
@@ -119,13 +121,16 @@ template <typename Item> void shuffle(std::vector<Item>& list) {
 }
 
 // The next round's runs, or false when the sweep is over: every case in a screening round, in a
-// shuffled order; after the screening, the duels in a shuffled order, each a block of four short
-// runs back to back.
+// shuffled order; after the screening, the duels in a shuffled order, each a block of the two
+// cases side by side.
 bool planRound() {
     std::vector<Turn> planned;
     if (roundNumber < sweep.screeningRounds) {
+        // After the first round, not the cases already far behind in every question they are in.
+        const std::vector<QuestionAnswer> answers = currentAnswer();
         for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i].status == statusGood) {
+            if (results[i].status == statusGood &&
+                (roundNumber == 0 || stillInPlay(answers, static_cast<int>(i)))) {
                 planned.push_back({static_cast<int>(i), false, 0});
             }
         }
@@ -146,9 +151,14 @@ bool planRound() {
         shuffle(duels);
         for (const Duel& d : duels) {
             const int block = ++blockCount;
+            const bool abba = shuffler() % 2 == 0;
+            if (canRunSideBySide(results[d.leader].c, results[d.other].c)) {
+                planned.push_back({d.leader, false, block, d.other, abba});
+                continue;
+            }
+            // Otherwise four half-length runs back to back.
             const Turn a = {d.leader, false, block};
             const Turn b = {d.other, d.other == d.leader, block};
-            const bool abba = shuffler() % 2 == 0;
             for (const Turn& t : {abba ? a : b, abba ? b : a, abba ? b : a, abba ? a : b}) {
                 planned.push_back(t);
             }
@@ -167,7 +177,7 @@ void showProgress() {
     const double elapsed = clockSeconds() - sweepStart;
     double left = 0.0;
     for (const Turn& t : turns) {
-        left += lastRunSeconds[t.result];
+        left += lastRunSeconds[t.result] + (t.partner >= 0 ? lastRunSeconds[t.partner] : 0.0);
     }
     if (roundNumber <= sweep.screeningRounds) {
         // The screening rounds still to come run every case.
@@ -295,6 +305,18 @@ int sweepWithoutWindow() {
     return finishSweep();
 }
 
+// After a case's run: an X error makes it unsupported; its CSV rows and record kept.
+static void keepRun(int index, const std::string& xError) {
+    CaseResult& result = results[index];
+    if (!xError.empty() && result.status != statusUnsupported) {
+        result.status = statusUnsupported;
+        result.detail = xError;
+        dropFigures(result);
+    }
+    caseRows[index] = csvRows(result);
+    caseRecords[index] = recordCaseText(result);
+}
+
 bool runNextCase() {
     if (turns.empty() && !planRound()) {
         return false;
@@ -302,25 +324,33 @@ bool runNextCase() {
     const Turn turn = turns.back();
     turns.pop_back();
     CaseResult& result = results[turn.result];
-    nowDoing(caseLabel(result.c));
-    // A duel's runs are half as long: its block of four costs what two runs of a round would.
-    MeasureOptions options = sweep.measure;
-    if (turn.block != 0) {
-        options.seconds /= 2.0;
-    }
     const double start = clockSeconds();
-    measureRound(result, roundNumber, options, turn.twin, turn.block);
+    if (turn.partner >= 0) {
+        CaseResult& other = results[turn.partner];
+        nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
+        measureDuel(result, other, roundNumber, sweep.measure, turn.block, turn.aFirst);
+    } else {
+        nowDoing(caseLabel(result.c));
+        // A duel's runs one at a time are half as long: its block of four costs what two runs
+        // of a round would.
+        MeasureOptions options = sweep.measure;
+        if (turn.block != 0) {
+            options.seconds /= 2.0;
+        }
+        measureRound(result, roundNumber, options, turn.twin, turn.block);
+    }
     const std::string xError = takeWindowSystemError();
     nowDoing(betweenCases);
     // As a whole run's time, which the rounds' estimates count in.
-    lastRunSeconds[turn.result] = (clockSeconds() - start) * (turn.block != 0 ? 2.0 : 1.0);
-    if (!xError.empty() && result.status != statusUnsupported) {
-        result.status = statusUnsupported;
-        result.detail = xError;
-        dropFigures(result);
+    const double seconds = clockSeconds() - start;
+    if (turn.partner >= 0) {
+        lastRunSeconds[turn.result] = seconds / 2.0;
+        lastRunSeconds[turn.partner] = seconds / 2.0;
+        keepRun(turn.partner, xError);
+    } else {
+        lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
     }
-    caseRows[turn.result] = csvRows(result);
-    caseRecords[turn.result] = recordCaseText(result);
+    keepRun(turn.result, xError);
     if (turns.empty() || clockSeconds() - lastWrite > writeSpacing * writeSeconds) {
         writeFiles();
     } else {

@@ -477,6 +477,25 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     EXPECT_EQ(duels, (std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {0, 3}}));
 }
 
+// After the first screening round only a gap no busy spell makes puts a case out, and the next
+// screening rounds run every case still in play, and those no question asks about.
+TEST(SweepAnswer, afterOneRoundOnlyAFarGapPutsACaseOut) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.001}),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0035}), // 3.5 times: out
+        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, {0.0025}),  // 2.5 times: in
+        madeUp(sourceBack, "bgr", methodSync, 64, statusGood, {0.01}),     // in no question
+    };
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(verdictOf(a, 1), verdictOut);
+    EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
+    EXPECT_TRUE(stillInPlay(answers, 0));
+    EXPECT_FALSE(stillInPlay(answers, 1));
+    EXPECT_TRUE(stillInPlay(answers, 2));
+    EXPECT_TRUE(stillInPlay(answers, 3));
+}
+
 TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
@@ -566,10 +585,11 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
         double factor;
         Verdict verdict; // against the leader, case 0
     };
+    // The leader against itself strays to 1.035 (and 0.97): the duels' cut is 1.05 times that.
     const Row rows[] = {
         {1.02, verdictWithin}, // 2 % slower: as fast
-        {1.12, verdictSlower}, // 12 % slower in every duel
-        {1.08, verdictSlower}, // past the margin by 3 %, in every duel
+        {1.12, verdictOut},    // 12 % slower in every duel: past the cut, out of the running
+        {1.08, verdictSlower}, // past the margin by 3 %, in every duel, within the cut
         {1.00, verdictWithin}, // the leader's equal
     };
     std::vector<CaseResult> results = {
@@ -592,10 +612,11 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
             addRun(results[i + 1], round, block, at(rows[i].factor, 0));
             addRun(results[0], round, block, at(1.0, 1));
         }
-        ++block; // the leader against itself
+        ++block; // the leader against itself, which strays by a few per cent
+        const double stray = round % 2 == 0 ? 1.035 : 0.97;
         addRun(results[0], round, block, at(1.0, 0));
-        addRun(results[0], round, block, at(1.0, 1), true);
-        addRun(results[0], round, block, at(1.0, 0), true);
+        addRun(results[0], round, block, at(1.0, 1) * stray, true);
+        addRun(results[0], round, block, at(1.0, 0) * stray, true);
         addRun(results[0], round, block, at(1.0, 1));
     }
     // The screening rounds alone: the drift between the cases' runs hides every difference.
@@ -625,10 +646,11 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     }
     EXPECT_TRUE(a.settled);
     EXPECT_EQ(a.rounds, 13);
-    // The A/A band, a ratio a block: the wobble only, not the drift.
+    // The A/A band, a ratio a block: the stray only, not the drift.
     ASSERT_EQ(a.noiseRatios.size(), 10u);
-    EXPECT_GT(a.noise.low, 0.98);
-    EXPECT_LT(a.noise.high, 1.02);
+    EXPECT_NEAR(a.noise.low, 0.97, 1e-9);
+    EXPECT_NEAR(a.noise.high, 1.035, 1e-9);
+    EXPECT_NEAR(a.cut, 1.05 * 1.035, 1e-9);
     EXPECT_FALSE(a.tooNoisy);
 
     // A case faster by more than the margin in its duels leads, though the leader's median was
@@ -642,7 +664,47 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     const std::vector<QuestionAnswer> led = answerOf(results, 3);
     const QuestionAnswer& b = latencyOf(led);
     EXPECT_EQ(b.fastest, 4);
-    EXPECT_EQ(verdictOf(b, 0), verdictSlower);
+    EXPECT_FALSE(isTied(b.others[0])) << verdictNames[verdictOf(b, 0)];
+}
+
+// The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
+// running when the leader against itself stays within a few per cent, and stays in (to be tested
+// against the margin) on a machine where the same case strays by a quarter from itself.
+TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
+    struct Row {
+        double stray; // the A/A ratio's swing either way
+        int duels;
+        Verdict verdict;
+    };
+    const Row rows[] = {
+        {1.02, 3, verdictOut},       // cut 1.07: out after three duels
+        {1.02, 2, verdictUndecided}, // two duels: all past twice the cut of the rounds, no
+        {1.25, 3, verdictUndecided}, // cut 1.31: in, and three duels decide nothing yet
+        {1.25, 10, verdictSlower},   // in, and shown slower than the margin
+        {1.60, 10, verdictSlower},   // a band past the rounds' cut: that cut, 1.5, holds
+    };
+    for (const Row& row : rows) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.001, 0.001, 0.001}),
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0011, 0.0012, 0.0011})};
+        int block = 0;
+        for (int round = 4; round < 4 + std::max(row.duels, 3); ++round) {
+            const double stray = round % 2 == 0 ? row.stray : 1.0 / row.stray;
+            if (round < 4 + row.duels) {
+                ++block;
+                addRun(results[0], round, block, 0.001);
+                addRun(results[1], round, block, 0.0012);
+            }
+            ++block;
+            addRun(results[0], round, block, 0.001);
+            addRun(results[0], round, block, 0.001 * stray, true);
+        }
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        EXPECT_EQ(a.fastest, 0);
+        EXPECT_EQ(verdictOf(a, 1), row.verdict)
+            << "stray " << row.stray << ", " << row.duels << " duels, cut " << a.cut;
+    }
 }
 
 TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
