@@ -27,14 +27,16 @@ static const double defaultBudget = 225.0;
 static const double quickBudget = 20.0;
 
 static std::string ruleText() {
-    char text[1400];
+    char text[2000];
     std::snprintf(text, sizeof text,
                   "The first rounds (--repeat) run every case once, in a new shuffled order "
                   "each round. After them each undecided case runs side by side with the fastest "
-                  "it is judged against: blocks of four half-length runs back to back, ABBA or "
-                  "BAAB, the blocks shuffled, one ratio a block; the fastest also runs a block "
-                  "against itself (the A/A band printed with the answer). A case whose ratio is "
-                  "past %.1f times the fastest's in three quarters of its pairs is out; the "
+                  "it is judged against: both made at once, then timed in slices of whole frames "
+                  "in the order ABBA repeated, one ratio a block, the blocks shuffled; the "
+                  "fastest also runs a block against itself (the A/A band printed with the "
+                  "answer). A case whose ratio is past %.1f times the fastest's in three quarters "
+                  "of its pairs is out (after one or two rounds: past twice that in all; in "
+                  "duels: past the margin beyond the widest A/A ratio, when that is closer); the "
                   "others go on until each question is settled or the budget ends. A case is as "
                   "fast when shown within %.0f %% of the fastest and slower when shown slower by "
                   "more: Wilcoxon's signed-rank test, one-sided, on its ratios to the fastest, "

@@ -5,6 +5,8 @@
 #include "sweep/output.h"
 #include "sweep/pattern.h"
 
+#include "stats/stats.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -764,8 +766,9 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
             frames[k] =
                 std::max(1LL, std::llround(options.seconds / slices / std::max(perFrame[k], 1e-9)));
         }
-        double seconds[2] = {0.0, 0.0};
-        double blocked[2] = {0.0, 0.0};
+        // Each slice's time and blocked time a read, per case.
+        std::vector<double> seconds[2];
+        std::vector<double> blocked[2];
         long long reads[2] = {0, 0};
         const int first = aFirst ? 0 : 1;
         for (int s = 0; s < 2 * slices; ++s) {
@@ -781,8 +784,9 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
             }
             // The slice's reads finished within it: a ring's are not left to the other case's time.
             glFinish();
-            seconds[k] += clockSeconds() - start;
-            blocked[k] += run.blocked;
+            const double n = static_cast<double>(frames[k]);
+            seconds[k].push_back((clockSeconds() - start) / n);
+            blocked[k].push_back(run.blocked / n);
             reads[k] += frames[k];
             const std::string problem = glProblem();
             if (!problem.empty()) {
@@ -794,8 +798,10 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
             Timed timed;
             timed.reads = reads[k];
-            timed.secondsPerRead = seconds[k] / static_cast<double>(reads[k]);
-            timed.blockedPerRead = blocked[k] / static_cast<double>(reads[k]);
+            // The median slice: a stall of the scheduler (a rasterizer thread waiting for a core
+            // another program holds) moves one slice, not the block.
+            timed.secondsPerRead = medianOf(seconds[k]);
+            timed.blockedPerRead = medianOf(blocked[k]);
             keepFigures(*results[k], round, twin && k == 1, block, timed);
         }
         for (int k = 0; k < 2; ++k) {
