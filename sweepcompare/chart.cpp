@@ -104,8 +104,8 @@ Mark caseMark(const Cell& base, const Change& change, const Cell& cell) {
 }
 
 std::string statusText(const Row& row, std::size_t r) {
-    return std::string(caseStatusNames[row.cells[0].status]) + " \u2192 " +
-           caseStatusNames[row.cells[r].status];
+    return std::string(recordStatusNames[row.cells[0].status]) + " \u2192 " +
+           recordStatusNames[row.cells[r].status];
 }
 
 double lowest(const Line& line) {
