@@ -16,10 +16,11 @@ Record shownRecord(const std::string& file, SweepRecord& read) {
     record.version = e.version;
     record.platform = e.platform;
     // As in reports: an implementation that answers with an empty string keeps a name.
-    for (const auto& [field, name] : {std::pair<std::string*, const char*>{&record.vendor, "vendor"},
-                                      {&record.renderer, "renderer"},
-                                      {&record.version, "version"},
-                                      {&record.platform, "platform"}}) {
+    for (const auto& [field, name] :
+         {std::pair<std::string*, const char*>{&record.vendor, "vendor"},
+          {&record.renderer, "renderer"},
+          {&record.version, "version"},
+          {&record.platform, "platform"}}) {
         if (field->empty()) {
             *field = std::string("(empty ") + name + ")";
         }

@@ -31,16 +31,16 @@ std::vector<RecordFit> pathFitsOf(const std::vector<RecordCase>& cases,
             c.seconds.empty()) {
             continue;
         }
-        const std::size_t at = static_cast<std::size_t>(
-            std::find(order.begin(), order.end(), c.path) - order.begin());
+        const std::size_t at =
+            static_cast<std::size_t>(std::find(order.begin(), order.end(), c.path) - order.begin());
         if (at == order.size()) {
             order.push_back(c.path);
             members.emplace_back();
         }
         std::vector<const RecordCase*>& path = members[at];
         // The same size with another pack alignment: the first stands for it.
-        const bool sideTaken = std::any_of(path.begin(), path.end(),
-                                           [&](const RecordCase* m) { return m->width == c.width; });
+        const bool sideTaken = std::any_of(
+            path.begin(), path.end(), [&](const RecordCase* m) { return m->width == c.width; });
         if (!sideTaken) {
             path.push_back(&c);
         }
@@ -165,15 +165,9 @@ json answerJson(const RecordAnswer& a) {
                           {"p_slower", c.pSlower},
                           {"p_within", c.pWithin}});
     }
-    return {{"question", a.question},
-            {"load", a.load},
-            {"size", a.size},
-            {"image", orNull(a.image)},
-            {"fastest", a.fastest},
-            {"tied", a.tied},
-            {"settled", a.settled},
-            {"rounds", a.rounds},
-            {"undecided", a.undecided},
+    return {{"question", a.question},   {"load", a.load},       {"size", a.size},
+            {"image", orNull(a.image)}, {"fastest", a.fastest}, {"tied", a.tied},
+            {"settled", a.settled},     {"rounds", a.rounds},   {"undecided", a.undecided},
             {"others", others}};
 }
 
@@ -193,9 +187,14 @@ json noiseJson(const RecordNoise& n) {
 }
 
 json effectJson(const RecordEffect& e) {
-    return {{"factor", e.factor}, {"level", e.level}, {"against", e.against},
-            {"ratio", e.ratio},   {"low", e.low},     {"high", e.high},
-            {"n", e.n},           {"no_difference", e.noDifference}};
+    return {{"factor", e.factor},
+            {"level", e.level},
+            {"against", e.against},
+            {"ratio", e.ratio},
+            {"low", e.low},
+            {"high", e.high},
+            {"n", e.n},
+            {"no_difference", e.noDifference}};
 }
 
 // Null where the slope gives no bandwidth.
@@ -385,8 +384,8 @@ bool readText(Reader& in, const json& object, const char* key, const std::string
     return true;
 }
 
-bool readBool(Reader& in, const json& object, const char* key, const std::string& where,
-              bool& out, bool required = true) {
+bool readBool(Reader& in, const json& object, const char* key, const std::string& where, bool& out,
+              bool required = true) {
     const json* value = member(object, key);
     if (value == nullptr && !required) {
         return true;
@@ -400,8 +399,8 @@ bool readBool(Reader& in, const json& object, const char* key, const std::string
 
 bool isWhole(const json* value, double low, double high) {
     return value != nullptr && value->is_number() &&
-           std::floor(value->get<double>()) == value->get<double>() && value->get<double>() >= low &&
-           value->get<double>() <= high;
+           std::floor(value->get<double>()) == value->get<double>() &&
+           value->get<double>() >= low && value->get<double>() <= high;
 }
 
 bool readInt(Reader& in, const json& object, const char* key, const std::string& where, int low,
@@ -495,8 +494,8 @@ bool readStrings(Reader& in, const json& object, const char* key, const std::str
     }
     for (const json& x : *value) {
         if (!x.is_string() || hasControlCharacter(x.get_ref<const std::string&>())) {
-            return in.fail("a string without control characters",
-                           placeOf(where, key, out.size()), describe(&x));
+            return in.fail("a string without control characters", placeOf(where, key, out.size()),
+                           describe(&x));
         }
         out.push_back(x.get_ref<const std::string&>());
     }
@@ -659,8 +658,9 @@ bool readFit(Reader& in, const json& value, const std::string& where, RecordFit&
         return false;
     }
     // A fixed cost and a slope may be below zero: the fit's, as the sweep found it.
-    for (const auto& [key, out] : {std::pair<const char*, double*>{"fixed_seconds", &f.fixedSeconds},
-                                   {"seconds_per_pixel", &f.secondsPerPixel}}) {
+    for (const auto& [key, out] :
+         {std::pair<const char*, double*>{"fixed_seconds", &f.fixedSeconds},
+          {"seconds_per_pixel", &f.secondsPerPixel}}) {
         const json* x = member(value, key);
         if (x == nullptr || !x->is_number() || !std::isfinite(x->get<double>())) {
             return in.fail("a number", placeOf(where, key), describe(x));
@@ -698,11 +698,15 @@ bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
         return in.fail("a whole number of zero or more", placeOf(where, "seed"), describe(seed));
     }
     e.seed = seed != nullptr && seed->is_number_unsigned() ? seed->get<std::uint64_t>() : 0;
-    const std::pair<const char*, std::string*> given[] = {
-        {"sources", &e.sources}, {"formats", &e.formats}, {"methods", &e.methods},
-        {"sizes", &e.sizes},     {"loads", &e.loads},     {"date", &e.date},
-        {"program_version", &e.programVersion},           {"for", &e.forFrame},
-        {"tie_test", &e.tieTest}};
+    const std::pair<const char*, std::string*> given[] = {{"sources", &e.sources},
+                                                          {"formats", &e.formats},
+                                                          {"methods", &e.methods},
+                                                          {"sizes", &e.sizes},
+                                                          {"loads", &e.loads},
+                                                          {"date", &e.date},
+                                                          {"program_version", &e.programVersion},
+                                                          {"for", &e.forFrame},
+                                                          {"tie_test", &e.tieTest}};
     for (const auto& [key, out] : given) {
         if (!readText(in, object, key, where, *out)) {
             return false;

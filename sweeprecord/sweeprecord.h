@@ -21,8 +21,8 @@ extern const char* const recordVerdictNames[];
 // What was measured and how the grid was shaped, as the record holds it.
 struct RecordEnvironment {
     std::string vendor, renderer, version;
-    std::string platform; // "glx", "wgl", "egl-device" or "egl-surfaceless"
-    std::string device;   // "software" or a DRM node; "" (null) where the window system chose
+    std::string platform;  // "glx", "wgl", "egl-device" or "egl-surfaceless"
+    std::string device;    // "software" or a DRM node; "" (null) where the window system chose
     int deviceNumber = -1; // on egl-device; -1 (null) elsewhere
     bool direct = true;
     std::string date;
