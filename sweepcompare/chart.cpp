@@ -2,7 +2,6 @@
 // interval, slowest first; for more, each path's change in each record against the first.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/series.h"
 #include "textout/textout.h"
 
 #include <algorithm>

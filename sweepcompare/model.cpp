@@ -3,7 +3,7 @@
 // filter, the threshold and the order of the rows.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/reader.h"
+#include "textout/textout.h"
 
 #include <algorithm>
 #include <cctype>

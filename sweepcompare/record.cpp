@@ -2,6 +2,8 @@
 // tables show.
 #include "sweepcompare/sweepcompare.h"
 
+#include "textout/textout.h"
+
 #include <fstream>
 
 namespace {

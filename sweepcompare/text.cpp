@@ -2,8 +2,6 @@
 // the one model.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/series.h"
-#include "compare/table.h"
 #include "textout/textout.h"
 
 #include <algorithm>
