@@ -22,7 +22,7 @@ static_assert(static_cast<int>(verdictWithin) == recordWithin &&
 namespace {
 
 // The enum's name as the CSV writes it, without the preferred mark.
-std::string part(const Case& c, bool type) {
+std::string halfOfLabel(const Case& c, bool type) {
     std::string label = formatLabel(c.format);
     const std::size_t slash = label.find('/');
     if (slash == std::string::npos) {
@@ -82,8 +82,8 @@ RecordCase recordCaseOf(const CaseResult& result) {
     r.name = caseLabel(c);
     r.path = pathLabel(c);
     r.source = sourceNames[c.source];
-    r.format = part(c, false);
-    r.type = part(c, true);
+    r.format = halfOfLabel(c, false);
+    r.type = halfOfLabel(c, true);
     r.preferred = c.format == preferredFormat;
     r.method = methodTable[c.method].name;
     r.width = c.width;

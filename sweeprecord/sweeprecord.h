@@ -141,7 +141,7 @@ struct SweepRecord {
 // The fits of the paths measured at four square sizes or more, in the order each path first
 // appears: each path's ok square cases with figures, one per size (the first in the list), each
 // point weighted by the inverse square of its time so that small sizes' microseconds count as
-// much as large ones' milliseconds. `chosen`, when not empty, says which cases take part.
+// much as large ones' milliseconds. `chosen`, when not empty, says which cases are fitted.
 std::vector<RecordFit> pathFitsOf(const std::vector<RecordCase>& cases,
                                   const std::vector<bool>& chosen = {});
 
