@@ -14,19 +14,16 @@ xservers=()
 trap 'kill "${xservers[@]}" 2>/dev/null || true; [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
       rm -rf "$out"' EXIT
 
-# Starts Xvfb with the given options; prints its display.
-startX() {
-  local pid display
-  exec 3< <(Xvfb -displayfd 1 -nolisten tcp "$@" 2>/dev/null & echo "pid $!")
-  read -r _ pid <&3
-  read -r display <&3
-  exec 3<&-
-  xservers+=("$pid")
-  echo ":$display"
-}
-# Indirect GLX must be allowed by the server; the other paths do not mind it.
-screen24=$(startX -screen 0 1024x768x24 +iglx)
-screen16=$(startX -screen 0 1024x768x16)
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
+# Indirect GLX must be allowed by the server; the other paths do not mind it. Started here, not in
+# a subshell, so that the trap knows the servers.
+startXvfb -screen 0 1024x768x24 +iglx
+xservers+=("$xvfb")
+screen24=$display
+startXvfb -screen 0 1024x768x16
+xservers+=("$xvfb")
+screen16=$display
 # Mesa's Vulkan loader wants a runtime folder of its own.
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -19,10 +19,10 @@ out=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
       rm -rf "$out"' EXIT
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r display <&3
-export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
+startXvfb -screen 0 1024x768x24
+export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
 
 elapsedSince() {
   awk -v start="$1" -v now="$(date +%s.%N)" 'BEGIN { print now - start }'

@@ -32,10 +32,10 @@ cp "$build/kestro-sweep" "$out/kestro-sweep"
 busy=
 trap 'kill "$xvfb" $busy 2>/dev/null || true; rm -rf "$out"' EXIT
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r display <&3
-export DISPLAY=":$display"
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
+startXvfb -screen 0 1280x1024x24
+export DISPLAY="$display"
 
 # NAME and the grid's options.
 narrow="--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024"

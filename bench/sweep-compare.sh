@@ -41,10 +41,10 @@ renamed() {
 }
 
 if [ -z "$record" ]; then
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-  read -r _ xvfb <&3
-  read -r display <&3
-  export DISPLAY=":$display"
+  # shellcheck source=xvfb.sh
+  source "$top/bench/xvfb.sh"
+  startXvfb -screen 0 1280x1024x24
+  export DISPLAY="$display"
   times=()
   for run in 1 2 3 4; do
     start=$(date +%s)

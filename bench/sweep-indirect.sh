@@ -14,20 +14,18 @@ out=$(mktemp -d)
 cp "$top/build/kestro-sweep" "$out/kestro-sweep"
 "$top/bench/busy-core.sh" &
 busy=$!
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
 xvfb=
 trap 'kill "$busy" $xvfb 2>/dev/null || true; rm -rf "$out"' EXIT
 
 declare -A ended
 longest=0
 for run in $(seq 1 "$runs"); do
-  exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp +iglx 2>/dev/null &
-    echo "pid $!")
-  read -r _ xvfb <&3
-  read -r display <&3
-  exec 3<&-
+  startXvfb -screen 0 1024x768x24 +iglx
   start=$(date +%s%N)
   status=0
-  (cd "$out" && DISPLAY=":$display" LIBGL_ALWAYS_INDIRECT=1 LIBGL_ALWAYS_SOFTWARE=1 \
+  (cd "$out" && DISPLAY="$display" LIBGL_ALWAYS_INDIRECT=1 LIBGL_ALWAYS_SOFTWARE=1 \
     timeout 600 "$out/kestro-sweep" --quick --budget 10 --json "$out/sweep.json" \
     >"$out/out.txt" 2>"$out/err.txt") || status=$?
   millis=$((($(date +%s%N) - start) / 1000000))

@@ -17,10 +17,10 @@ out=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$out"' EXIT
 
 # The sweep's largest window is 1024 x 1024, inside Wine's window frame too.
-exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r display <&3
-export DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
+startXvfb -screen 0 1600x1200x24
+export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
 export XDG_RUNTIME_DIR="$out/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

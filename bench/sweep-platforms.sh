@@ -18,9 +18,9 @@ build="$top/build"
 out=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$out"' EXIT
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb <&3
-read -r display <&3
+# shellcheck source=xvfb.sh
+source "$top/bench/xvfb.sh"
+startXvfb -screen 0 1280x1024x24
 
 records=()
 for pair in $(seq 1 "$pairs"); do
@@ -28,7 +28,7 @@ for pair in $(seq 1 "$pairs"); do
     json="$out/$platform-$pair.json"
     start=$(date +%s)
     if [ "$platform" = glx ]; then
-      DISPLAY=":$display" LIBGL_ALWAYS_SOFTWARE=1 "$build/kestro-sweep" "${grid[@]}" \
+      DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 "$build/kestro-sweep" "${grid[@]}" \
         --platform glx --json "$json" >/dev/null 2>&1
     else
       env -u DISPLAY "$build/kestro-sweep" "${grid[@]}" --platform egl-device --json "$json" \

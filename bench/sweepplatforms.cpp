@@ -1,31 +1,16 @@
 // Compares one source's cases between the sweep records of two platforms (glx and egl-device, say)
 // against the sweeps' own A/A noise band: does where the context comes from change the figures?
 #include "stats/stats.h"
-
-#include <nlohmann/json.hpp>
+#include "sweeprecord/sweeprecord.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
-
-bool readRecord(const char* path, nlohmann::json& record) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    record = nlohmann::json::parse(text.str(), nullptr, false);
-    if (record.is_discarded() || !record.contains("environment") || !record.contains("cases")) {
-        std::fprintf(stderr, "sweepplatforms: %s is not a sweep record\n", path);
-        return false;
-    }
-    return true;
-}
 
 // The value at fraction `at` of the sorted values, between neighbours.
 double quantile(std::vector<double> values, double at) {
@@ -74,9 +59,9 @@ struct Group {
 } // namespace
 
 // A line per load for the A/A band, a line per load and size for the ratios, then the cases
-// outside the band. nlohmann-json throws only on a record of another shape than the sweep's, and
-// that ends the bench with its message.
-int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+// outside the band. The records are read by the record's owner, which refuses another shape in one
+// line.
+int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: sweepplatforms SOURCE RECORD.json RECORD.json...\n");
         return 2;
@@ -85,34 +70,33 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     std::vector<Platform> platforms;
     // The A/A ratios of time per read (throughput and latency questions), all records pooled.
     std::map<std::string, Band> bands;
-    std::map<std::string, const nlohmann::json*> caseOf;
-    std::vector<nlohmann::json> records(static_cast<std::size_t>(argc - 2));
+    std::map<std::string, const RecordCase*> caseOf;
+    std::vector<SweepRecord> records(static_cast<std::size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
-        nlohmann::json& record = records[static_cast<std::size_t>(i - 2)];
-        if (!readRecord(argv[i], record)) {
+        SweepRecord& record = records[static_cast<std::size_t>(i - 2)];
+        std::string error;
+        if (!loadRecordFile(argv[i], record, error)) {
+            std::fprintf(stderr, "sweepplatforms: %s\n", error.c_str());
             return 2;
         }
-        const nlohmann::json& e = record["environment"];
-        const std::string name = e["platform"];
+        const RecordEnvironment& e = record.environment;
         auto p = std::find_if(platforms.begin(), platforms.end(),
-                              [&](const Platform& q) { return q.name == name; });
+                              [&](const Platform& q) { return q.name == e.platform; });
         if (p == platforms.end()) {
-            platforms.push_back({name, e["renderer"], e["version"], e["date"], 0, {}});
+            platforms.push_back({e.platform, e.renderer, e.version, e.date, 0, {}});
             p = platforms.end() - 1;
         }
         ++p->records;
-        for (const nlohmann::json& c : record["cases"]) {
-            if (c["source"] == source && c["status"] == "ok" && !c["seconds_per_read"].empty()) {
-                p->seconds[c["name"]].push_back(
-                    medianOf(c["seconds_per_read"].get<std::vector<double>>()));
-                caseOf[c["name"]] = &c;
+        for (const RecordCase& c : record.cases) {
+            if (c.source == source && c.status == recordOk && !c.seconds.empty()) {
+                p->seconds[c.name].push_back(medianOf(c.seconds));
+                caseOf[c.name] = &c;
             }
         }
-        for (const nlohmann::json& b : record["noise"]) {
-            if (b["question"] != "blocked") {
-                for (const nlohmann::json& r : b["ratios"]) {
-                    bands[b["load"]].ratios.push_back(r.get<double>());
-                }
+        for (const RecordNoise& b : record.noise) {
+            if (b.question != "blocked") {
+                bands[b.load].ratios.insert(bands[b.load].ratios.end(), b.ratios.begin(),
+                                            b.ratios.end());
             }
         }
     }
@@ -150,10 +134,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         if (other == second.seconds.end()) {
             continue;
         }
-        const nlohmann::json& c = *caseOf[name];
-        const std::string load = c["load"];
+        const RecordCase& c = *caseOf[name];
+        const std::string& load = c.load;
         const double ratio = medianOf(other->second) / medianOf(times);
-        Group& g = groups[{load, c["width"].get<int>(), c["height"].get<int>()}];
+        Group& g = groups[{load, c.width, c.height}];
         g.ratios.push_back(ratio);
         const Band& band = bands[load];
         const bool inBand = ratio >= band.low() && ratio <= band.high();

@@ -1,6 +1,8 @@
 // Reading benchmark reports: the measurements they hold, whole or ended early.
 #pragma once
 
+#include "textout/textout.h"
+
 #include <string>
 
 // Back buffer RGB, RGBA, BGR, BGRA, then the same from the front buffer.
@@ -34,6 +36,3 @@ bool loadReport(const std::string& path, Report& report, std::string& error);
 const char* bufferName(int index);
 const char* formatName(int index);
 std::string measurementName(int index);
-
-// 8-bit text as UTF-8: valid UTF-8 passes unchanged, anything else is read as Windows-1252.
-std::string utf8Text(const std::string& text);

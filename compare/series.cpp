@@ -121,12 +121,6 @@ std::vector<Series> seriesOfImplementations(const std::vector<Implementation>& i
     return series;
 }
 
-std::string numberText(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string figureText(const Figure& figure, const Figure& first, bool ratio) {
     std::string text;
     if (figure.runs > 0) {

@@ -33,9 +33,6 @@ struct Implementation {
     unsigned int error[measurementCount] = {};
 };
 
-// A figure as the comparison's outputs write it: `format` is one printf conversion of a double.
-std::string numberText(const char* format, double value);
-
 // One series per report, in order.
 std::vector<Series> seriesOfReports(const std::vector<Report>& reports);
 // Adds a report as a run of its implementation (same vendor, renderer and version), new ones in

@@ -43,10 +43,6 @@ std::string withRange(const Spread& s) {
     return figure(s.median) + " (" + figure(s.low) + " to " + figure(s.high) + ")";
 }
 
-bool samePath(const Case& a, const Case& b) {
-    return a.source == b.source && a.format == b.format && a.method == b.method && a.load == b.load;
-}
-
 } // namespace
 
 std::string pathLabel(const Case& c) {
@@ -99,7 +95,7 @@ std::string caseLine(const CaseResult& result) {
                 padded("blocked " + printed("%.0f", 100.0 * f.blockedShare) + "%", 13) +
                 padded("memcpy " + share(f.memcpyShare), 13);
     }
-    line += statusNames[result.status];
+    line += recordStatusNames[result.status];
     if (!result.detail.empty()) {
         line += ": " + result.detail;
     } else if (result.status == statusGood && methodTable[c.method].asynchronous &&
@@ -112,58 +108,6 @@ std::string caseLine(const CaseResult& result) {
 std::string progressText(int round, int done, int inPlay, double secondsLeft) {
     return "round " + std::to_string(round) + ", case " + std::to_string(done) + " of " +
            std::to_string(inPlay) + " in play, about " + printed("%.0f", secondsLeft) + " s left";
-}
-
-std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
-    std::vector<PathFit> fits;
-    std::vector<bool> used(results.size(), false);
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        if (used[i]) {
-            continue;
-        }
-        // The square sizes of this path, checked good, one figure per size.
-        std::vector<const CaseResult*> members;
-        for (std::size_t j = i; j < results.size(); ++j) {
-            const CaseResult& r = results[j];
-            if (samePath(r.c, results[i].c)) {
-                used[j] = true;
-                if (r.status == statusGood && r.c.width == r.c.height) {
-                    members.push_back(&r);
-                }
-            }
-        }
-        std::sort(members.begin(), members.end(),
-                  [](const CaseResult* a, const CaseResult* b) { return a->c.width < b->c.width; });
-        PathFit path;
-        std::vector<double> pixels;
-        std::vector<double> seconds;
-        for (const CaseResult* r : members) {
-            if (!path.sides.empty() && path.sides.back() == r->c.width) {
-                continue; // the same size with another pack alignment
-            }
-            const Figures f = figuresOf(*r);
-            path.sides.push_back(r->c.width);
-            path.mpix.push_back(f.mpix.median);
-            pixels.push_back(static_cast<double>(r->c.width) * r->c.height);
-            seconds.push_back(f.microsPerRead.median / 1e6);
-            path.memcpyBytesPerSecond = r->memcpyBytesPerSecond;
-        }
-        if (path.sides.size() < 4) {
-            continue;
-        }
-        path.label = pathLabel(results[i].c);
-        path.bytesPerPixel = pixelFormats[results[i].c.format].bytesPerPixel;
-        // Relative errors: the small sizes' microseconds count as much as the large ones'
-        // milliseconds, which would otherwise decide the fixed cost alone.
-        std::vector<double> weights;
-        weights.reserve(seconds.size());
-        for (const double s : seconds) {
-            weights.push_back(1.0 / (s * s));
-        }
-        path.fit = leastSquares(pixels, seconds, weights);
-        fits.push_back(path);
-    }
-    return fits;
 }
 
 namespace {
@@ -404,7 +348,7 @@ std::string csvRows(const CaseResult& r) {
                              "," + type + "," + (c.format == preferredFormat ? "yes" : "no") + "," +
                              methodTable[c.method].name + "," + std::to_string(c.width) + "," +
                              std::to_string(c.height) + "," + std::to_string(c.alignment) + "," +
-                             loadNames[c.load] + "," + statusNames[r.status];
+                             loadNames[c.load] + "," + recordStatusNames[r.status];
     if (r.secondsPerRead.empty()) {
         return lead + ",0,,,,,,," + csvField(r.detail) + ",0\n";
     }

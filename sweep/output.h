@@ -5,6 +5,7 @@
 #include "stats/stats.h"
 #include "sweep/answer.h"
 #include "sweep/measure.h"
+#include "sweeprecord/sweeprecord.h"
 
 #include <cstdint>
 #include <string>
@@ -62,7 +63,8 @@ struct PathFit {
     std::vector<double> sides, mpix;   // square sizes and their median Mpix/s, by size
     double memcpyBytesPerSecond = 0.0; // at the largest size
 };
-// Paths measured and checked at four sizes or more, in the order they were first run.
+// Paths measured and checked at four sizes or more, in the order they were first run: the record
+// owner's fits (pathFitsOf), which the record holds too.
 std::vector<PathFit> pathFits(const std::vector<CaseResult>& results);
 
 // The answer: for whole-frame throughput (the largest size), the lowest time per 256 x 256 read
@@ -83,7 +85,10 @@ std::string csvRows(const CaseResult& result);
 // strong and labelled, the others thin.
 std::string sweepSvg(const std::vector<CaseResult>& results,
                      const std::vector<QuestionAnswer>& answers, const Environment& environment);
-// The JSON record: environment, cases with their figures per round, the A/A band and answer.
+// A case as the record holds it.
+RecordCase recordCaseOf(const CaseResult& result);
+// The JSON record: environment, cases with their figures per round, the A/A band, answer,
+// effects and fits, written by the record's owner (sweeprecord/).
 std::string recordJson(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, const Environment& environment,
                        int roundsRun);

@@ -1,17 +1,28 @@
-// The JSON record of a sweep, for other programs to read: environment, cases with their figures
-// per round, the A/A band and the answer.
+// The sweep's results in the record's terms: its cases, answer, effects and fits filled into the
+// record owner's types, which write the JSON.
 #include "sweep/output.h"
 
 #include "sweep/effects.h"
-
-#include <nlohmann/json.hpp>
+#include "sweeprecord/sweeprecord.h"
 
 #include <string>
+
+// The record's names are taken by the sweep's enums' values.
+static_assert(static_cast<int>(statusGood) == recordOk &&
+                  static_cast<int>(statusWrong) == recordWrong &&
+                  static_cast<int>(statusUndefined) == recordUndefined &&
+                  static_cast<int>(statusUnsupported) == recordUnsupported,
+              "the sweep's statuses in the record's order");
+static_assert(static_cast<int>(verdictWithin) == recordWithin &&
+                  static_cast<int>(verdictUndecided) == recordUndecided &&
+                  static_cast<int>(verdictSlower) == recordSlower &&
+                  static_cast<int>(verdictOut) == recordOut,
+              "the answer's verdicts in the record's order");
 
 namespace {
 
 // The enum's name as the CSV writes it, without the preferred mark.
-std::string part(const Case& c, bool type) {
+std::string halfOfLabel(const Case& c, bool type) {
     std::string label = formatLabel(c.format);
     const std::size_t slash = label.find('/');
     if (slash == std::string::npos) {
@@ -22,100 +33,83 @@ std::string part(const Case& c, bool type) {
     return text;
 }
 
-nlohmann::json environmentJson(const Environment& e) {
-    auto orGrid = [](const std::string& given) {
-        return given.empty() ? nlohmann::json("grid") : nlohmann::json(given);
-    };
-    // Null where the window system chose the device.
-    const nlohmann::json device = e.device.empty() ? nlohmann::json() : nlohmann::json(e.device);
-    const nlohmann::json deviceNumber =
-        e.deviceNumber < 0 ? nlohmann::json() : nlohmann::json(e.deviceNumber);
-    return {
-        {"vendor", e.vendor},
-        {"renderer", e.renderer},
-        {"version", e.version},
-        {"platform", e.platform},
-        {"device", device},
-        {"device_number", deviceNumber},
-        {"direct", e.direct},
-        {"date", e.date},
-        {"program_version", e.programVersion},
-        {"seed", e.seed},
-        {"quick", e.quick},
-        {"sources", orGrid(e.sources)},
-        {"formats", orGrid(e.formats)},
-        {"methods", orGrid(e.methods)},
-        {"sizes", orGrid(e.sizes)},
-        {"loads", orGrid(e.loads)},
-        {"cases", e.cases},
-        {"screening_rounds", e.screeningRounds},
-        {"seconds_per_round", e.secondsPerRound},
-        {"budget_seconds", e.budget},
-        {"for", e.forFrame.empty() ? nlohmann::json() : nlohmann::json(e.forFrame)},
-        {"fps", e.fps > 0.0 ? nlohmann::json(e.fps) : nlohmann::json()},
-        {"tie_margin", tieMargin},
-        {"significance_level", significanceLevel},
-        {"tie_test", "Wilcoxon signed-rank on per-round log ratios, one-sided, Holm-corrected"},
-    };
+RecordEnvironment environmentOf(const Environment& e) {
+    auto orGrid = [](const std::string& given) { return given.empty() ? "grid" : given; };
+    RecordEnvironment r;
+    r.vendor = e.vendor;
+    r.renderer = e.renderer;
+    r.version = e.version;
+    r.platform = e.platform;
+    r.device = e.device;
+    r.deviceNumber = e.deviceNumber;
+    r.direct = e.direct;
+    r.date = e.date;
+    r.programVersion = e.programVersion;
+    r.seed = e.seed;
+    r.quick = e.quick;
+    r.sources = orGrid(e.sources);
+    r.formats = orGrid(e.formats);
+    r.methods = orGrid(e.methods);
+    r.sizes = orGrid(e.sizes);
+    r.loads = orGrid(e.loads);
+    r.cases = e.cases;
+    r.screeningRounds = e.screeningRounds;
+    r.secondsPerRound = e.secondsPerRound;
+    r.budgetSeconds = e.budget;
+    r.forFrame = e.forFrame;
+    r.fps = e.fps;
+    r.tieMargin = tieMargin;
+    r.significanceLevel = significanceLevel;
+    r.tieTest = "Wilcoxon signed-rank on per-round log ratios, one-sided, Holm-corrected";
+    return r;
 }
 
-nlohmann::json caseJson(const CaseResult& r) {
-    const Case& c = r.c;
-    const double pixels = static_cast<double>(c.width) * c.height;
-    nlohmann::json mpix = nlohmann::json::array();
-    for (const double s : r.secondsPerRead) {
-        mpix.push_back(pixels / s / 1e6);
+std::vector<RecordCase> recordCasesOf(const std::vector<CaseResult>& results) {
+    std::vector<RecordCase> cases;
+    cases.reserve(results.size());
+    for (const CaseResult& r : results) {
+        cases.push_back(recordCaseOf(r));
     }
-    nlohmann::json blockedShare = nlohmann::json::array();
-    for (std::size_t i = 0; i < r.secondsPerRead.size(); ++i) {
-        blockedShare.push_back(r.blockedPerRead[i] / r.secondsPerRead[i]);
-    }
-    return {
-        {"name", caseLabel(c)},
-        {"path", pathLabel(c)},
-        {"source", sourceNames[c.source]},
-        {"format", part(c, false)},
-        {"type", part(c, true)},
-        {"preferred", c.format == preferredFormat},
-        {"method", methodTable[c.method].name},
-        {"width", c.width},
-        {"height", c.height},
-        {"alignment", c.alignment},
-        {"load", loadNames[c.load]},
-        {"bytes_per_pixel", pixelFormats[c.format].bytesPerPixel},
-        {"status", statusNames[r.status]},
-        {"detail", r.detail},
-        {"rounds", r.rounds},
-        {"blocks", r.blocks},
-        {"reads", r.reads},
-        {"mpix_per_s", mpix},
-        {"seconds_per_read", r.secondsPerRead},
-        {"blocked_seconds_per_read", r.blockedPerRead},
-        {"blocked_share", blockedShare},
-        {"memcpy_bytes_per_s", r.memcpyBytesPerSecond},
-    };
-}
-
-// GL strings need not be UTF-8: bytes that are not become U+FFFD rather than an error.
-std::string dumped(const nlohmann::json& value) {
-    return value.dump(1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return cases;
 }
 
 } // namespace
 
+RecordCase recordCaseOf(const CaseResult& result) {
+    const Case& c = result.c;
+    const double pixels = static_cast<double>(c.width) * c.height;
+    RecordCase r;
+    r.name = caseLabel(c);
+    r.path = pathLabel(c);
+    r.source = sourceNames[c.source];
+    r.format = halfOfLabel(c, false);
+    r.type = halfOfLabel(c, true);
+    r.preferred = c.format == preferredFormat;
+    r.method = methodTable[c.method].name;
+    r.width = c.width;
+    r.height = c.height;
+    r.alignment = c.alignment;
+    r.load = loadNames[c.load];
+    r.bytesPerPixel = pixelFormats[c.format].bytesPerPixel;
+    r.status = result.status;
+    r.detail = result.detail;
+    r.rounds = result.rounds;
+    r.blocks = result.blocks;
+    r.reads = result.reads;
+    r.seconds = result.secondsPerRead;
+    r.blockedSeconds = result.blockedPerRead;
+    r.mpix.reserve(result.secondsPerRead.size());
+    r.blockedShare.reserve(result.secondsPerRead.size());
+    for (std::size_t i = 0; i < result.secondsPerRead.size(); ++i) {
+        r.mpix.push_back(pixels / result.secondsPerRead[i] / 1e6);
+        r.blockedShare.push_back(result.blockedPerRead[i] / result.secondsPerRead[i]);
+    }
+    r.memcpyBytesPerSecond = result.memcpyBytesPerSecond;
+    return r;
+}
+
 std::string recordCaseText(const CaseResult& result) {
-    if (!hasRun(result)) {
-        return "";
-    }
-    // Indented as the record's list of cases holds it.
-    std::string text = "  ";
-    for (const char c : dumped(caseJson(result))) {
-        text += c;
-        if (c == '\n') {
-            text += "  ";
-        }
-    }
-    return text;
+    return hasRun(result) ? recordCaseText(recordCaseOf(result)) : "";
 }
 
 std::string recordJson(const std::vector<CaseResult>& results,
@@ -132,83 +126,67 @@ std::string recordJson(const std::vector<CaseResult>& results,
 std::string recordJson(const std::vector<CaseResult>& results,
                        const std::vector<QuestionAnswer>& answers, const Environment& environment,
                        int roundsRun, const std::vector<std::string>& caseTexts) {
-    nlohmann::json record;
-    record["environment"] = environmentJson(environment);
-    record["rounds_run"] = roundsRun;
-    nlohmann::json noise = nlohmann::json::array();
-    nlohmann::json answer = nlohmann::json::array();
-    auto name = [&](int index) {
-        const Case& c = results[index].c;
-        return caseLabel(c);
-    };
+    SweepRecord record;
+    record.formatVersion = recordFormatVersion;
+    record.environment = environmentOf(environment);
+    record.roundsRun = roundsRun;
+    auto name = [&](int index) { return caseLabel(results[index].c); };
+    record.answers.reserve(answers.size());
+    record.noise.reserve(answers.size());
     for (const QuestionAnswer& a : answers) {
-        const std::string size = std::to_string(a.width) + "x" + std::to_string(a.height);
-        nlohmann::json tied = nlohmann::json::array();
-        nlohmann::json undecided = nlohmann::json::array();
-        nlohmann::json others = nlohmann::json::array();
+        RecordAnswer answer;
+        answer.question = questionKeys[a.question];
+        answer.load = loadNames[a.load];
+        answer.size = std::to_string(a.width) + "x" + std::to_string(a.height);
+        answer.image = a.image != nullptr ? a.image : "";
+        answer.fastest = name(a.fastest);
+        answer.settled = a.settled;
+        answer.rounds = a.rounds;
+        answer.others.reserve(a.others.size());
         for (const Candidate& c : a.others) {
             if (isTied(c)) {
-                tied.push_back(name(c.result));
+                answer.tied.push_back(name(c.result));
             }
             if (c.verdict == verdictUndecided) {
-                undecided.push_back(name(c.result));
+                answer.undecided.push_back(name(c.result));
             }
-            others.push_back({{"name", name(c.result)},
-                              {"verdict", verdictNames[c.verdict]},
-                              {"ratio", c.ratio},
-                              {"shared_rounds", c.sharedRounds},
-                              {"p_slower", c.pSlower},
-                              {"p_within", c.pWithin}});
+            answer.others.push_back(
+                {name(c.result), c.verdict, c.ratio, c.sharedRounds, c.pSlower, c.pWithin});
         }
-        answer.push_back(
-            {{"question", questionKeys[a.question]},
-             {"load", loadNames[a.load]},
-             {"size", size},
-             {"image", a.image != nullptr ? nlohmann::json(a.image) : nlohmann::json()},
-             {"fastest", name(a.fastest)},
-             {"tied", tied},
-             {"settled", a.settled},
-             {"rounds", a.rounds},
-             {"undecided", undecided},
-             {"others", others}});
-        nlohmann::json band = {{"question", questionKeys[a.question]},
-                               {"load", loadNames[a.load]},
-                               {"ratios", a.noiseRatios},
-                               {"too_noisy", a.tooNoisy}};
-        if (!a.noiseRatios.empty()) {
-            band["median"] = a.noise.median;
-            band["low"] = a.noise.low;
-            band["high"] = a.noise.high;
-            band["quarter"] = a.noiseQuarter;
-            band["three_quarters"] = a.noiseThreeQuarters;
-        }
-        noise.push_back(band);
+        record.answers.push_back(std::move(answer));
+        RecordNoise band;
+        band.question = questionKeys[a.question];
+        band.load = loadNames[a.load];
+        band.ratios = a.noiseRatios;
+        band.tooNoisy = a.tooNoisy;
+        band.median = a.noise.median;
+        band.low = a.noise.low;
+        band.high = a.noise.high;
+        band.quarter = a.noiseQuarter;
+        band.threeQuarters = a.noiseThreeQuarters;
+        record.noise.push_back(std::move(band));
     }
-    record["noise"] = noise;
-    record["answer"] = answer;
-    nlohmann::json effects = nlohmann::json::array();
     for (const Effect& e : effectsOf(results)) {
-        effects.push_back({{"factor", e.factor},
-                           {"level", e.level},
-                           {"against", e.against},
-                           {"ratio", e.ratio},
-                           {"low", e.low},
-                           {"high", e.high},
-                           {"n", e.n},
-                           {"no_difference", e.noDifference}});
+        record.effects.push_back(
+            {e.factor, e.level, e.against, e.ratio, e.low, e.high, e.n, e.noDifference});
     }
-    record["effects"] = effects;
-    // The cases come last, each as already written: the object's closing brace gives way to them.
-    std::string text = dumped(record);
-    text.resize(text.size() - 2);
-    text += ",\n \"cases\": [";
-    const char* separator = "\n";
-    for (const std::string& c : caseTexts) {
-        if (!c.empty()) {
-            text += separator + c;
-            separator = ",\n";
-        }
+    record.fits = pathFitsOf(recordCasesOf(results));
+    return recordText(record, caseTexts);
+}
+
+std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
+    std::vector<PathFit> paths;
+    for (const RecordFit& f : pathFitsOf(recordCasesOf(results))) {
+        PathFit p;
+        p.label = f.path;
+        p.bytesPerPixel = f.bytesPerPixel;
+        p.fit.valid = f.valid;
+        p.fit.fixed = f.fixedSeconds;
+        p.fit.slope = f.secondsPerPixel;
+        p.sides.assign(f.sides.begin(), f.sides.end());
+        p.mpix = f.mpix;
+        p.memcpyBytesPerSecond = f.memcpyBytesPerSecond;
+        paths.push_back(std::move(p));
     }
-    text += "\n ]\n}\n";
-    return text;
+    return paths;
 }

@@ -2,7 +2,6 @@
 // interval, slowest first; for more, each path's change in each record against the first.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/series.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -104,8 +103,8 @@ Mark caseMark(const Cell& base, const Change& change, const Cell& cell) {
 }
 
 std::string statusText(const Row& row, std::size_t r) {
-    return std::string(caseStatusNames[row.cells[0].status]) + " \u2192 " +
-           caseStatusNames[row.cells[r].status];
+    return std::string(recordStatusNames[row.cells[0].status]) + " \u2192 " +
+           recordStatusNames[row.cells[r].status];
 }
 
 double lowest(const Line& line) {

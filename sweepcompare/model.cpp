@@ -3,12 +3,14 @@
 // filter, the threshold and the order of the rows.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/reader.h"
+#include "textout/textout.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 const char* const filterKeys =
@@ -75,7 +77,7 @@ bool termHolds(const Row& row, const std::string& key, const std::string& value)
         return dimension(row.shape, key) == value;
     }
     return std::any_of(row.cells.begin(), row.cells.end(), [&](const Cell& cell) {
-        return cell.present && caseStatusNames[cell.status] == value;
+        return cell.present && recordStatusNames[cell.status] == value;
     });
 }
 
@@ -109,7 +111,7 @@ Cell cellOf(const RecordCase& c) {
 }
 
 bool okWithFigures(const Cell& cell) {
-    return cell.present && cell.status == caseOk && !cell.rounds.empty();
+    return cell.present && cell.status == recordOk && !cell.rounds.empty();
 }
 
 Change changeOf(const Cell& base, const Cell& cell) {
@@ -212,56 +214,44 @@ std::vector<AnswerRow> answersOf(const std::vector<Record>& records) {
     return rows;
 }
 
-// The fits of one record's paths, as the sweep makes them: each path's ok square cases, one per
-// side (the first in the record), at four sides or more; time per read against pixels, each
-// point weighted by the inverse square of its time so that the small sizes' microseconds count
-// as much as the large ones' milliseconds.
+// The fits of one record's chosen paths, in the order the paths first appear. A record holds
+// its fits (version 2 on); they are computed here, as the sweep does, only for what no record
+// holds: a version 1 record, a group's gathered rounds, a path the filter keeps only some sizes
+// of.
 std::map<std::string, FitCell> fitsOf(const Record& record, const std::vector<bool>& chosen,
                                       std::vector<std::string>& order) {
-    std::map<std::string, std::vector<const RecordCase*>> paths;
+    std::set<std::string> cut; // paths with a case left out
     for (std::size_t i = 0; i < record.cases.size(); ++i) {
         const RecordCase& c = record.cases[i];
-        if (!chosen[i] || c.status != caseOk || c.width != c.height || c.seconds.empty()) {
-            continue;
-        }
-        std::vector<const RecordCase*>& members = paths[c.path];
-        if (members.empty() && std::find(order.begin(), order.end(), c.path) == order.end()) {
+        if (!chosen[i]) {
+            cut.insert(c.path);
+        } else if (c.status == recordOk && c.width == c.height && !c.seconds.empty() &&
+                   std::find(order.begin(), order.end(), c.path) == order.end()) {
             order.push_back(c.path);
         }
-        const bool sideTaken = std::any_of(members.begin(), members.end(),
-                                           [&](const auto* m) { return m->width == c.width; });
-        if (!sideTaken) {
-            members.push_back(&c);
+    }
+    const bool held = record.hasFits && record.runs <= 1;
+    std::vector<RecordFit> fits;
+    if (held) {
+        std::copy_if(record.fits.begin(), record.fits.end(), std::back_inserter(fits),
+                     [&](const RecordFit& f) { return cut.count(f.path) == 0; });
+    }
+    if (!held || !cut.empty()) {
+        for (RecordFit& f : pathFitsOf(record.cases, chosen)) {
+            if (!held || cut.count(f.path) > 0) {
+                fits.push_back(std::move(f));
+            }
         }
     }
-    const std::size_t fewestSides = 4;
-    std::map<std::string, FitCell> fits;
-    for (auto& [path, members] : paths) {
-        if (members.size() < fewestSides) {
-            continue;
-        }
-        std::stable_sort(members.begin(), members.end(),
-                         [](const auto* a, const auto* b) { return a->width < b->width; });
-        std::vector<double> pixels;
-        std::vector<double> seconds;
-        std::vector<double> weights;
-        for (const RecordCase* m : members) {
-            const double s = medianOf(m->seconds);
-            pixels.push_back(static_cast<double>(m->width) * m->height);
-            seconds.push_back(s);
-            weights.push_back(1.0 / (s * s));
-        }
-        const LineFit line = leastSquares(pixels, seconds, weights);
-        FitCell& cell = fits[path];
-        cell.valid = line.valid;
-        cell.fixedSeconds = line.fixed;
-        if (line.slope > 0.0) {
-            cell.bytesPerSecond = members.back()->bytesPerPixel / line.slope;
-            const double memcpy = members.back()->memcpyBytesPerSecond;
-            cell.memcpyShare = memcpy > 0.0 ? cell.bytesPerSecond / memcpy : 0.0;
-        }
+    std::map<std::string, FitCell> cells;
+    for (const RecordFit& f : fits) {
+        FitCell& cell = cells[f.path];
+        cell.valid = f.valid;
+        cell.fixedSeconds = f.fixedSeconds;
+        cell.bytesPerSecond = f.bytesPerSecond;
+        cell.memcpyShare = f.memcpyShare;
     }
-    return fits;
+    return cells;
 }
 
 // The largest slowdown of a row over the records, for --sort change: the lowest ratio, or
@@ -303,7 +293,7 @@ std::vector<Record> groupedRecords(const std::vector<Record>& records) {
                 continue;
             }
             RecordCase& kept = group.cases[found->second];
-            kept.status = kept.status == caseOk ? c.status : kept.status;
+            kept.status = kept.status == recordOk ? c.status : kept.status;
             kept.mpix.insert(kept.mpix.end(), c.mpix.begin(), c.mpix.end());
             kept.seconds.insert(kept.seconds.end(), c.seconds.begin(), c.seconds.end());
         }

@@ -4,53 +4,24 @@
 #pragma once
 
 #include "stats/stats.h"
+#include "sweeprecord/sweeprecord.h"
 
 #include <string>
 #include <utility>
 #include <vector>
 
-// A case's status, as the record names it: "ok", "wrong", "undefined", "unsupported".
-enum CaseStatus { caseOk, caseWrong, caseUndefined, caseUnsupported, caseStatusCount };
-extern const char* const caseStatusNames[];
-
-// One case of a record, with its figures per round.
-struct RecordCase {
-    std::string name; // unique in its record: "back RGBA/UNSIGNED_BYTE sync 256x256/4 draw"
-    std::string path; // the case without its size: "back RGBA/UNSIGNED_BYTE sync draw"
-    std::string source, format, type, method, load;
-    bool preferred = false;
-    int width = 0;
-    int height = 0;
-    int alignment = 0;
-    int bytesPerPixel = 0;
-    int status = caseOk;
-    std::vector<double> mpix;    // Mpix/s, one figure per round
-    std::vector<double> seconds; // seconds per read, one figure per round
-    double memcpyBytesPerSecond = 0.0;
-};
-
-// The fastest checked case of one question and load.
-struct RecordAnswer {
-    std::string question; // "throughput", "latency" or "blocked"
-    std::string load;
-    std::string size; // "1024x1024"
-    std::string fastest;
-    std::vector<std::string> tied;
-    bool settled = false;
-};
-
+// A record as kestro-compare reads it: the owner's cases, answers and fits with the names the
+// tables show.
 struct Record {
     std::string file;
     std::string vendor, renderer, version;
     std::string platform; // "glx", "egl-device" and so on, with EGL's device where it was chosen
     std::vector<RecordCase> cases;
     std::vector<RecordAnswer> answers;
+    std::vector<RecordFit> fits;
+    bool hasFits = false; // false for a version 1 record: its fits are computed here
     int runs = 0; // records gathered into this one by groupedRecords; 0 for a record as read
 };
-
-// A default sweep's record is about half a megabyte; a far longer one still fits. Anything
-// larger is refused unread.
-const long long maxRecordBytes = 64LL * 1024 * 1024;
 
 // What a file holds, by its first bytes: JSON (a record, or something that will be refused as
 // one) or text (a report, or something refused as one). Unreadable: neither, for the readers to
@@ -58,9 +29,9 @@ const long long maxRecordBytes = 64LL * 1024 * 1024;
 enum FileKind { fileUnreadable, fileReport, fileRecord };
 FileKind fileKind(const std::string& path);
 
-// Reads a record as kestro-sweep --json writes it. On failure returns false and sets `error` to
-// one line, "FILE:LINE: expected ..., found ..." (line 0 for the file as a whole, with the
-// place in the JSON named).
+// Reads a record as kestro-sweep --json writes it, through the record's owner (readRecord). On
+// failure returns false and sets `error` to one line, "FILE:LINE: expected ..., found ..." (line 0
+// for the file as a whole, with the place in the JSON named).
 bool parseRecord(const std::string& file, const std::string& text, Record& record,
                  std::string& error);
 // Loads and parses a file, refusing a missing, unreadable or oversized one.
@@ -70,7 +41,8 @@ bool loadRecord(const std::string& path, Record& record, std::string& error);
 // record each in order of first appearance, for a baseline that holds the differences from run
 // to run and not only from round to round: every case's rounds gathered from all of its runs; a
 // case wrong, undefined or unsupported in any run keeps that status (the first such); each
-// question's answer is the first run's that has one.
+// question's answer is the first run's that has one. A group of several records has no fits of
+// its own: they are fitted over its gathered rounds.
 std::vector<Record> groupedRecords(const std::vector<Record>& records);
 
 // Which cases to compare: KEY=VALUE terms, comma-separated, such as "source=fbo,method=sync".
@@ -97,7 +69,7 @@ const double intervalConfidence = 0.95;
 // One case in one record.
 struct Cell {
     bool present = false;
-    int status = caseOk;
+    int status = recordOk;
     std::vector<double> rounds; // Mpix/s, one per round
     double median = 0.0;
     Interval interval;

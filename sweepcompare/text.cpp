@@ -2,8 +2,6 @@
 // the one model.
 #include "sweepcompare/sweepcompare.h"
 
-#include "compare/series.h"
-#include "compare/table.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -39,8 +37,8 @@ std::string cellText(const Cell& cell) {
     if (!cell.present) {
         return "-";
     }
-    if (cell.status != caseOk || cell.rounds.empty()) {
-        return caseStatusNames[cell.status];
+    if (cell.status != recordOk || cell.rounds.empty()) {
+        return recordStatusNames[cell.status];
     }
     return figure(cell.median) + intervalText(cell);
 }
@@ -58,8 +56,8 @@ std::string percentText(double ratio) {
 std::string changeText(const Row& row, std::size_t r) {
     const Change& change = row.changes[r];
     if (change.statusChanged) {
-        return std::string(caseStatusNames[row.cells[0].status]) + " \u2192 " +
-               caseStatusNames[row.cells[r].status];
+        return std::string(recordStatusNames[row.cells[0].status]) + " \u2192 " +
+               recordStatusNames[row.cells[r].status];
     }
     if (!change.compared) {
         return "";
@@ -277,12 +275,12 @@ std::string recordsCsv(const RecordComparison& c) {
                 continue;
             }
             const Column& column = c.columns[r];
-            const bool figures = cell.status == caseOk && !cell.rounds.empty();
+            const bool figures = cell.status == recordOk && !cell.rounds.empty();
             const bool finite = figures && cell.interval.finite;
             const Change* change = r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr;
             csv += lead + csvField(column.file) + "," + csvField(column.renderer) + "," +
                    csvField(column.version) + "," + csvField(column.platform) + "," +
-                   caseStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
+                   recordStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
                    (figures ? numberText(csvFigure, cell.median) : "") + "," +
                    (finite ? numberText(csvFigure, cell.interval.low) : "") + "," +
                    (finite ? numberText(csvFigure, cell.interval.high) : "") + "," +

@@ -523,8 +523,8 @@ TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
     }
 }
 
-// The sweep as it is built now: what it writes, kestro-compare reads, and the fits it finds are
-// those the sweep printed.
+// The sweep as it is built now: what it writes, kestro-compare reads, and the fits it shows are
+// those the sweep printed, which the record holds (format_version 2).
 TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
     startPrivateXServer();
     const std::string dir = makeTempDir();
@@ -564,8 +564,14 @@ TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
         const std::vector<std::string> ours = cellsOf(lineStarting(r.output, m[1].str() + "   "));
         ASSERT_EQ(ours.size(), 3u) << m[1];
         EXPECT_EQ(ours[1].rfind(expected, 0), 0u) << ours[1] << " against " << expected;
+        // The record holds the fit that kestro-compare showed.
+        const json& fitsHeld = record["fits"];
+        EXPECT_TRUE(std::any_of(fitsHeld.begin(), fitsHeld.end(), [&](const json& f) {
+            return f["path"] == m[1].str();
+        })) << m[1];
     }
     EXPECT_GT(found, 0) << output;
+    EXPECT_EQ(record["format_version"], 2);
 }
 
 } // namespace

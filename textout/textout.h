@@ -1,7 +1,10 @@
-// Text other programs read back: CSV fields and XML text, escaped the same way by every program.
+// Text as every program writes it: CSV fields and XML text escaped the same way, 8-bit text as
+// UTF-8, figures, and tables for the terminal and Markdown.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // A CSV field as RFC 4180 has it: quoted, with its quotes doubled, when it holds a comma, a
 // quote, CR or LF; as it is otherwise.
@@ -11,3 +14,19 @@ std::string csvField(const std::string& text);
 // characters XML 1.0 does not allow (C0 controls other than tab, LF and CR; U+FFFE and U+FFFF,
 // which are valid UTF-8) replaced by U+FFFD.
 std::string xmlText(const std::string& text);
+
+// 8-bit text as UTF-8: valid UTF-8 passes unchanged, anything else is read as Windows-1252.
+std::string utf8Text(const std::string& text);
+
+// A figure as the comparison's outputs write it: `format` is one printf conversion of a double.
+std::string numberText(const char* format, double value);
+
+// Rows of cells, laid out as every comparison lays them out: for the terminal, each column as
+// wide as its widest cell and three spaces apart; as Markdown, the first row the heading, the first
+// column left-aligned and the others right-aligned, with Markdown's characters escaped.
+using TableRows = std::vector<std::vector<std::string>>;
+std::string plainTable(const TableRows& rows);
+std::string markdownTable(const TableRows& rows);
+
+// Columns a terminal gives UTF-8 text: wide East Asian characters take two, combining marks none.
+std::size_t displayWidth(const std::string& text);

@@ -66,7 +66,7 @@ static Record variantOf(const Record& record) {
             for (double& x : c.mpix) {
                 x /= 2.0;
             }
-            c.status = (c.status + 1) % caseStatusCount;
+            c.status = (c.status + 1) % recordStatusCount;
         }
         variant.cases.push_back(c);
     }

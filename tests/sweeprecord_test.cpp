@@ -1,0 +1,279 @@
+// The sweep record's owner: a record written and read back whole, a version 1 record (no
+// format_version, no fits) read as before, kestro-compare taking the fits a record holds, and a
+// file that is not a record refused in one line.
+#include "support.h"
+#include "sweeprecord/sweeprecord.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#ifndef KESTRO_FIXTURES
+#error KESTRO_FIXTURES names the folder of captured reports and records
+#endif
+
+namespace {
+
+// A quick sweep's record from llvmpipe, written before the record had a version or fits.
+const std::string olderRecord = std::string(KESTRO_FIXTURES) + "/sweep-quick.json";
+
+// A record with every key set to something other than its default.
+SweepRecord madeUpRecord() {
+    SweepRecord r;
+    RecordEnvironment& e = r.environment;
+    e.vendor = "Mesa";
+    e.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    e.version = "4.5 (Compatibility Profile) Mesa 22.3.6";
+    e.platform = "egl-device";
+    e.device = "software";
+    e.deviceNumber = 0;
+    e.direct = false;
+    e.date = "2026-12-13T05:00:00Z";
+    e.programVersion = "1.1.0";
+    e.seed = 18446744073709551615ULL;
+    e.quick = true;
+    e.sources = "fbo";
+    e.sizes = "16,64,256,1024";
+    e.cases = 5;
+    e.screeningRounds = 3;
+    e.secondsPerRound = 0.02;
+    e.budgetSeconds = 20.0;
+    e.forFrame = "1920x1080:rgba";
+    e.fps = 60.0;
+    e.tieMargin = 0.05;
+    e.significanceLevel = 0.05;
+    e.tieTest = "Wilcoxon";
+    r.roundsRun = 4;
+    for (const int side : {16, 64, 256, 1024}) {
+        RecordCase c;
+        c.path = "fbo RGBA/UNSIGNED_BYTE sync draw";
+        c.name = "fbo RGBA/UNSIGNED_BYTE sync " + std::to_string(side) + "x" +
+                 std::to_string(side) + "/4 draw";
+        c.source = "fbo";
+        c.format = "RGBA";
+        c.type = "UNSIGNED_BYTE";
+        c.method = "sync";
+        c.load = "draw";
+        c.preferred = side == 64;
+        c.width = c.height = side;
+        c.alignment = 4;
+        c.bytesPerPixel = 4;
+        c.rounds = {1, 2, 3, 4};
+        c.blocks = {0, 0, 0, 7};
+        c.reads = {10, 12, 9000000000LL, 11};
+        const double pixels = static_cast<double>(side) * side;
+        for (const double noise : {1.0, 1.25, 0.75, 1.5}) {
+            const double seconds = (20e-6 + pixels * 1e-9) * noise;
+            c.seconds.push_back(seconds);
+            c.mpix.push_back(pixels / seconds / 1e6);
+            c.blockedSeconds.push_back(seconds / 2.0);
+            c.blockedShare.push_back(0.5);
+        }
+        c.memcpyBytesPerSecond = 1e10;
+        r.cases.push_back(c);
+    }
+    RecordCase wrong = r.cases[0];
+    wrong.name = "fbo BGRA/UNSIGNED_BYTE sync 16x16/4 draw";
+    wrong.path = "fbo BGRA/UNSIGNED_BYTE sync draw";
+    wrong.status = recordWrong;
+    wrong.detail = "first bad pixel (3,4): expected 01 02 03 04, read 04 03 02 01";
+    wrong.rounds = {1};
+    wrong.blocks.clear();
+    wrong.reads = {1};
+    wrong.mpix.clear();
+    wrong.seconds.clear();
+    wrong.blockedSeconds.clear();
+    wrong.blockedShare.clear();
+    r.cases.push_back(wrong);
+    RecordAnswer a;
+    a.question = "throughput";
+    a.load = "draw";
+    a.size = "1024x1024";
+    a.image = "8-bit RGBA";
+    a.fastest = r.cases[3].name;
+    a.tied = {r.cases[2].name};
+    a.undecided = {r.cases[2].name};
+    a.rounds = 4;
+    a.others = {{r.cases[2].name, recordUndecided, 1.02, 4, 0.5, 0.25},
+                {r.cases[1].name, recordOut, 3.0, 3, 0.01, 1.0}};
+    r.answers.push_back(a);
+    r.noise.push_back({"throughput", "draw", {0.9, 1.1, 1.0}, true, 1.0, 0.9, 1.1, 0.95, 1.05});
+    r.noise.push_back({"latency", "draw", {}, false, 1.0, 1.0, 1.0, 1.0, 1.0});
+    r.effects.push_back({"load", "draw", "idle", 5.82, 5.25, 7.11, 219, false});
+    r.fits = pathFitsOf(r.cases);
+    return r;
+}
+
+bool readText(const std::string& text, SweepRecord& record, std::string& error) {
+    return readRecord("record.json", text, record, error);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output, errors;
+};
+
+Outcome compare(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{std::string(KESTRO_BUILD_DIR) + "/kestro-compare"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Outcome r;
+    const int status = runCommand(argv, r.output, r.errors);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string lineStarting(const std::string& output, const std::string& start) {
+    for (const std::string& line : linesOf(output)) {
+        if (line.rfind(start, 0) == 0) {
+            return line;
+        }
+    }
+    return "";
+}
+
+TEST(SweepRecord, whatIsWrittenReadsBackWhole) {
+    const SweepRecord written = madeUpRecord();
+    ASSERT_EQ(written.fits.size(), 1u);
+    EXPECT_TRUE(written.fits[0].valid);
+    // The medians are 1.125 times 20 us and 1 ns a pixel; 4 bytes a pixel.
+    EXPECT_NEAR(written.fits[0].fixedSeconds, 22.5e-6, 1e-10);
+    EXPECT_NEAR(written.fits[0].bytesPerSecond, 4.0 / 1.125e-9, 1e3);
+    EXPECT_NEAR(written.fits[0].memcpyShare, 4.0 / 1.125e-9 / 1e10, 1e-6);
+    const std::string text = recordText(written);
+    EXPECT_NE(text.find("\n \"format_version\": 2,\n"), std::string::npos) << text;
+    SweepRecord read;
+    std::string error;
+    ASSERT_TRUE(readText(text, read, error)) << error;
+    // Every key the writer knows comes back: written again, the text is the same.
+    EXPECT_EQ(recordText(read), text);
+    EXPECT_EQ(read.formatVersion, 2);
+    EXPECT_TRUE(read.hasFits);
+    EXPECT_EQ(read.environment.seed, written.environment.seed);
+    EXPECT_EQ(read.environment.forFrame, "1920x1080:rgba");
+    EXPECT_EQ(read.environment.deviceNumber, 0);
+    EXPECT_FALSE(read.environment.direct);
+    ASSERT_EQ(read.cases.size(), 5u);
+    EXPECT_EQ(read.cases[2].reads[2], 9000000000LL);
+    EXPECT_EQ(read.cases[2].blocks, (std::vector<int>{0, 0, 0, 7}));
+    EXPECT_EQ(read.cases[2].seconds, written.cases[2].seconds);
+    EXPECT_EQ(read.cases[4].status, recordWrong);
+    EXPECT_EQ(read.cases[4].detail, written.cases[4].detail);
+    ASSERT_EQ(read.answers.size(), 1u);
+    EXPECT_EQ(read.answers[0].image, "8-bit RGBA");
+    ASSERT_EQ(read.answers[0].others.size(), 2u);
+    EXPECT_EQ(read.answers[0].others[1].verdict, recordOut);
+    ASSERT_EQ(read.fits.size(), 1u);
+    EXPECT_EQ(read.fits[0].sides, (std::vector<int>{16, 64, 256, 1024}));
+    EXPECT_EQ(read.fits[0].fixedSeconds, written.fits[0].fixedSeconds);
+    EXPECT_EQ(read.fits[0].bytesPerSecond, written.fits[0].bytesPerSecond);
+
+    // Nulls where nothing was chosen, and back to nothing.
+    SweepRecord plain = written;
+    plain.environment.device.clear();
+    plain.environment.deviceNumber = -1;
+    plain.environment.forFrame.clear();
+    plain.environment.fps = 0.0;
+    plain.answers[0].image.clear();
+    const std::string plainText = recordText(plain);
+    for (const char* key : {"device", "device_number", "for", "fps", "image"}) {
+        EXPECT_NE(plainText.find("\"" + std::string(key) + "\": null"), std::string::npos) << key;
+    }
+    ASSERT_TRUE(readText(plainText, read, error)) << error;
+    EXPECT_EQ(recordText(read), plainText);
+}
+
+TEST(SweepRecord, anOlderRecordReadsAsVersionOneWithoutFits) {
+    SweepRecord read;
+    std::string error;
+    ASSERT_TRUE(readText(readFile(olderRecord), read, error)) << error;
+    EXPECT_EQ(read.formatVersion, 1);
+    EXPECT_FALSE(read.hasFits);
+    EXPECT_EQ(read.cases.size(), 109u);
+    EXPECT_EQ(read.answers.size(), 6u);
+    EXPECT_EQ(read.noise.size(), 6u);
+    // Written again it stays version 1: no format_version and no fits are made up for it.
+    const std::string again = recordText(read);
+    EXPECT_EQ(again.find("format_version"), std::string::npos);
+    EXPECT_EQ(again.find("\"fits\""), std::string::npos);
+    SweepRecord reread;
+    ASSERT_TRUE(readText(again, reread, error)) << error;
+    EXPECT_EQ(recordText(reread), again);
+}
+
+// kestro-compare reads the fits a record holds and computes them for one that has none: the
+// older record and the same record with the fits it lacked give the same output; fits changed in
+// the record show as changed.
+TEST(SweepRecord, kestroCompareTakesTheFitsTheRecordHolds) {
+    const std::string dir = makeTempDir();
+    SweepRecord record;
+    std::string error;
+    ASSERT_TRUE(readText(readFile(olderRecord), record, error)) << error;
+    record.formatVersion = recordFormatVersion;
+    record.hasFits = true;
+    record.fits = pathFitsOf(record.cases);
+    ASSERT_FALSE(record.fits.empty());
+    const std::string older = dir + "/older.json";
+    const std::string newer = dir + "/newer.json";
+    writeFile(older, readFile(olderRecord));
+    writeFile(newer, recordText(record));
+    const Outcome before = compare({older, older});
+    ASSERT_EQ(before.status, 0) << before.errors;
+    const Outcome after = compare({newer, newer});
+    ASSERT_EQ(after.status, 0) << after.errors;
+    std::string expected = before.output;
+    for (std::size_t at = expected.find("older.json"); at != std::string::npos;
+         at = expected.find("older.json", at)) {
+        expected.replace(at, 5, "newer");
+    }
+    EXPECT_EQ(after.output, expected);
+    EXPECT_NE(after.output.find(record.fits[0].path + "   "), std::string::npos) << after.output;
+
+    record.fits[0].fixedSeconds = 0.5;
+    const std::string changed = dir + "/changed.json";
+    writeFile(changed, recordText(record));
+    const Outcome shown = compare({changed});
+    ASSERT_EQ(shown.status, 0) << shown.errors;
+    const std::vector<std::string> row = cellsOf(lineStarting(shown.output, record.fits[0].path));
+    ASSERT_EQ(row.size(), 2u) << shown.output;
+    EXPECT_EQ(row[1].rfind("500000 us, ", 0), 0u) << row[1];
+}
+
+struct NotARecord {
+    const char* what;
+    std::string text;
+    std::string error;
+};
+
+TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
+    std::string version = recordText(madeUpRecord());
+    version.replace(version.find("\"format_version\": 2"), 19, "\"format_version\": 3");
+    std::string fits = recordText(madeUpRecord());
+    fits.replace(fits.find("\"fixed_seconds\": "), 17, "\"fixed_seconds\": \"soon\", \"x\": ");
+    const NotARecord cases[] = {
+        {"a report", "Vendor: Mesa\n", "record.json:1: expected JSON, found \"V\""},
+        {"an object of something else", "{\"cases\": []}",
+         "record.json:0: expected a sweep record (kestro-sweep --json), found JSON without "
+         "\"environment\" and \"cases\""},
+        {"a number", "42",
+         "record.json:0: expected a sweep record (kestro-sweep --json), found JSON holding 42"},
+        {"a later version", version,
+         "record.json:0: expected a whole number from 1 to 2 at format_version, found 3"},
+        {"a fit without its fixed cost", fits,
+         "record.json:0: expected a number at fits[0].fixed_seconds, found a string"},
+    };
+    for (const NotARecord& c : cases) {
+        SweepRecord record;
+        std::string error;
+        EXPECT_FALSE(readText(c.text, record, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    SweepRecord record;
+    std::string error;
+    EXPECT_FALSE(loadRecordFile("/nonexistent/sweep.json", record, error));
+    EXPECT_EQ(error, "/nonexistent/sweep.json:0: expected a sweep record, found no such file");
+}
+
+} // namespace
