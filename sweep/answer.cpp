@@ -8,7 +8,6 @@
 #include <set>
 
 const char* const questionKeys[] = {"throughput", "latency", "blocked"};
-const char* const verdictNames[] = {"within", "undecided", "slower", "out"};
 
 // Nobody picks a readback path for less than 5 %.
 const double tieMargin = 0.05;

@@ -24,7 +24,6 @@ enum Verdict {
     verdictSlower,    // slower by more than the margin, significantly
     verdictOut,       // paired ratios past contentionFactor: not measured again
 };
-extern const char* const verdictNames[];
 
 // One case of a question measured against the question's fastest on the rounds both ran in.
 struct Candidate {

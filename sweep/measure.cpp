@@ -14,7 +14,6 @@
 #include <cstring>
 #include <map>
 
-const char* const statusNames[] = {"ok", "wrong", "undefined", "unsupported"};
 
 // Samples of the multisampled framebuffer object.
 static const int multisampleSamples = 4;

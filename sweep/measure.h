@@ -8,7 +8,6 @@
 #include <vector>
 
 enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
-extern const char* const statusNames[];
 
 struct CaseResult {
     Case c;

@@ -6,6 +6,7 @@
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
+#include "sweeprecord/sweeprecord.h"
 
 #include "support.h"
 
@@ -664,7 +665,7 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     const std::vector<QuestionAnswer> led = answerOf(results, 3);
     const QuestionAnswer& b = latencyOf(led);
     EXPECT_EQ(b.fastest, 4);
-    EXPECT_FALSE(isTied(b.others[0])) << verdictNames[verdictOf(b, 0)];
+    EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
 }
 
 // The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
