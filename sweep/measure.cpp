@@ -5,8 +5,6 @@
 #include "sweep/output.h"
 #include "sweep/pattern.h"
 
-#include "stats/stats.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -588,10 +586,18 @@ CheckResult checkedFrame(Run& run) {
 // time after a GL error, which the result then holds.
 double warmUp(Run& run, double seconds, CaseResult& result) {
     const double warmStart = clockSeconds();
+    // The first frames pay once for what the driver makes (shaders, surfaces): the time a frame
+    // is taken from those after them.
     long long warm = 0;
-    while (warm < run.ringSize + 2 || clockSeconds() - warmStart < seconds / 4.0) {
+    long long steady = 0;
+    double steadyStart = warmStart;
+    while (warm < run.ringSize + 2 || steady < 2 || clockSeconds() - warmStart < seconds / 4.0) {
+        if (warm == run.ringSize + 2) {
+            steadyStart = clockSeconds();
+        }
         oneFrame(run);
         ++warm;
+        steady += warm > run.ringSize + 2 ? 1 : 0;
     }
     const std::string problem = glProblem();
     if (!problem.empty()) {
@@ -599,7 +605,7 @@ double warmUp(Run& run, double seconds, CaseResult& result) {
         result.detail = problem;
         return -1.0;
     }
-    return (clockSeconds() - warmStart) / static_cast<double>(warm);
+    return (clockSeconds() - steadyStart) / static_cast<double>(steady);
 }
 
 void keepFigures(CaseResult& result, int round, bool twin, int block, const Timed& timed) {
@@ -720,8 +726,17 @@ void activate(const Run& run) {
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
 }
 
+// The value a quarter of the way up (by nearest rank below): of eight slices the second fastest.
+double lowerQuartile(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 4];
+}
+
 // The slices of a duel: each case gets `slices` of them, in the order ABBA or BAAB repeated.
 const int duelSlices = 8;
+// Slices of this many frames or more start with an untimed frame; in shorter ones the frames are
+// long, and a frame more each would cost more than the switch they hide.
+const long long warmSliceFrames = 4;
 
 } // namespace
 
@@ -776,6 +791,11 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
             const int k = (s % 4 == 0 || s % 4 == 3) ? first : 1 - first;
             Run& run = runs[k];
             activate(run);
+            if (frames[k] >= warmSliceFrames) {
+                // A frame after the switch, untimed, takes the caches and the driver back to
+                // this case: a program reading one path never pays for the switch.
+                oneFrame(run);
+            }
             run.blocked = 0.0;
             const double start = clockSeconds();
             for (long long i = 0; i < frames[k]; ++i) {
@@ -797,10 +817,12 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
             Timed timed;
             timed.reads = reads[k];
-            // The median slice: a stall of the scheduler (a rasterizer thread waiting for a core
-            // another program holds) moves one slice, not the block.
-            timed.secondsPerRead = medianOf(seconds[k]);
-            timed.blockedPerRead = medianOf(blocked[k]);
+            // The lower quartile of the slices: another program's turns on a core (a few
+            // milliseconds each) slow about half of the slices of both cases at random, and a
+            // rasterizer thread waiting for one stalls a slice; the slices left alone tell the
+            // paths apart.
+            timed.secondsPerRead = lowerQuartile(seconds[k]);
+            timed.blockedPerRead = lowerQuartile(blocked[k]);
             keepFigures(*results[k], round, twin && k == 1, block, timed);
         }
         for (int k = 0; k < 2; ++k) {
