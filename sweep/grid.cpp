@@ -6,19 +6,27 @@
 #include <cstdlib>
 #include <sstream>
 
+const char* const channelsNames[] = {"RGB", "RGBA", "BGR", "BGRA", "RED", "DEPTH"};
+const char* const storageNames[] = {
+    "UNSIGNED_BYTE",        "UNSIGNED_INT_8_8_8_8",     "UNSIGNED_INT_8_8_8_8_REV",
+    "UNSIGNED_SHORT_5_6_5", "UNSIGNED_SHORT_5_6_5_REV", "FLOAT",
+    "UNSIGNED_INT"};
+static_assert(sizeof channelsNames / sizeof channelsNames[0] == channelsCount, "a name each");
+static_assert(sizeof storageNames / sizeof storageNames[0] == storageCount, "a name each");
+
 PixelFormat pixelFormats[] = {
-    {"rgb", GL_RGB, GL_UNSIGNED_BYTE, 3, "8-bit RGB"},
-    {"rgba", GL_RGBA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
-    {"bgr", GL_BGR, GL_UNSIGNED_BYTE, 3, "8-bit RGB"},
-    {"bgra", GL_BGRA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
-    {"bgra-rev", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, 4, "8-bit RGBA"},
-    {"rgba-8888", GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, 4, "8-bit RGBA"},
-    {"red", GL_RED, GL_UNSIGNED_BYTE, 1, "8-bit red"},
-    {"rgb-565", GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, "5-6-5 RGB"},
-    {"rgba-float", GL_RGBA, GL_FLOAT, 16, "float RGBA"},
-    {"depth-float", GL_DEPTH_COMPONENT, GL_FLOAT, 4, "float depth"},
-    {"depth-uint", GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, 4, "32-bit depth"},
-    {"preferred", GL_BGRA, GL_UNSIGNED_BYTE, 4, "8-bit RGBA"},
+    {"rgb", channelsRgb, storageByte, 3, "8-bit RGB"},
+    {"rgba", channelsRgba, storageByte, 4, "8-bit RGBA"},
+    {"bgr", channelsBgr, storageByte, 3, "8-bit RGB"},
+    {"bgra", channelsBgra, storageByte, 4, "8-bit RGBA"},
+    {"bgra-rev", channelsBgra, storageInt8888Rev, 4, "8-bit RGBA"},
+    {"rgba-8888", channelsRgba, storageInt8888, 4, "8-bit RGBA"},
+    {"red", channelsRed, storageByte, 1, "8-bit red"},
+    {"rgb-565", channelsRgb, storageShort565, 2, "5-6-5 RGB"},
+    {"rgba-float", channelsRgba, storageFloat, 16, "float RGBA"},
+    {"depth-float", channelsDepth, storageFloat, 4, "float depth"},
+    {"depth-uint", channelsDepth, storageUnsignedInt, 4, "32-bit depth"},
+    {"preferred", channelsBgra, storageByte, 4, "8-bit RGBA"},
 };
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
@@ -33,65 +41,31 @@ const MethodEntry methodTable[] = {
 static_assert(sizeof methodTable / sizeof methodTable[0] == methodCount, "a row per method");
 const char* const loadNames[] = {"draw", "idle"};
 
-// Until GL has named its pair, the listing says only "preferred".
+// Until the API has named its pair, the listing says only "preferred"; a pair outside the lists
+// is labelled with the API's values.
 static bool preferredKnown = false;
+static std::string preferredTexts[2];
 
-void setPreferredFormat(GLenum format, GLenum type) {
+void setPreferredFormat(int channels, int storage, const std::string& channelsText,
+                        const std::string& storageText) {
     preferredKnown = true;
-    pixelFormats[preferredFormat].format = format;
-    pixelFormats[preferredFormat].type = type;
+    preferredTexts[0] = channelsText;
+    preferredTexts[1] = storageText;
+    PixelFormat& preferred = pixelFormats[preferredFormat];
+    preferred.channels = channels;
+    preferred.storage = storage;
     int bytes = 0;
     for (int f = 0; f < preferredFormat; ++f) {
-        if (pixelFormats[f].format == format && pixelFormats[f].type == type) {
+        if (pixelFormats[f].channels == channels && pixelFormats[f].storage == storage) {
             bytes = pixelFormats[f].bytesPerPixel;
-            pixelFormats[preferredFormat].image = pixelFormats[f].image;
+            preferred.image = pixelFormats[f].image;
         }
     }
-    pixelFormats[preferredFormat].bytesPerPixel = bytes > 0 ? bytes : 4;
+    preferred.bytesPerPixel = bytes > 0 ? bytes : 4;
 }
 
 bool isDepthFormat(int format) {
-    return pixelFormats[format].format == GL_DEPTH_COMPONENT;
-}
-
-static const char* enumName(GLenum value) {
-    switch (value) {
-    case GL_RGB:
-        return "RGB";
-    case GL_RGBA:
-        return "RGBA";
-    case GL_BGR:
-        return "BGR";
-    case GL_BGRA:
-        return "BGRA";
-    case GL_RED:
-        return "RED";
-    case GL_DEPTH_COMPONENT:
-        return "DEPTH";
-    case GL_UNSIGNED_BYTE:
-        return "UNSIGNED_BYTE";
-    case GL_UNSIGNED_INT_8_8_8_8:
-        return "UNSIGNED_INT_8_8_8_8";
-    case GL_UNSIGNED_INT_8_8_8_8_REV:
-        return "UNSIGNED_INT_8_8_8_8_REV";
-    case GL_UNSIGNED_SHORT_5_6_5:
-        return "UNSIGNED_SHORT_5_6_5";
-    case GL_FLOAT:
-        return "FLOAT";
-    case GL_UNSIGNED_INT:
-        return "UNSIGNED_INT";
-    default:
-        return nullptr;
-    }
-}
-
-static std::string enumText(GLenum value) {
-    if (const char* name = enumName(value)) {
-        return name;
-    }
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%04X", value);
-    return hex;
+    return pixelFormats[format].channels == channelsDepth;
 }
 
 std::string formatLabel(int format) {
@@ -99,7 +73,11 @@ std::string formatLabel(int format) {
     if (format == preferredFormat && !preferredKnown) {
         return "preferred";
     }
-    std::string label = enumText(f.format) + "/" + enumText(f.type);
+    const std::string channels =
+        f.channels < channelsCount ? channelsNames[f.channels] : preferredTexts[0];
+    const std::string storage =
+        f.storage < storageCount ? storageNames[f.storage] : preferredTexts[1];
+    std::string label = channels + "/" + storage;
     return format == preferredFormat ? label + "(preferred)" : label;
 }
 

@@ -1,8 +1,6 @@
 // The sweep's cases: their dimensions, the default and --quick grids, and the case names.
 #pragma once
 
-#include "sweep/glheaders.h"
-
 #include <string>
 #include <vector>
 
@@ -27,23 +25,51 @@ enum Method {
 };
 enum Load { loadDraw, loadIdle, loadCount };
 
+// The channels of a read in the client's order, and how each pixel's are stored: a graphics API
+// has words of its own for them (GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV), which its backend maps.
+enum Channels {
+    channelsRgb,
+    channelsRgba,
+    channelsBgr,
+    channelsBgra,
+    channelsRed,
+    channelsDepth,
+    channelsCount // also: channels the API named that this list does not hold
+};
+enum Storage {
+    storageByte,        // a byte a channel
+    storageInt8888,     // one 32-bit value, the first channel in the highest byte
+    storageInt8888Rev,  // one 32-bit value, the first channel in the lowest byte
+    storageShort565,    // one 16-bit value, 5, 6 and 5 bits, the first in the highest
+    storageShort565Rev, // the same, the first in the lowest bits
+    storageFloat,       // a 32-bit float a channel
+    storageUnsignedInt, // a 32-bit unsigned integer a channel
+    storageCount
+};
+// As the labels name them: "BGRA", "UNSIGNED_INT_8_8_8_8_REV".
+extern const char* const channelsNames[];
+extern const char* const storageNames[];
+
 // A format and type of the read as the client receives it.
 struct PixelFormat {
-    const char* name; // as the command line names it
-    GLenum format;
-    GLenum type;
+    const char* name;  // as the command line names it
+    int channels;      // Channels
+    int storage;       // Storage
     int bytesPerPixel; // client bytes
     // The image the read hands over, whatever the order of its channels: formats with the same
     // one can stand in for each other ("8-bit RGBA"); depth is never a colour image.
     const char* image;
 };
 
-// The table of formats; the last entry is the implementation's preferred pair, filled in once GL
-// has answered (setPreferredFormat), and until then a copy of BGRA unsigned bytes.
+// The table of formats; the last entry is the implementation's preferred pair, filled in once the
+// API has answered (setPreferredFormat), and until then a copy of BGRA unsigned bytes.
 extern PixelFormat pixelFormats[];
 extern const int pixelFormatCount;
 extern const int preferredFormat; // index of the preferred pair in pixelFormats
-void setPreferredFormat(GLenum format, GLenum type);
+// The API's preferred pair; channelsCount or storageCount for one this list does not hold, which
+// the labels then give as `channelsText` or `storageText` (the API's value in hexadecimal).
+void setPreferredFormat(int channels, int storage, const std::string& channelsText,
+                        const std::string& storageText);
 // Whether the format reads the depth buffer.
 bool isDepthFormat(int format);
 

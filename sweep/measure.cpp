@@ -12,7 +12,6 @@
 #include <cstring>
 #include <map>
 
-
 // Samples of the multisampled framebuffer object.
 static const int multisampleSamples = 4;
 // A fence that is not signalled after this long counts as a hung read (nanoseconds).
@@ -38,6 +37,30 @@ void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     }
 }
 
+// GL's words for the grid's channels and storage, in the order of their enums.
+static const GLenum glChannels[] = {GL_RGB, GL_RGBA, GL_BGR, GL_BGRA, GL_RED, GL_DEPTH_COMPONENT};
+static const GLenum glStorage[] = {
+    GL_UNSIGNED_BYTE,        GL_UNSIGNED_INT_8_8_8_8,     GL_UNSIGNED_INT_8_8_8_8_REV,
+    GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_SHORT_5_6_5_REV, GL_FLOAT,
+    GL_UNSIGNED_INT};
+static_assert(sizeof glChannels / sizeof glChannels[0] == channelsCount, "a GL word each");
+static_assert(sizeof glStorage / sizeof glStorage[0] == storageCount, "a GL word each");
+
+static std::string hex(unsigned int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// The place of `word` in `words`, or `count` when it is not there.
+static int indexOf(const GLenum* words, int count, GLint word) {
+    int i = 0;
+    while (i < count && static_cast<GLint>(words[i]) != word) {
+        ++i;
+    }
+    return i;
+}
+
 void prepareSweep() {
     loadGlEntryPoints();
     GLint format = 0;
@@ -46,7 +69,9 @@ void prepareSweep() {
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
     while (glGetError() != GL_NO_ERROR) {
     }
-    setPreferredFormat(static_cast<GLenum>(format), static_cast<GLenum>(type));
+    setPreferredFormat(indexOf(glChannels, channelsCount, format),
+                       indexOf(glStorage, storageCount, type), hex(static_cast<unsigned>(format)),
+                       hex(static_cast<unsigned>(type)));
 
     // The frame is the texture's bytes as they are: no lighting, blending, dithering or fog.
     glDisable(GL_LIGHTING);
@@ -78,12 +103,6 @@ const char* glErrorName(GLenum error) {
     default:
         return "GL error";
     }
-}
-
-std::string hex(unsigned int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
 }
 
 // Everything one case holds while it runs.
@@ -320,12 +339,14 @@ void bindReadSource(const Run& run) {
 
 void readInto(const Run& run, void* pixels) {
     const PixelFormat& f = pixelFormats[run.c.format];
+    const GLenum format = glChannels[f.channels];
+    const GLenum type = glStorage[f.storage];
     if (methodTable[run.c.method].textureOnly) {
         glBindTexture(GL_TEXTURE_2D, run.renderTexture);
-        glGetTexImage(GL_TEXTURE_2D, 0, f.format, f.type, pixels);
+        glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
     }
-    glReadPixels(0, 0, run.c.width, run.c.height, f.format, f.type, pixels);
+    glReadPixels(0, 0, run.c.width, run.c.height, format, type, pixels);
 }
 
 std::size_t copyBytes(const Run& run) {
@@ -529,7 +550,7 @@ std::string caseProblem(const Case& c) {
     unsigned char bytes[16];
     const Target target;
     if (expectedPixel(c.format, target, Rgba8{}, 0.0, bytes) != f.bytesPerPixel) {
-        return "no check for the pair " + hex(f.format) + "/" + hex(f.type);
+        return "no check for the pair " + formatLabel(c.format);
     }
     return "";
 }

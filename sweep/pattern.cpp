@@ -69,29 +69,29 @@ Layout readLayout(const Case& c) {
 namespace {
 
 // The components of a format in client order, as values from 0 to 1, and their count.
-int components(GLenum format, const Target& target, Rgba8 colour, double depth, double* out) {
+int components(int channels, const Target& target, Rgba8 colour, double depth, double* out) {
     const double r = colour.r / 255.0;
     const double g = colour.g / 255.0;
     const double b = colour.b / 255.0;
     // A target without alpha bits reads alpha as 1.
     const double a = target.alphaBits > 0 ? colour.a / 255.0 : 1.0;
-    switch (format) {
-    case GL_RGB:
+    switch (channels) {
+    case channelsRgb:
         out[0] = r, out[1] = g, out[2] = b;
         return 3;
-    case GL_RGBA:
+    case channelsRgba:
         out[0] = r, out[1] = g, out[2] = b, out[3] = a;
         return 4;
-    case GL_BGR:
+    case channelsBgr:
         out[0] = b, out[1] = g, out[2] = r;
         return 3;
-    case GL_BGRA:
+    case channelsBgra:
         out[0] = b, out[1] = g, out[2] = r, out[3] = a;
         return 4;
-    case GL_RED:
+    case channelsRed:
         out[0] = r;
         return 1;
-    case GL_DEPTH_COMPONENT:
+    case channelsDepth:
         out[0] = depth;
         return 1;
     default:
@@ -108,18 +108,18 @@ struct Packing {
     int bytes;     // of the packed value
 };
 
-bool packingOf(GLenum type, Packing& packing) {
-    switch (type) {
-    case GL_UNSIGNED_INT_8_8_8_8:
+bool packingOf(int storage, Packing& packing) {
+    switch (storage) {
+    case storageInt8888:
         packing = {4, {8, 8, 8, 8}, false, 4};
         return true;
-    case GL_UNSIGNED_INT_8_8_8_8_REV:
+    case storageInt8888Rev:
         packing = {4, {8, 8, 8, 8}, true, 4};
         return true;
-    case GL_UNSIGNED_SHORT_5_6_5:
+    case storageShort565:
         packing = {3, {5, 6, 5, 0}, false, 2};
         return true;
-    case GL_UNSIGNED_SHORT_5_6_5_REV:
+    case storageShort565Rev:
         packing = {3, {5, 6, 5, 0}, true, 2};
         return true;
     default:
@@ -153,15 +153,15 @@ int decoded(int format, const Target& target, const unsigned char* bytes, double
             double* steps) {
     const PixelFormat& f = pixelFormats[format];
     double scratch[4];
-    const int count = components(f.format, target, Rgba8{}, 0.0, scratch);
-    const bool depth = f.format == GL_DEPTH_COMPONENT;
+    const int count = components(f.channels, target, Rgba8{}, 0.0, scratch);
+    const bool depth = f.channels == channelsDepth;
     // A depth is a plane the rasterizer interpolates, with a precision GL leaves to it: llvmpipe
     // is off by up to 4 steps of a 24-bit buffer. One step of 20 bits covers that; a stale,
     // flipped or transposed depth image is off by far more.
     const double depthStep =
         std::max(1.0 / (std::pow(2.0, target.depthBits) - 1.0), 1.0 / interpolatedDepth);
     Packing packing{};
-    if (packingOf(f.type, packing)) {
+    if (packingOf(f.storage, packing)) {
         std::uint32_t fields[4] = {0, 0, 0, 0};
         unpackFields(packing, loadPacked(bytes, packing.bytes), fields);
         for (int i = 0; i < packing.fields; ++i) {
@@ -172,13 +172,13 @@ int decoded(int format, const Target& target, const unsigned char* bytes, double
         return packing.fields;
     }
     for (int i = 0; i < count; ++i) {
-        if (f.type == GL_FLOAT) {
+        if (f.storage == storageFloat) {
             float value = 0.0f;
             std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
             values[i] = value;
             // The colour buffer holds 8 bits a channel.
             steps[i] = depth ? depthStep : 1.0 / 255.0;
-        } else if (f.type == GL_UNSIGNED_INT) {
+        } else if (f.storage == storageUnsignedInt) {
             std::uint32_t value = 0;
             std::memcpy(&value, bytes + static_cast<std::size_t>(4) * i, 4);
             values[i] = value / 4294967295.0;
@@ -192,10 +192,9 @@ int decoded(int format, const Target& target, const unsigned char* bytes, double
 }
 
 // Whether a type is read exactly: 8 bits a channel, whole or packed.
-bool exactType(GLenum format, GLenum type) {
-    return format != GL_DEPTH_COMPONENT &&
-           (type == GL_UNSIGNED_BYTE || type == GL_UNSIGNED_INT_8_8_8_8 ||
-            type == GL_UNSIGNED_INT_8_8_8_8_REV);
+bool exactType(int channels, int storage) {
+    return channels != channelsDepth &&
+           (storage == storageByte || storage == storageInt8888 || storage == storageInt8888Rev);
 }
 
 std::string hexBytes(const unsigned char* bytes, int count) {
@@ -214,12 +213,12 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
                   unsigned char* bytes) {
     const PixelFormat& f = pixelFormats[format];
     double values[4];
-    const int count = components(f.format, target, colour, depth, values);
+    const int count = components(f.channels, target, colour, depth, values);
     if (count == 0) {
         return 0;
     }
     Packing packing{};
-    if (packingOf(f.type, packing)) {
+    if (packingOf(f.storage, packing)) {
         if (packing.fields != count) {
             return 0;
         }
@@ -240,25 +239,25 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
         return packing.bytes;
     }
     for (int i = 0; i < count; ++i) {
-        if (f.type == GL_FLOAT) {
+        if (f.storage == storageFloat) {
             const auto value = static_cast<float>(values[i]);
             std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
-        } else if (f.type == GL_UNSIGNED_INT) {
+        } else if (f.storage == storageUnsignedInt) {
             const auto value = static_cast<std::uint32_t>(std::llround(values[i] * 4294967295.0));
             std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
-        } else if (f.type == GL_UNSIGNED_BYTE) {
+        } else if (f.storage == storageByte) {
             bytes[i] = static_cast<unsigned char>(std::lround(values[i] * 255.0));
         } else {
             return 0;
         }
     }
-    return f.type == GL_UNSIGNED_BYTE ? count : 4 * count;
+    return f.storage == storageByte ? count : 4 * count;
 }
 
 bool pixelMatches(int format, const Target& target, const unsigned char* expected,
                   const unsigned char* read) {
     const PixelFormat& f = pixelFormats[format];
-    if (exactType(f.format, f.type)) {
+    if (exactType(f.channels, f.storage)) {
         return std::memcmp(expected, read, f.bytesPerPixel) == 0;
     }
     double want[4];

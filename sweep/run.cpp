@@ -252,8 +252,8 @@ void startSweep(const SweepOptions& options) {
         const PixelFormat& preferred = pixelFormats[preferredFormat];
         const auto same = [&](const Case& c) {
             for (int f = 0; f < preferredFormat; ++f) {
-                if (c.format == preferredFormat && pixelFormats[f].format == preferred.format &&
-                    pixelFormats[f].type == preferred.type) {
+                if (c.format == preferredFormat && pixelFormats[f].channels == preferred.channels &&
+                    pixelFormats[f].storage == preferred.storage) {
                     return true;
                 }
             }
