@@ -7,12 +7,16 @@
 // The address of a GL entry point as a platform gives it.
 using GlProc = void (*)();
 
+// The numbers of the rows the sweep names; the table holds them in this order, which is also the
+// order of preference when no platform is asked for.
+enum PlatformNumber { platformGlx, platformWgl, platformEglDevice, platformEglSurfaceless };
+
 // Where the current context came from.
 struct ContextOrigin {
-    int platform = 0;       // the platform's number in the table
-    int device = -1;        // egl-device: the device's number; -1 elsewhere
-    int devices = 0;        // egl-device: how many EGL lists
-    std::string deviceName; // "software" or a DRM node; "" where the window system chooses
+    int platform = platformGlx; // the platform's number in the table
+    int device = -1;            // egl-device: the device's number; -1 elsewhere
+    int devices = 0;            // egl-device: how many EGL lists
+    std::string deviceName;     // "software" or a DRM node; "" where the window system chooses
 };
 
 // What the sweep asks of a platform. A platform this build lacks has only its name, `window` and
@@ -44,9 +48,6 @@ struct ContextPlatform {
     bool (*listDevices)(std::string& text);
 };
 
-// The numbers of the rows the sweep names; the table holds them in this order, which is also the
-// order of preference when no platform is asked for.
-enum PlatformNumber { platformGlx, platformWgl, platformEglDevice, platformEglSurfaceless };
 extern const int platformCount;
 
 const ContextPlatform& contextPlatform(int platform);
