@@ -24,7 +24,15 @@ headerFilter="($(
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 status=0
-clang-tidy --quiet -p build --header-filter="$headerFilter" "${sources[@]}" 2>"$errors" ||
+# clang-tidy reads the sources this build compiles: the other system's (sweep/*_windows.cpp,
+# sweep/platform_wgl.cpp) have no compile command here. cppcheck, which needs none, reads them all.
+tidySources=()
+for source in "${sources[@]}"; do
+  if grep -qF "\"file\": \"$top/$source\"" build/compile_commands.json; then
+    tidySources+=("$source")
+  fi
+done
+clang-tidy --quiet -p build --header-filter="$headerFilter" "${tidySources[@]}" 2>"$errors" ||
   status=$?
 grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' "$errors" >&2 || true
 if [ "$status" -ne 0 ]; then

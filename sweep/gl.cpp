@@ -1,6 +1,8 @@
 // The loader of GL's entry points past 1.1: one for every platform, since Windows' opengl32
-// exports only 1.1; the platform is asked (freeglut's glutGetProcAddress, eglGetProcAddress).
+// exports only 1.1; the current context's platform is asked (platform.h).
 #include "sweep/gl.h"
+
+#include "sweep/platform.h"
 
 GlEntryPoints ext;
 

@@ -5,6 +5,7 @@
 #include "sweep/grid.h"
 #include "sweep/keep.h"
 #include "sweep/measure.h"
+#include "sweep/platform.h"
 #include "sweep/run.h"
 
 #include <CLI/CLI.hpp>
@@ -59,11 +60,21 @@ static std::string ruleText() {
 // The platform named on the command line, or -1.
 static int platformNamed(const std::string& name) {
     for (int p = 0; p < platformCount; ++p) {
-        if (name == platformNames[p]) {
+        if (name == platformName(p)) {
             return p;
         }
     }
     return -1;
+}
+
+// "glx, wgl, egl-device, egl-surfaceless": every platform's name, in every build; `last` goes
+// before the last.
+static std::string platformList(const char* last) {
+    std::string list;
+    for (int p = 0; p < platformCount; ++p) {
+        list += std::string(p == 0 ? "" : p + 1 < platformCount ? ", " : last) + platformName(p);
+    }
+    return list;
 }
 
 // CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
@@ -83,7 +94,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     std::string methods;
     std::string sizes;
     std::string loads;
-    std::string platformName;
+    std::string platformAsked;
     int device = 0;
     bool listDevices = false;
     app.set_version_flag("--version", KESTRO_VERSION);
@@ -127,9 +138,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_option("--fps", fps, "with --for: the frame rate to say the time to spare against")
         ->type_name("N")
         ->check(CLI::Range(0.001, 100000.0));
-    app.add_option("--platform", platformName,
-                   "where the context comes from: glx, wgl, egl-device or egl-surfaceless "
-                   "(default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)")
+    app.add_option("--platform", platformAsked,
+                   "where the context comes from: " + platformList(" or ") +
+                       " (default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)")
         ->type_name("NAME");
     app.add_option("--device", device, "the EGL device of egl-device, by its number (default 0)")
         ->type_name("N")
@@ -156,8 +167,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return 2;
     }
     if (listDevices) {
-        std::string text = platformProblem(platformEglDevice);
-        if (!text.empty() || !eglDeviceListing(text)) {
+        std::string text;
+        if (!listPlatformDevices(platformEglDevice, text)) {
             std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", text.c_str());
             return 2;
         }
@@ -166,13 +177,13 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     }
     const bool deviceGiven = app.count("--device") > 0;
     int platform = deviceGiven ? platformEglDevice : defaultPlatform();
-    if (!platformName.empty()) {
-        platform = platformNamed(platformName);
+    if (!platformAsked.empty()) {
+        platform = platformNamed(platformAsked);
         if (platform < 0) {
             std::fprintf(stderr,
-                         "kestro-sweep: --platform: unknown value \"%s\" (known: glx, wgl, "
-                         "egl-device, egl-surfaceless) (see --help)\n",
-                         platformName.c_str());
+                         "kestro-sweep: --platform: unknown value \"%s\" (known: %s) (see "
+                         "--help)\n",
+                         platformAsked.c_str(), platformList(", ").c_str());
             return 2;
         }
     }
@@ -250,7 +261,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     }
     const std::string unusable = platformProblem(platform);
     if (!unusable.empty()) {
-        std::fprintf(stderr, "kestro-sweep: --platform %s: %s\n", platformNames[platform],
+        std::fprintf(stderr, "kestro-sweep: --platform %s: %s\n", platformName(platform),
                      unusable.c_str());
         return 2;
     }
@@ -285,7 +296,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     catchStops();
     if (!windowPlatform(platform)) {
         nowDoing("making the EGL context");
-        const std::string failure = openEglContext(platform, device);
+        const std::string failure = openContext(platform, device);
         if (!failure.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
             return 2;
@@ -304,7 +315,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     glutInitWindowSize(width, height);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(argv[0]);
-    useWindowContext(platform);
+    // GLUT's window holds the context: the platform only takes it.
+    openContext(platform, -1);
     prepareSweep();
     describeEnvironment(options.environment);
     startSweep(options);

@@ -4,6 +4,7 @@
 #include "sweep/gl.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
+#include "sweep/platform.h"
 
 #include <algorithm>
 #include <chrono>
@@ -510,12 +511,12 @@ std::string caseProblem(const Case& c) {
     const PixelFormat& f = pixelFormats[c.format];
     const int platform = contextOrigin.platform;
     if ((c.source == sourceBack || c.source == sourceFront) && !windowPlatform(platform)) {
-        return std::string("no window on ") + platformNames[platform] +
+        return std::string("no window on ") + platformName(platform) +
                ": the pbuffer source is the headless counterpart of its buffers";
     }
     if (c.source == sourcePbuffer && windowPlatform(platform)) {
         return std::string("an EGL surface: read on egl-device and egl-surfaceless, not on ") +
-               platformNames[platform];
+               platformName(platform);
     }
     if (c.source == sourceFront && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";

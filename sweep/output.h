@@ -102,14 +102,3 @@ std::string recordJson(const std::vector<CaseResult>& results,
 
 // "back RGBA/UNSIGNED_BYTE sync draw": a case's path, without its size.
 std::string pathLabel(const Case& c);
-
-// What differs between systems. Whether standard error is a terminal, where progress is one
-// updating line.
-bool errorsAreTerminal();
-// Whether the context draws directly (false: through the X server).
-bool contextIsDirect();
-// From now on an X error does not end the program: it is kept for takeWindowSystemError.
-void catchWindowSystemErrors();
-// The first X error since the last call, by its name and request ("" when none); waits for the
-// server to have answered every request made so far.
-std::string takeWindowSystemError();

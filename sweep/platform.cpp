@@ -1,462 +1,111 @@
-// What differs between systems and platforms: the terminal, the context (GLUT's window or EGL's),
-// its surfaces and entry points, whether it is direct, and X errors kept instead of fatal.
-#include "sweep/gl.h"
-#include "sweep/keep.h"
-#include "sweep/output.h"
+// The table of context platforms, and the current context's platform as the rest of the sweep
+// asks it.
+#include "sweep/platform.h"
 
-#include <GL/freeglut.h>
-
-#include <cstdlib>
-
-const char* const platformNames[] = {"glx", "wgl", "egl-device", "egl-surfaceless"};
-ContextOrigin contextOrigin;
-
-bool windowPlatform(int platform) {
-    return platform == platformGlx || platform == platformWgl;
-}
-
-void useWindowContext(int platform) {
-    contextOrigin = ContextOrigin();
-    contextOrigin.platform = platform;
-}
-
-void windowSize(int& width, int& height) {
-    width = glutGet(GLUT_WINDOW_WIDTH);
-    height = glutGet(GLUT_WINDOW_HEIGHT);
-}
-
-void swapWindowBuffers() {
-    glutSwapBuffers();
-}
-
-#ifdef _WIN32
-#include <io.h>
-
-#include <cstdio>
-
-// The Windows build has GLUT's window on wgl and nothing else: no EGL is compiled in.
-static const char* const noEgl = "the Windows build has no EGL: it runs on wgl";
-
-bool errorsAreTerminal() {
-    return _isatty(_fileno(stderr)) != 0;
-}
-
-int defaultPlatform() {
-    return platformWgl;
-}
-
-std::string platformProblem(int platform) {
-    if (platform == platformWgl) {
-        return "";
-    }
-    return platform == platformGlx ? "the Windows build runs on wgl" : noEgl;
-}
-
-bool eglDeviceListing(std::string& text) {
-    text = noEgl;
-    return false;
-}
-
-std::string openEglContext(int, int) {
-    return noEgl;
-}
-
-std::string usePbuffer(int, int) {
-    return noEgl;
-}
-
-void leavePbuffer() {}
-
-GlProc glProcAddress(const char* name) {
-    return glutGetProcAddress(name);
-}
-
-bool contextIsDirect() {
-    return true;
-}
-
-void catchWindowSystemErrors() {}
-
-std::string takeWindowSystemError() {
-    return "";
-}
-#else
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/glx.h>
-#include <X11/Xlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
-bool errorsAreTerminal() {
-    return isatty(2) != 0;
-}
-
-int defaultPlatform() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0' ? platformGlx : platformEglDevice;
-}
-
-std::string platformProblem(int platform) {
-    if (platform == platformWgl) {
-        return "only the Windows build runs on wgl";
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (platform == platformGlx && (display == nullptr || *display == '\0')) {
-        return "no DISPLAY: no X server to open a window on (egl-device and egl-surfaceless "
-               "need none)";
-    }
-    return "";
-}
+// Each row is defined by its platform's file, or, where this build lacks the platform, by the
+// build's file of absent platforms (CMakeLists.txt chooses).
+extern const ContextPlatform glxPlatform;
+extern const ContextPlatform wglPlatform;
+extern const ContextPlatform eglDevicePlatform;
+extern const ContextPlatform eglSurfacelessPlatform;
 
 namespace {
 
-// What EGL holds for the process: the display, the context, the small pbuffer that stays current
-// between cases (GL's preferred read pair and the default framebuffer's state need a surface),
-// and the pbuffer of a case reading one.
-struct Egl {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLConfig config = nullptr;
-    EGLContext context = EGL_NO_CONTEXT;
-    EGLSurface rest = EGL_NO_SURFACE;
-    EGLSurface pbuffer = EGL_NO_SURFACE;
-} egl;
+constexpr const ContextPlatform* platforms[] = {&glxPlatform, &wglPlatform, &eglDevicePlatform,
+                                                &eglSurfacelessPlatform};
+static_assert(platforms[platformGlx] == &glxPlatform && platforms[platformWgl] == &wglPlatform &&
+                  platforms[platformEglDevice] == &eglDevicePlatform &&
+                  platforms[platformEglSurfaceless] == &eglSurfacelessPlatform,
+              "the numbers the sweep names are the rows' places in the table");
 
-const int restSide = 16;
-
-const char* eglErrorName(EGLint error) {
-    switch (error) {
-    case EGL_SUCCESS:
-        return "EGL_SUCCESS";
-    case EGL_NOT_INITIALIZED:
-        return "EGL_NOT_INITIALIZED";
-    case EGL_BAD_ACCESS:
-        return "EGL_BAD_ACCESS";
-    case EGL_BAD_ALLOC:
-        return "EGL_BAD_ALLOC";
-    case EGL_BAD_ATTRIBUTE:
-        return "EGL_BAD_ATTRIBUTE";
-    case EGL_BAD_CONFIG:
-        return "EGL_BAD_CONFIG";
-    case EGL_BAD_CONTEXT:
-        return "EGL_BAD_CONTEXT";
-    case EGL_BAD_CURRENT_SURFACE:
-        return "EGL_BAD_CURRENT_SURFACE";
-    case EGL_BAD_DISPLAY:
-        return "EGL_BAD_DISPLAY";
-    case EGL_BAD_MATCH:
-        return "EGL_BAD_MATCH";
-    case EGL_BAD_NATIVE_PIXMAP:
-        return "EGL_BAD_NATIVE_PIXMAP";
-    case EGL_BAD_NATIVE_WINDOW:
-        return "EGL_BAD_NATIVE_WINDOW";
-    case EGL_BAD_PARAMETER:
-        return "EGL_BAD_PARAMETER";
-    case EGL_BAD_SURFACE:
-        return "EGL_BAD_SURFACE";
-    case EGL_CONTEXT_LOST:
-        return "EGL_CONTEXT_LOST";
-    case EGL_BAD_DEVICE_EXT:
-        return "EGL_BAD_DEVICE_EXT";
-    default:
-        return "an EGL error";
-    }
-}
-
-// What failed, with EGL's name for why.
-std::string eglFailure(const std::string& what) {
-    char code[16];
-    const EGLint error = eglGetError();
-    std::snprintf(code, sizeof code, " (0x%04X)", static_cast<unsigned>(error));
-    return what + ": " + eglErrorName(error) + code;
-}
-
-bool hasExtension(const char* list, const char* name) {
-    if (list == nullptr) {
-        return false;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool clientHas(const char* extension) {
-    return hasExtension(eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS), extension);
-}
-
-// EGL's extension entry points are looked up; libEGL need not export them.
-template <typename Pointer> Pointer eglEntry(const char* name) {
-    return reinterpret_cast<Pointer>(eglGetProcAddress(name));
-}
-
-// The count is asked first: Mesa lists its software device only when the array has room for
-// every device.
-bool queryDevices(std::vector<EGLDeviceEXT>& devices, std::string& problem) {
-    const auto queryDevicesEXT = eglEntry<PFNEGLQUERYDEVICESEXTPROC>("eglQueryDevicesEXT");
-    if (!clientHas("EGL_EXT_device_enumeration") || queryDevicesEXT == nullptr) {
-        problem = "EGL cannot list its devices here (no EGL_EXT_device_enumeration)";
-        return false;
-    }
-    EGLint count = 0;
-    if (queryDevicesEXT(0, nullptr, &count) == EGL_FALSE) {
-        problem = eglFailure("EGL does not list its devices");
-        return false;
-    }
-    devices.assign(static_cast<std::size_t>(count), nullptr);
-    if (count > 0 && queryDevicesEXT(count, devices.data(), &count) == EGL_FALSE) {
-        problem = eglFailure("EGL does not list its devices");
-        return false;
-    }
-    devices.resize(static_cast<std::size_t>(count));
-    return true;
-}
-
-const char* deviceExtensions(EGLDeviceEXT device) {
-    const auto queryDeviceStringEXT =
-        eglEntry<PFNEGLQUERYDEVICESTRINGEXTPROC>("eglQueryDeviceStringEXT");
-    const char* extensions =
-        queryDeviceStringEXT != nullptr ? queryDeviceStringEXT(device, EGL_EXTENSIONS) : nullptr;
-    return extensions != nullptr ? extensions : "";
-}
-
-// "software", or the device's DRM node (its render node when it names no other).
-std::string deviceName(EGLDeviceEXT device) {
-    const auto queryDeviceStringEXT =
-        eglEntry<PFNEGLQUERYDEVICESTRINGEXTPROC>("eglQueryDeviceStringEXT");
-    const char* extensions = deviceExtensions(device);
-    if (hasExtension(extensions, "EGL_MESA_device_software")) {
-        return "software";
-    }
-    // A string is asked only of a device that has its extension: otherwise EGL records an error.
-    const struct {
-        const char* extension;
-        EGLint name;
-    } nodes[] = {{"EGL_EXT_device_drm", EGL_DRM_DEVICE_FILE_EXT},
-                 {"EGL_EXT_device_drm_render_node", EGL_DRM_RENDER_NODE_FILE_EXT}};
-    for (const auto& node : nodes) {
-        const char* file = hasExtension(extensions, node.extension)
-                               ? queryDeviceStringEXT(device, node.name)
-                               : nullptr;
-        if (file != nullptr) {
-            return file;
-        }
-    }
-    return "a device EGL does not name";
-}
-
-std::string deviceCount(std::size_t count) {
-    if (count == 0) {
-        return "there is no EGL device here";
-    }
-    if (count == 1) {
-        return "there is 1 EGL device here, number 0";
-    }
-    return "there are " + std::to_string(count) + " EGL devices here, numbers 0 to " +
-           std::to_string(count - 1);
-}
-
-// The device behind a display of the surfaceless platform, when EGL says: Mesa takes a DRM render
-// node if there is one, its software rasterizer otherwise.
-std::string displayDevice(EGLDisplay display) {
-    const auto queryDisplayAttribEXT =
-        eglEntry<PFNEGLQUERYDISPLAYATTRIBEXTPROC>("eglQueryDisplayAttribEXT");
-    EGLAttrib device = 0;
-    if (!clientHas("EGL_EXT_device_query") || queryDisplayAttribEXT == nullptr ||
-        queryDisplayAttribEXT(display, EGL_DEVICE_EXT, &device) == EGL_FALSE || device == 0) {
-        eglGetError();
-        return "not said by EGL";
-    }
-    // EGL hands the device back as an attribute, an integer that holds the handle.
-    return deviceName(reinterpret_cast<EGLDeviceEXT>(device)); // NOLINT(performance-no-int-to-ptr)
-}
-
-// The display of the platform, initialized, or why not; `origin` says which device it is.
-std::string openDisplay(int platform, int device, ContextOrigin& origin) {
-    const auto getPlatformDisplayEXT =
-        eglEntry<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
-    if (!clientHas("EGL_EXT_platform_base") || getPlatformDisplayEXT == nullptr) {
-        return "EGL has no platform displays here (no EGL_EXT_platform_base)";
-    }
-    std::string what;
-    if (platform == platformEglDevice) {
-        std::vector<EGLDeviceEXT> devices;
-        std::string problem;
-        if (!clientHas("EGL_EXT_platform_device")) {
-            return "EGL has no device platform here (no EGL_EXT_platform_device)";
-        }
-        if (!queryDevices(devices, problem)) {
-            return problem;
-        }
-        origin.devices = static_cast<int>(devices.size());
-        if (device >= origin.devices) {
-            return "--device " + std::to_string(device) + ": " + deviceCount(devices.size()) +
-                   " (--list-devices lists them)";
-        }
-        origin.device = device;
-        origin.deviceName = deviceName(devices[device]);
-        what = "EGL device " + std::to_string(device) + " (" + origin.deviceName + ")";
-        egl.display = getPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, devices[device], nullptr);
-    } else {
-        if (!clientHas("EGL_MESA_platform_surfaceless")) {
-            return "EGL has no surfaceless platform here (no EGL_MESA_platform_surfaceless)";
-        }
-        what = "EGL's surfaceless platform";
-        egl.display =
-            getPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    }
-    if (egl.display == EGL_NO_DISPLAY) {
-        return eglFailure(what + " gives no display");
-    }
-    EGLint major = 0;
-    EGLint minor = 0;
-    if (eglInitialize(egl.display, &major, &minor) == EGL_FALSE) {
-        return eglFailure(what + " does not initialize");
-    }
-    if (platform == platformEglSurfaceless) {
-        origin.deviceName = displayDevice(egl.display);
-    }
-    return "";
+const ContextPlatform& current() {
+    return *platforms[contextOrigin.platform];
 }
 
 } // namespace
 
-bool eglDeviceListing(std::string& text) {
-    std::vector<EGLDeviceEXT> devices;
-    if (!queryDevices(devices, text)) {
-        return false;
-    }
-    text.clear();
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        text += std::to_string(i) + ": " + deviceName(devices[i]) +
-                "; extensions: " + deviceExtensions(devices[i]) + "\n";
-    }
-    text +=
-        std::to_string(devices.size()) + " EGL device" + (devices.size() == 1 ? "" : "s") + "\n";
-    return true;
+const int platformCount = static_cast<int>(sizeof platforms / sizeof platforms[0]);
+ContextOrigin contextOrigin;
+
+const ContextPlatform& contextPlatform(int platform) {
+    return *platforms[platform];
 }
 
-std::string openEglContext(int platform, int device) {
+const char* platformName(int platform) {
+    return platforms[platform]->name;
+}
+
+bool windowPlatform(int platform) {
+    return platforms[platform]->window;
+}
+
+std::string platformProblem(int platform) {
+    const ContextPlatform& row = *platforms[platform];
+    return row.absent != nullptr ? row.absent : row.problem();
+}
+
+int defaultPlatform() {
+    for (int p = 0; p < platformCount; ++p) {
+        if (platformProblem(p).empty()) {
+            return p;
+        }
+    }
+    // None is usable: the first says why.
+    return 0;
+}
+
+bool listPlatformDevices(int platform, std::string& text) {
+    const ContextPlatform& row = *platforms[platform];
+    text = platformProblem(platform);
+    if (!text.empty()) {
+        return false;
+    }
+    if (row.listDevices == nullptr) {
+        text = std::string(row.name) + " has no devices to list";
+        return false;
+    }
+    return row.listDevices(text);
+}
+
+std::string openContext(int platform, int device) {
     contextOrigin = ContextOrigin();
     contextOrigin.platform = platform;
-    std::string problem = openDisplay(platform, device, contextOrigin);
-    if (!problem.empty()) {
-        return problem;
+    return platforms[platform]->open(device, contextOrigin);
+}
+
+// A platform has either a window or pbuffers; what it has not is asked of no case, and answers
+// as an empty window or a pbuffer refused.
+void windowSize(int& width, int& height) {
+    width = 0;
+    height = 0;
+    if (current().windowSize != nullptr) {
+        current().windowSize(width, height);
     }
-    // Without it EGL's context would be OpenGL ES, which has none of the sweep's drawing.
-    if (eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) {
-        return eglFailure("EGL has no desktop OpenGL here");
+}
+
+void swapWindowBuffers() {
+    if (current().swap != nullptr) {
+        current().swap();
     }
-    const EGLint attributes[] = {EGL_SURFACE_TYPE,
-                                 EGL_PBUFFER_BIT,
-                                 EGL_RENDERABLE_TYPE,
-                                 EGL_OPENGL_BIT,
-                                 EGL_RED_SIZE,
-                                 8,
-                                 EGL_GREEN_SIZE,
-                                 8,
-                                 EGL_BLUE_SIZE,
-                                 8,
-                                 EGL_ALPHA_SIZE,
-                                 8,
-                                 EGL_DEPTH_SIZE,
-                                 24,
-                                 EGL_NONE};
-    EGLint configs = 0;
-    if (eglChooseConfig(egl.display, attributes, &egl.config, 1, &configs) == EGL_FALSE) {
-        return eglFailure("eglChooseConfig failed");
-    }
-    if (configs < 1) {
-        return "EGL has no configuration for OpenGL with 8-bit RGBA, 24-bit depth and pbuffers";
-    }
-    egl.context = eglCreateContext(egl.display, egl.config, EGL_NO_CONTEXT, nullptr);
-    if (egl.context == EGL_NO_CONTEXT) {
-        return eglFailure("EGL makes no OpenGL context");
-    }
-    const EGLint size[] = {EGL_WIDTH, restSide, EGL_HEIGHT, restSide, EGL_NONE};
-    egl.rest = eglCreatePbufferSurface(egl.display, egl.config, size);
-    if (egl.rest == EGL_NO_SURFACE) {
-        return eglFailure("EGL makes no pbuffer");
-    }
-    if (eglMakeCurrent(egl.display, egl.rest, egl.rest, egl.context) == EGL_FALSE) {
-        return eglFailure("EGL does not make its context current");
-    }
-    return "";
 }
 
 std::string usePbuffer(int width, int height) {
-    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    egl.pbuffer = eglCreatePbufferSurface(egl.display, egl.config, size);
-    if (egl.pbuffer == EGL_NO_SURFACE) {
-        return eglFailure("eglCreatePbufferSurface failed");
+    if (current().usePbuffer == nullptr) {
+        return std::string("no pbuffers on ") + current().name;
     }
-    if (eglMakeCurrent(egl.display, egl.pbuffer, egl.pbuffer, egl.context) == EGL_FALSE) {
-        std::string problem = eglFailure("eglMakeCurrent on the pbuffer failed");
-        leavePbuffer();
-        return problem;
-    }
-    return "";
+    return current().usePbuffer(width, height);
 }
 
 void leavePbuffer() {
-    if (egl.pbuffer != EGL_NO_SURFACE) {
-        eglMakeCurrent(egl.display, egl.rest, egl.rest, egl.context);
-        eglDestroySurface(egl.display, egl.pbuffer);
-        egl.pbuffer = EGL_NO_SURFACE;
+    if (current().leavePbuffer != nullptr) {
+        current().leavePbuffer();
     }
 }
 
 GlProc glProcAddress(const char* name) {
-    if (windowPlatform(contextOrigin.platform)) {
-        return glutGetProcAddress(name);
-    }
-    return eglGetProcAddress(name);
+    return current().procAddress(name);
 }
 
 bool contextIsDirect() {
-    Display* display = glXGetCurrentDisplay();
-    GLXContext context = glXGetCurrentContext();
-    return display == nullptr || context == nullptr || glXIsDirect(display, context) == True;
+    return current().direct();
 }
-
-// The first X error since it was last taken; Xlib's own handler would end the program.
-static std::string windowSystemError;
-
-static int keepXError(Display* display, XErrorEvent* event) {
-    if (windowSystemError.empty()) {
-        char name[128] = "";
-        XGetErrorText(display, event->error_code, name, sizeof name);
-        char text[256];
-        std::snprintf(
-            text, sizeof text, "the X server refused a request: %s (request %u, minor %u)", name,
-            static_cast<unsigned>(event->request_code), static_cast<unsigned>(event->minor_code));
-        windowSystemError = text;
-    }
-    return 0;
-}
-
-// Xlib's own handler would end the program from within the driver's teardown.
-static int lostXServer(Display*) {
-    stopBecause("the connection to the X server was lost");
-}
-
-void catchWindowSystemErrors() {
-    XSetErrorHandler(keepXError);
-    XSetIOErrorHandler(lostXServer);
-}
-
-std::string takeWindowSystemError() {
-    if (Display* display = glXGetCurrentDisplay()) {
-        XSync(display, False);
-    }
-    std::string error;
-    error.swap(windowSystemError);
-    return error;
-}
-#endif

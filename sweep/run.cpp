@@ -5,6 +5,8 @@
 
 #include "sweep/gl.h"
 #include "sweep/keep.h"
+#include "sweep/platform.h"
+#include "sweep/system.h"
 
 #include <GL/glut.h>
 
@@ -211,7 +213,7 @@ void describeEnvironment(Environment& environment) {
     environment.vendor = glText(GL_VENDOR);
     environment.renderer = glText(GL_RENDERER);
     environment.version = glText(GL_VERSION);
-    environment.platform = platformNames[contextOrigin.platform];
+    environment.platform = platformName(contextOrigin.platform);
     environment.direct = contextIsDirect();
     environment.device = contextOrigin.deviceName;
     environment.deviceNumber = contextOrigin.device;
