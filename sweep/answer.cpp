@@ -181,7 +181,7 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
     for (const double d : logRatios) {
         past += d > cut ? 1 : 0;
     }
-    return logRatios.size() >= 3 && 4 * past >= 3 * logRatios.size();
+    return 4 * past >= 3 * logRatios.size(); // three at least, from the test above
 }
 
 QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,

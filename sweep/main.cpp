@@ -7,9 +7,10 @@
 #include "sweep/measure.h"
 #include "sweep/platform.h"
 #include "sweep/run.h"
+#include "sweep/system.h"
+#include "sweep/window.h"
 
 #include <CLI/CLI.hpp>
-#include <GL/glut.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +21,12 @@
 #error KESTRO_VERSION names the version, set in CMakeLists.txt
 #endif
 
-// Seconds of timed reads per case and round, and the time for the whole sweep: the default grid
-// within 4 minutes on llvmpipe here, the quick one within 30 seconds.
-static const double defaultSeconds = 0.05;
-static const double quickSeconds = 0.02;
-static const double defaultBudget = 225.0;
-static const double quickBudget = 20.0;
+// "(default 0.05, quick 0.02)": the defaults as the help gives them.
+static std::string defaults(double value, double quickValue) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(default %g, quick %g)", value, quickValue);
+    return text;
+}
 
 static std::string ruleText() {
     char text[2000];
@@ -102,7 +103,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.add_flag("--quick", quick, "a small grid: every source, format and method once");
     app.add_flag("--list", list, "print the grid's cases without running them");
     app.add_option("--seconds", seconds,
-                   "timed reads of a case in one round (default 0.05, quick 0.02)")
+                   "timed reads of a case in one round " + defaults(defaultSeconds, quickSeconds))
         ->type_name("S")
         ->check(CLI::Range(0.001, 60.0));
     app.add_option("--repeat", options.screeningRounds,
@@ -112,7 +113,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->capture_default_str();
     app.add_option("--budget", budget,
                    "seconds for the whole sweep; past the screening rounds no round starts that "
-                   "would end after it (default 225, quick 20)")
+                   "would end after it " +
+                       defaults(defaultBudget, quickBudget))
         ->type_name("S")
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")
@@ -275,6 +277,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::fprintf(stderr, "%s\n", unwritable.c_str());
         return 2;
     }
+    options.terminal = errorsAreTerminal();
     Environment& e = options.environment;
     e.programVersion = KESTRO_VERSION;
     e.seed = app.count("--seed") > 0 ? seed : std::random_device{}();
@@ -301,27 +304,13 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
             return 2;
         }
-        prepareSweep();
-        describeEnvironment(options.environment);
-        startSweep(options);
-        return sweepWithoutWindow();
+        SweepRun run;
+        startSweep(run, options, glBackend);
+        return sweepWithoutWindow(run);
     }
-    int width = 0;
-    int height = 0;
-    windowSizeFor(options.cases, width, height);
     nowDoing("making the window and its context");
-    glutInit(&argc, argv);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(width, height);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutCreateWindow(argv[0]);
-    // GLUT's window holds the context: the platform only takes it.
-    openContext(platform, -1);
-    prepareSweep();
-    describeEnvironment(options.environment);
-    startSweep(options);
-    glutDisplayFunc(sweepDisplay);
-    glutKeyboardFunc(sweepKeyboard);
-    glutMainLoop();
-    return 0;
+    openSweepWindow(options.cases, platform, argc, argv);
+    SweepRun run;
+    startSweep(run, options, glBackend);
+    sweepInWindow(run);
 }

@@ -5,12 +5,13 @@
 #include "sweep/output.h"
 #include "sweep/pattern.h"
 #include "sweep/platform.h"
+#include "sweep/system.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 // Samples of the multisampled framebuffer object.
@@ -21,11 +22,6 @@ static const GLuint64 fenceTimeout = 10000000000ull;
 static const int memcpyRuns = 3;
 // The smallest window: GLUT and window managers dislike tiny ones.
 static const int smallestWindow = 64;
-
-double clockSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     width = smallestWindow;
@@ -881,18 +877,6 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
     afterRun(result, options);
 }
 
-void dropFigures(CaseResult& result) {
-    result.rounds.clear();
-    result.blocks.clear();
-    result.secondsPerRead.clear();
-    result.reads.clear();
-    result.blockedPerRead.clear();
-    result.twinRounds.clear();
-    result.twinBlocks.clear();
-    result.twinSecondsPerRead.clear();
-    result.twinBlockedPerRead.clear();
-}
-
 void releaseFrameImages() {
     for (auto& entry : frameImageSets) {
         glDeleteTextures(static_cast<GLsizei>(entry.second.size()), entry.second.data());
@@ -930,3 +914,48 @@ double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
     rates[bytes] = runs[runs.size() / 2];
     return rates[bytes];
 }
+
+namespace {
+
+std::string glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+void describe(Environment& environment) {
+    environment.vendor = glText(GL_VENDOR);
+    environment.renderer = glText(GL_RENDERER);
+    environment.version = glText(GL_VERSION);
+    environment.platform = platformName(contextOrigin.platform);
+    environment.direct = contextIsDirect();
+    environment.device = contextOrigin.deviceName;
+    environment.deviceNumber = contextOrigin.device;
+    environment.devices = contextOrigin.devices;
+    const std::time_t now = std::time(nullptr);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    environment.date = date;
+}
+
+void prepare() {
+    prepareSweep();
+    catchWindowSystemErrors();
+}
+
+void measureOneRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
+                     int block) {
+    measureRound(result, round, options, twin, block);
+}
+
+} // namespace
+
+const SweepBackend glBackend = {
+    "gl",
+    prepare,
+    describe,
+    measureOneRound,
+    canRunSideBySide,
+    measureDuel,
+    takeWindowSystemError,
+    releaseFrameImages,
+};

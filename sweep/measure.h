@@ -1,36 +1,13 @@
-// The GL side of one case: its source and method, the timed reads and the checks of the reads.
+// OpenGL's side of one case: its source and method, the timed reads and the checks of the reads;
+// the sweep reaches it through glBackend.
 #pragma once
 
-#include "sweep/grid.h"
+#include "sweep/backend.h"
+#include "sweep/results.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
-
-enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
-
-struct CaseResult {
-    Case c;
-    Status status = statusGood;
-    std::string detail; // why unsupported, wrong or undefined
-    // One entry per run of the case: the round's number, the duel's block (0 for a round's own
-    // run; missing entries count as 0) and its figures.
-    std::vector<int> rounds;
-    std::vector<int> blocks;
-    std::vector<double> secondsPerRead;
-    std::vector<long long> reads;
-    std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
-    // The A/A control: the same case run again in the same block, as if another path.
-    std::vector<int> twinRounds;
-    std::vector<int> twinBlocks;
-    std::vector<double> twinSecondsPerRead;
-    std::vector<double> twinBlockedPerRead;
-    double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
-};
-
-struct MeasureOptions {
-    double seconds = 0.05; // timed reads per round
-};
 
 // Once the window exists: state every case shares, entry points, the preferred pair.
 void prepareSweep();
@@ -49,8 +26,6 @@ bool canRunSideBySide(const Case& a, const Case& b);
 // `b` the same case is the A/A control, whose second runs are the twin's.
 void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
                  bool aFirst);
-// Forgets a case's figures: those of a read that turned out unsupported mean nothing.
-void dropFigures(CaseResult& result);
 // Frees the frame images kept for each size measured.
 void releaseFrameImages();
 // memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
@@ -58,5 +33,5 @@ void releaseFrameImages();
 double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 // The side the window needs for the window-source cases of a grid.
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height);
-// Seconds since some fixed moment, from a steady clock.
-double clockSeconds();
+// OpenGL as the sweep's backend.
+extern const SweepBackend glBackend;

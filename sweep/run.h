@@ -1,18 +1,26 @@
-// The sweep: rounds of cases in a shuffled order, one case's run per step, driven by GLUT's display
-// events in a window or by a loop of its own without one; the files kept up to date, Escape, the
-// watchdog and the end of the sweep.
+// The sweep: rounds of cases in a shuffled order, one case's run per step, driven by a window's
+// display events or by a loop of its own without one; the files kept up to date, the watchdog and
+// the end of the sweep. It knows the graphics API only through its backend.
 #pragma once
 
+#include "sweep/backend.h"
 #include "sweep/output.h"
 
+#include <random>
 #include <string>
 #include <vector>
+
+// The budget of the default grid (under 4 minutes on llvmpipe here), and the quick grid's time a
+// run and budget (within 30 seconds).
+extern const double defaultBudget;
+extern const double quickSeconds;
+extern const double quickBudget;
 
 struct SweepOptions {
     std::vector<Case> cases;
     MeasureOptions measure;
-    int screeningRounds = 3; // rounds every case runs in before only the contenders go on
-    double budget = 225.0;   // seconds for the whole sweep, screening included
+    int screeningRounds = 3;       // rounds every case runs in before only the contenders go on
+    double budget = defaultBudget; // seconds for the whole sweep, screening included
     int mostRounds = 200;
     std::string csvPath; // "" when not asked for
     std::string svgPath;
@@ -21,23 +29,46 @@ struct SweepOptions {
     bool forFrame = false; // --for: the questions asked of the user's frame
     Case frame;            // its size
     double fps = 0.0;      // --fps: the rate the answer measures the time left against; 0: none
+    bool terminal = false; // standard error is a terminal: progress is one line rewritten
 };
 
-// Fills in what GL and the platform say of themselves; needs the current context.
-void describeEnvironment(Environment& environment);
+// What the sweep holds while it runs: its options, the backend that measures, every case's
+// results, the round being run and the texts kept for the files.
+struct SweepTurn {
+    int result = 0;
+    bool twin = false;
+    int block = 0;    // the duel's, 0 for a screening round's own run
+    int partner = -1; // the other case of a duel run side by side in one step
+    bool aFirst = true;
+};
+struct SweepRun {
+    SweepOptions options;
+    const SweepBackend* backend = nullptr;
+    std::vector<CaseResult> results;
+    std::vector<std::string> caseRows;    // each case's CSV rows as of its last run
+    std::vector<std::string> caseRecords; // each case's object in the record as of its last run
+    std::string chart;                    // the chart as of the last writing of the files
+    std::vector<SweepTurn> turns;         // the round's runs still to come
+    std::vector<double> lastRunSeconds;
+    std::mt19937_64 shuffler;
+    int roundNumber = 0;
+    int blockCount = 0;
+    int turnsInRound = 0;
+    double sweepStart = 0.0;
+    double lastWrite = 0.0;
+    double writeSeconds = 0.0;
+    bool progressShown = false;
+};
+
 // The console's header: what is measured, where, when, with which seed and grid.
 std::string headerText(const SweepOptions& options);
-// Keeps the options for the steps below and prints the header; the context is current.
-void startSweep(const SweepOptions& options);
+// Readies the backend's context and prints the header; the context is current.
+void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackend& backend);
 // The step: the next case's run (a round planned first when the last one is over), the files
 // written when due, progress. False when the sweep is over and nothing was run.
-bool runNextCase();
+bool runNextCase(SweepRun& run);
 // The end: case lines and answer printed, the files written; the exit status (1 when a file
 // cannot be written).
-int finishSweep();
-// GLUT's display callback: one step per display event, the process ended after the last.
-void sweepDisplay();
-// Escape ends the sweep with what finished.
-void sweepKeyboard(unsigned char key, int x, int y);
+int finishSweep(SweepRun& run);
 // Without a window: steps until the sweep is over, then its end; the exit status.
-int sweepWithoutWindow();
+int sweepWithoutWindow(SweepRun& run);

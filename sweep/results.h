@@ -1,0 +1,40 @@
+// A case's results as the sweep keeps them, whatever graphics API measured them: its status and
+// the figures of each run.
+#pragma once
+
+#include "sweep/grid.h"
+
+#include <string>
+#include <vector>
+
+enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
+
+struct CaseResult {
+    Case c;
+    Status status = statusGood;
+    std::string detail; // why unsupported, wrong or undefined
+    // One entry per run of the case: the round's number, the duel's block (0 for a round's own
+    // run; missing entries count as 0) and its figures.
+    std::vector<int> rounds;
+    std::vector<int> blocks;
+    std::vector<double> secondsPerRead;
+    std::vector<long long> reads;
+    std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
+    // The A/A control: the same case run again in the same block, as if another path.
+    std::vector<int> twinRounds;
+    std::vector<int> twinBlocks;
+    std::vector<double> twinSecondsPerRead;
+    std::vector<double> twinBlockedPerRead;
+    double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
+};
+
+// Seconds of timed reads a case runs in a round, unless told otherwise.
+extern const double defaultSeconds;
+struct MeasureOptions {
+    double seconds = defaultSeconds; // timed reads per round
+};
+
+// Forgets a case's figures: those of a read that turned out unsupported mean nothing.
+void dropFigures(CaseResult& result);
+// Seconds since some fixed moment, from a steady clock.
+double clockSeconds();
