@@ -23,17 +23,6 @@ static const int memcpyRuns = 3;
 // The smallest window: GLUT and window managers dislike tiny ones.
 static const int smallestWindow = 64;
 
-void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
-    width = smallestWindow;
-    height = smallestWindow;
-    for (const Case& c : cases) {
-        if (c.source == sourceBack || c.source == sourceFront) {
-            width = std::max(width, c.width);
-            height = std::max(height, c.height);
-        }
-    }
-}
-
 // GL's words for the grid's channels and storage, in the order of their enums.
 static const GLenum glChannels[] = {GL_RGB, GL_RGBA, GL_BGR, GL_BGRA, GL_RED, GL_DEPTH_COMPONENT};
 static const GLenum glStorage[] = {
@@ -128,15 +117,6 @@ struct Run {
     std::string wrongFrame;
 };
 
-bool windowSource(const Run& run) {
-    return run.c.source == sourceBack || run.c.source == sourceFront;
-}
-
-// The sources drawn and read through framebuffer 0: the window's buffers and the pbuffer.
-bool defaultFramebufferSource(const Run& run) {
-    return windowSource(run) || run.c.source == sourcePbuffer;
-}
-
 // The frame whose pixels the read of frame `frame` should hold: without drawing, the first one.
 long long frameShown(const Run& run, long long frame) {
     return run.c.load == loadIdle ? 0 : frame;
@@ -166,81 +146,62 @@ std::string framebufferProblem(const char* which) {
            hex(status) + ")";
 }
 
-// Makes the surfaces the case draws to and reads from; "" or why it cannot.
-std::string makeSource(Run& run) {
+// The pbuffer: an EGL surface of the rectangle's size made current, drawn and read through
+// framebuffer 0.
+std::string makePbufferSource(Run& run) {
     const Case& c = run.c;
-    if (c.source == sourcePbuffer) {
-        std::string problem = usePbuffer(c.width, c.height);
-        if (!problem.empty()) {
-            return problem;
-        }
-        run.pbuffer = true;
-        run.targetWidth = c.width;
-        run.targetHeight = c.height;
-        if (ext.glBindFramebuffer != nullptr) {
-            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-        // Drawn and read where the surface draws: Mesa's pbuffer has one buffer, named GL_BACK
-        // for drawing and GL_FRONT for reading.
-        GLint buffer = GL_BACK;
-        glGetIntegerv(GL_DRAW_BUFFER, &buffer);
-        glDrawBuffer(static_cast<GLenum>(buffer));
-        glReadBuffer(static_cast<GLenum>(buffer));
-        return "";
+    std::string problem = usePbuffer(c.width, c.height);
+    if (!problem.empty()) {
+        return problem;
     }
-    if (windowSource(run)) {
-        int width = 0;
-        int height = 0;
-        windowSize(width, height);
-        if (c.width > width || c.height > height) {
-            return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
-        }
-        run.targetWidth = width;
-        run.targetHeight = height;
-        // Framebuffer 0 is bound already where an indirect context could not bind another.
-        if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
-            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(c.source == sourceFront ? GL_FRONT : GL_BACK);
-        return "";
+    run.pbuffer = true;
+    run.targetWidth = c.width;
+    run.targetHeight = c.height;
+    if (ext.glBindFramebuffer != nullptr) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    // Drawn and read where the surface draws: Mesa's pbuffer has one buffer, named GL_BACK for
+    // drawing and GL_FRONT for reading.
+    GLint buffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+    glDrawBuffer(static_cast<GLenum>(buffer));
+    glReadBuffer(static_cast<GLenum>(buffer));
+    return "";
+}
+
+// The window's buffers: drawn to the back one, read from the back or the front.
+void bindWindowSource(const Run& run) {
+    // Framebuffer 0 is bound already where an indirect context could not bind another.
+    if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(run.c.source == sourceFront ? GL_FRONT : GL_BACK);
+}
+
+std::string makeWindowSource(Run& run) {
+    int width = 0;
+    int height = 0;
+    windowSize(width, height);
+    if (run.c.width > width || run.c.height > height) {
+        return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    run.targetWidth = width;
+    run.targetHeight = height;
+    bindWindowSource(run);
+    return "";
+}
+
+// A framebuffer object of the rectangle's size, with depth, its colour a renderbuffer or (for the
+// texture source) a texture.
+std::string makeFramebufferSource(Run& run) {
+    const Case& c = run.c;
     std::string missing = missingFramebufferEntryPoints();
-    if (missing.empty() && c.source == sourceMultisample) {
-        missing = missingMultisampleEntryPoints();
-    }
     if (!missing.empty()) {
         return missing;
     }
     run.targetWidth = c.width;
     run.targetHeight = c.height;
-    if (c.source == sourceMultisample) {
-        GLint most = 0;
-        glGetIntegerv(GL_MAX_SAMPLES, &most);
-        if (most < 2) {
-            return "no multisampled framebuffer objects (GL_MAX_SAMPLES is " +
-                   std::to_string(most) + ")";
-        }
-        if (isDepthFormat(c.format)) {
-            return "a multisampled depth buffer holds no single value per pixel to read";
-        }
-        const int samples = std::min(most, multisampleSamples);
-        ext.glGenFramebuffers(1, &run.resolved);
-        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
-        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      addRenderbuffer(run, GL_RGBA8, 0));
-        std::string problem = framebufferProblem("resolved");
-        if (!problem.empty()) {
-            return problem;
-        }
-        ext.glGenFramebuffers(1, &run.framebuffer);
-        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
-        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      addRenderbuffer(run, GL_RGBA8, samples));
-        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                      addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
-        return framebufferProblem("multisampled");
-    }
     ext.glGenFramebuffers(1, &run.framebuffer);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
     if (c.source == sourceTexture) {
@@ -263,12 +224,92 @@ std::string makeSource(Run& run) {
     return framebufferProblem("drawn");
 }
 
-// Binds what the next draw goes to.
-void bindDrawTarget(const Run& run) {
-    if (defaultFramebufferSource(run)) {
-        return;
-    }
+// Draw and read buffers are a framebuffer object's own state: binding it binds them.
+void bindFramebufferSource(const Run& run) {
     ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+}
+
+// A multisampled framebuffer object drawn to, resolved before each read into one read from.
+std::string makeMultisampleSource(Run& run) {
+    const Case& c = run.c;
+    std::string missing = missingFramebufferEntryPoints();
+    if (missing.empty()) {
+        missing = missingMultisampleEntryPoints();
+    }
+    if (!missing.empty()) {
+        return missing;
+    }
+    run.targetWidth = c.width;
+    run.targetHeight = c.height;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (most < 2) {
+        return "no multisampled framebuffer objects (GL_MAX_SAMPLES is " + std::to_string(most) +
+               ")";
+    }
+    if (isDepthFormat(c.format)) {
+        return "a multisampled depth buffer holds no single value per pixel to read";
+    }
+    const int samples = std::min(most, multisampleSamples);
+    ext.glGenFramebuffers(1, &run.resolved);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_RGBA8, 0));
+    std::string problem = framebufferProblem("resolved");
+    if (!problem.empty()) {
+        return problem;
+    }
+    ext.glGenFramebuffers(1, &run.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_RGBA8, samples));
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
+    return framebufferProblem("multisampled");
+}
+
+void resolveMultisample(const Run& run) {
+    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, run.framebuffer);
+    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, run.resolved);
+    ext.glBlitFramebuffer(0, 0, run.c.width, run.c.height, 0, 0, run.c.width, run.c.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+}
+
+// What each source is to GL, a row each in the order of enum Source.
+struct SourceEntry {
+    // Makes its surfaces and binds them for drawing and reading; "" or why it cannot.
+    std::string (*make)(Run& run);
+    // Binds them again, after another case's slice of a duel; null: it cannot share the context.
+    void (*bind)(const Run& run);
+    // What a read needs first (the multisampled frame resolved), or null.
+    void (*beforeRead)(const Run& run);
+    bool window;         // the window's buffers: on a window platform only
+    bool headless;       // an EGL surface: on the EGL platforms only
+    bool ownFramebuffer; // framebuffer objects of its own, which indirect GLX refuses
+    bool presented;      // its frames are swapped to be shown, and may be kept elsewhere
+};
+const SourceEntry sourceTable[] = {
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, false},           // back
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, true},            // front
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // fbo
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // texture
+    {makeMultisampleSource, bindFramebufferSource, resolveMultisample, false, false, true,
+     false}, // multisample
+    // One pbuffer is current at a time: switching surfaces is no part of a read.
+    {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
+};
+static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceCount, "a row per source");
+
+const SourceEntry& sourceOf(const Run& run) {
+    return sourceTable[run.c.source];
+}
+
+// Binds what the next draw goes to: a framebuffer object, or framebuffer 0 bound already.
+void bindDrawTarget(const Run& run) {
+    if (run.framebuffer != 0) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    }
 }
 
 // The frame images of each size, made once: every case and round of that size draws them.
@@ -317,21 +358,16 @@ void drawFrame(const Run& run, long long frame) {
     }
     glEnd();
     glDisable(GL_TEXTURE_2D);
-    if (run.c.source == sourceFront) {
+    if (sourceOf(run).presented) {
         swapWindowBuffers();
     }
 }
 
-// Binds what the read reads from: for the multisample source, resolves into it first.
+// Readies what the read reads from: for the multisample source, resolves into it first.
 void bindReadSource(const Run& run) {
-    if (run.c.source != sourceMultisample) {
-        return;
+    if (sourceOf(run).beforeRead != nullptr) {
+        sourceOf(run).beforeRead(run);
     }
-    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, run.framebuffer);
-    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, run.resolved);
-    ext.glBlitFramebuffer(0, 0, run.c.width, run.c.height, 0, 0, run.c.width, run.c.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
 }
 
 void readInto(const Run& run, void* pixels) {
@@ -506,15 +542,16 @@ std::string glProblem() {
 std::string caseProblem(const Case& c) {
     const PixelFormat& f = pixelFormats[c.format];
     const int platform = contextOrigin.platform;
-    if ((c.source == sourceBack || c.source == sourceFront) && !windowPlatform(platform)) {
+    const SourceEntry& source = sourceTable[c.source];
+    if (source.window && !windowPlatform(platform)) {
         return std::string("no window on ") + platformName(platform) +
                ": the pbuffer source is the headless counterpart of its buffers";
     }
-    if (c.source == sourcePbuffer && windowPlatform(platform)) {
+    if (source.headless && windowPlatform(platform)) {
         return std::string("an EGL surface: read on egl-device and egl-surfaceless, not on ") +
                platformName(platform);
     }
-    if (c.source == sourceFront && isDepthFormat(c.format)) {
+    if (source.window && source.presented && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
     const MethodEntry& method = methodTable[c.method];
@@ -527,9 +564,7 @@ std::string caseProblem(const Case& c) {
     if (method.buffers > 0 && !contextIsDirect()) {
         return "indirect GLX carries no pixel buffer objects: their requests are refused";
     }
-    const bool ownFramebuffer =
-        c.source == sourceFbo || c.source == sourceTexture || c.source == sourceMultisample;
-    if (ownFramebuffer && !contextIsDirect()) {
+    if (source.ownFramebuffer && !contextIsDirect()) {
         return "indirect GLX carries no framebuffer objects: their requests are refused";
     }
     if (method.buffers > 0) {
@@ -647,7 +682,7 @@ void judge(const Run& run, const CheckResult& check, CaseResult& result) {
     if (!problem.empty()) {
         result.status = statusUnsupported;
         result.detail = problem;
-    } else if (run.c.source == sourceFront && (!run.wrongFrame.empty() || !check.good)) {
+    } else if (sourceOf(run).presented && (!run.wrongFrame.empty() || !check.good)) {
         // The window system may keep the shown frame elsewhere: not a fault of the read.
         result.status = statusUndefined;
         result.detail = "the front buffer does not hold the frame shown: " +
@@ -689,7 +724,7 @@ std::string prepareRun(Run& run) {
     run.destination.assign(run.layout.totalBytes, fillByte);
     std::string problem = caseProblem(c);
     if (problem.empty()) {
-        problem = makeSource(run);
+        problem = sourceTable[c.source].make(run);
     }
     if (problem.empty()) {
         GLint bits = 0;
@@ -732,15 +767,7 @@ void afterRun(CaseResult& result, const MeasureOptions& options) {
 // Binds again what a case draws to and reads from, after the other case's slice of a duel. Draw
 // and read buffers are a framebuffer object's own state; framebuffer 0's are set again.
 void activate(const Run& run) {
-    if (defaultFramebufferSource(run)) {
-        if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
-            ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        }
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(run.c.source == sourceFront ? GL_FRONT : GL_BACK);
-    } else {
-        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
-    }
+    sourceOf(run).bind(run);
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
 }
 
@@ -758,9 +785,19 @@ const long long warmSliceFrames = 4;
 
 } // namespace
 
+void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
+    width = smallestWindow;
+    height = smallestWindow;
+    for (const Case& c : cases) {
+        if (sourceTable[c.source].window) {
+            width = std::max(width, c.width);
+            height = std::max(height, c.height);
+        }
+    }
+}
+
 bool canRunSideBySide(const Case& a, const Case& b) {
-    // One pbuffer is current at a time: switching surfaces is no part of a read.
-    return a.source != sourcePbuffer && b.source != sourcePbuffer;
+    return sourceTable[a.source].bind != nullptr && sourceTable[b.source].bind != nullptr;
 }
 
 void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
