@@ -1,6 +1,6 @@
 // Compares the answers of two sweep records of the same grid: whether each run's fastest is the
-// other's fastest or tied with it, how long the tie lists are, and how slow the slowest tied case.
-#include "stats/stats.h"
+// other's fastest or tied with it, how long the tie lists are, and how slow the slowest tied case
+// by its paired ratio to the fastest.
 #include "sweeprecord/sweeprecord.h"
 
 #include <algorithm>
@@ -17,11 +17,12 @@ const double slowestTiedRatio = 1.5;
 // A path this much slower than the fastest should be shown slower, not left tied or undecided.
 const double farSlower = 1.15;
 
-// A case's median figure for a question, lower is better: time per read, or time blocked.
-double figureOf(const SweepRecord& record, const std::string& name, const std::string& question) {
-    for (const RecordCase& c : record.cases) {
+// A tied case's ratio to the fastest as the sweep judged it: the median of its paired ratios, a
+// duel's block or a round each (0 when the record does not list it).
+double pairedRatio(const RecordAnswer& answer, const std::string& name) {
+    for (const RecordCandidate& c : answer.others) {
         if (c.name == name) {
-            return medianOf(question == "blocked" ? c.blockedSeconds : c.seconds);
+            return c.ratio;
         }
     }
     return 0.0;
@@ -79,13 +80,10 @@ int main(int argc, char** argv) {
         int farUndecided[2] = {0, 0}; // undecided or tied, yet 15 % slower or more
         const RecordAnswer* both[2] = {&a, &b};
         for (int r = 0; r < 2; ++r) {
-            const double fastest = figureOf(records[r], both[r]->fastest, a.question);
             for (const std::string& t : both[r]->tied) {
-                const double tied = figureOf(records[r], t, a.question);
-                if (fastest > 0.0) {
-                    worst[r] = std::max(worst[r], tied / fastest);
-                    farUndecided[r] += tied / fastest >= farSlower ? 1 : 0;
-                }
+                const double ratio = pairedRatio(*both[r], t);
+                worst[r] = std::max(worst[r], ratio);
+                farUndecided[r] += ratio >= farSlower ? 1 : 0;
             }
         }
         ++questions;

@@ -1,6 +1,6 @@
 // The sweep's chart: Mpix/s against the rectangle's side, log-log, a panel per load, the
 // answer's paths strong and labelled, the others thin and grey.
-#include "sweep/output.h"
+#include "sweep/outputs.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -237,3 +237,10 @@ std::string sweepSvg(const std::vector<CaseResult>& results,
     }
     return svg + body + "</svg>\n";
 }
+
+static std::string chartWhole(const SweepView& view, const std::vector<std::string>&) {
+    return sweepSvg(view.results, view.answers, view.environment);
+}
+
+const FileOutput chartOutput = {"--svg", "also write a chart of Mpix/s against size to FILE",
+                                nullptr, chartWhole, true};

@@ -6,7 +6,8 @@
 
 #include <string>
 
-enum KeptFile { keptCsv, keptSvg, keptJson, keptFileCount };
+// The files, each one output (outputs.h), in the order of its table.
+enum KeptFile { keptCsv, keptJson, keptSvg, keptFileCount };
 
 // The files asked for, by KeptFile ("" for one not asked for); before anything is kept.
 void keepFilesAt(const std::string (&files)[keptFileCount]);

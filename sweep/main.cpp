@@ -5,6 +5,7 @@
 #include "sweep/grid.h"
 #include "sweep/keep.h"
 #include "sweep/measure.h"
+#include "sweep/outputs.h"
 #include "sweep/platform.h"
 #include "sweep/run.h"
 #include "sweep/system.h"
@@ -149,13 +150,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--list-devices", listDevices,
                  "print EGL's devices: number, software or DRM node, extensions");
-    app.add_option("--csv", options.csvPath, "also write one row per case and round to FILE")
-        ->type_name("FILE");
-    app.add_option("--json", options.jsonPath,
-                   "also write the record (environment, figures per round, answer) to FILE")
-        ->type_name("FILE");
-    app.add_option("--svg", options.svgPath, "also write a chart of Mpix/s against size to FILE")
-        ->type_name("FILE");
+    for (int f = 0; f < keptFileCount; ++f) {
+        app.add_option(fileOutputs[f]->option, options.files[f], fileOutputs[f]->description)
+            ->type_name("FILE");
+    }
     const std::string rules = ruleText();
     app.footer(rules);
     try {
@@ -270,8 +268,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
     options.budget = budget > 0.0 ? budget : quick ? quickBudget : defaultBudget;
     // Nothing is measured for files that could not be written at the end.
-    const std::string files[keptFileCount] = {options.csvPath, options.svgPath, options.jsonPath};
-    keepFilesAt(files);
+    keepFilesAt(options.files);
     const std::string unwritable = tryKeptFiles();
     if (!unwritable.empty()) {
         std::fprintf(stderr, "%s\n", unwritable.c_str());

@@ -1,6 +1,6 @@
 // The sweep's results in the record's terms: its cases, answer, effects and fits filled into the
 // record owner's types, which write the JSON.
-#include "sweep/output.h"
+#include "sweep/outputs.h"
 
 #include "sweep/effects.h"
 #include "sweeprecord/sweeprecord.h"
@@ -190,3 +190,11 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
     }
     return paths;
 }
+
+static std::string recordWhole(const SweepView& view, const std::vector<std::string>& parts) {
+    return recordJson(view.results, view.answers, view.environment, view.roundsRun, parts);
+}
+
+const FileOutput recordOutput = {
+    "--json", "also write the record (environment, figures per round, answer) to FILE",
+    recordCaseText, recordWhole, false};

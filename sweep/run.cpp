@@ -4,6 +4,7 @@
 #include "sweep/run.h"
 
 #include "sweep/keep.h"
+#include "sweep/outputs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,26 +27,21 @@ std::vector<QuestionAnswer> currentAnswer(const SweepRun& run) {
                     run.options.forFrame ? &run.options.frame : nullptr);
 }
 
-// The files' texts from what has finished, kept for every stop: the case that ran last rewritten,
-// the answer anew, the run.chart too when asked (it costs as much as all the rest).
-void keepFinished(SweepRun& run, bool withChart) {
+// The files' texts from what has finished, kept for every stop: the parts of the case that ran
+// last rewritten, each file made whole anew, a costly one (the chart) only when asked.
+void keepFinished(SweepRun& run, bool withCostly) {
     const std::vector<QuestionAnswer> answers = currentAnswer(run);
+    const SweepView view = {run.results, answers, run.options.environment, run.roundNumber};
     std::string texts[keptFileCount];
-    if (!run.options.csvPath.empty()) {
-        texts[keptCsv] = std::string(csvHeader) + "\n";
-        for (const std::string& rows : run.caseRows) {
-            texts[keptCsv] += rows;
+    for (int f = 0; f < keptFileCount; ++f) {
+        const FileOutput& output = *fileOutputs[f];
+        if (run.options.files[f].empty()) {
+            continue;
         }
-    }
-    if (!run.options.jsonPath.empty()) {
-        texts[keptJson] = recordJson(run.results, answers, run.options.environment, run.roundNumber,
-                                     run.caseRecords);
-    }
-    if (!run.options.svgPath.empty()) {
-        if (withChart || run.chart.empty()) {
-            run.chart = sweepSvg(run.results, answers, run.options.environment);
+        if (!output.costly || withCostly || run.wholes[f].empty()) {
+            run.wholes[f] = output.whole(view, run.parts[f]);
         }
-        texts[keptSvg] = run.chart;
+        texts[f] = run.wholes[f];
     }
     keepTexts(texts);
 }
@@ -232,9 +228,10 @@ void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackend& 
         r.c = c;
         run.results.push_back(r);
     }
-    run.caseRows.assign(run.results.size(), "");
-    run.caseRecords.assign(run.results.size(), "");
-    run.chart.clear();
+    for (int f = 0; f < keptFileCount; ++f) {
+        run.parts[f].assign(run.results.size(), "");
+        run.wholes[f].clear();
+    }
     run.lastRunSeconds.assign(run.results.size(), run.options.measure.seconds);
     run.shuffler.seed(run.options.environment.seed);
     run.roundNumber = 0;
@@ -262,8 +259,11 @@ static void keepRun(SweepRun& run, int index, const std::string& xError) {
         result.detail = xError;
         dropFigures(result);
     }
-    run.caseRows[index] = csvRows(result);
-    run.caseRecords[index] = recordCaseText(result);
+    for (int f = 0; f < keptFileCount; ++f) {
+        if (fileOutputs[f]->casePart != nullptr) {
+            run.parts[f][index] = fileOutputs[f]->casePart(result);
+        }
+    }
 }
 
 bool runNextCase(SweepRun& run) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sweep/backend.h"
+#include "sweep/keep.h"
 #include "sweep/output.h"
 
 #include <random>
@@ -22,9 +23,7 @@ struct SweepOptions {
     int screeningRounds = 3;       // rounds every case runs in before only the contenders go on
     double budget = defaultBudget; // seconds for the whole sweep, screening included
     int mostRounds = 200;
-    std::string csvPath; // "" when not asked for
-    std::string svgPath;
-    std::string jsonPath;
+    std::string files[keptFileCount]; // by KeptFile; "" for a file not asked for
     Environment environment;
     bool forFrame = false; // --for: the questions asked of the user's frame
     Case frame;            // its size
@@ -45,10 +44,10 @@ struct SweepRun {
     SweepOptions options;
     const SweepBackend* backend = nullptr;
     std::vector<CaseResult> results;
-    std::vector<std::string> caseRows;    // each case's CSV rows as of its last run
-    std::vector<std::string> caseRecords; // each case's object in the record as of its last run
-    std::string chart;                    // the chart as of the last writing of the files
-    std::vector<SweepTurn> turns;         // the round's runs still to come
+    // Each file's parts, a case's as of its last run, and its whole text as last made.
+    std::vector<std::string> parts[keptFileCount];
+    std::string wholes[keptFileCount];
+    std::vector<SweepTurn> turns; // the round's runs still to come
     std::vector<double> lastRunSeconds;
     std::mt19937_64 shuffler;
     int roundNumber = 0;
