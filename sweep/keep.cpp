@@ -243,7 +243,7 @@ void handle(int signal, void (*handler)(int), int flags) {
 
 } // namespace
 
-void keepFilesAt(const std::string (&files)[keptFileCount]) {
+void keepFilesAt(const std::array<std::string, keptFileCount>& files) {
     for (int file = 0; file < keptFileCount; ++file) {
         paths[file] = files[file];
         parts[file] = files[file] + ".part";

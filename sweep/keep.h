@@ -4,13 +4,14 @@
 // only what a signal handler may call.
 #pragma once
 
+#include <array>
 #include <string>
 
 // The files, each one output (outputs.h), in the order of its table.
 enum KeptFile { keptCsv, keptJson, keptSvg, keptFileCount };
 
 // The files asked for, by KeptFile ("" for one not asked for); before anything is kept.
-void keepFilesAt(const std::string (&files)[keptFileCount]);
+void keepFilesAt(const std::array<std::string, keptFileCount>& files);
 // Tries every file asked for: "" or one line saying which cannot be written.
 std::string tryKeptFiles();
 // From now on every stop writes these texts; they are moved from.

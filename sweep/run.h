@@ -7,6 +7,7 @@
 #include "sweep/keep.h"
 #include "sweep/output.h"
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ struct SweepOptions {
     int screeningRounds = 3;       // rounds every case runs in before only the contenders go on
     double budget = defaultBudget; // seconds for the whole sweep, screening included
     int mostRounds = 200;
-    std::string files[keptFileCount]; // by KeptFile; "" for a file not asked for
+    std::array<std::string, keptFileCount> files; // by KeptFile; "" for one not asked for
     Environment environment;
     bool forFrame = false; // --for: the questions asked of the user's frame
     Case frame;            // its size
