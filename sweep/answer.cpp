@@ -246,8 +246,8 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
 
     answer.noiseRatios = noiseRatiosOf(results, members, question);
-    // The cut for ratios from duels: past the margin by as much again as the fastest ever strayed
-    // from itself in a duel of its own, but never past the cut of the rounds.
+    // The cut for ratios from duels: past the margin by as much again as the fastest strayed from
+    // itself in the duels of its own, but never past the cut of the rounds.
     double duelCut = contentionFactor;
     if (!answer.noiseRatios.empty()) {
         answer.noise = spreadOf(answer.noiseRatios);
@@ -257,7 +257,10 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         answer.noiseQuarter = sorted[last / 4];
         answer.noiseThreeQuarters = sorted[(3 * last + 3) / 4];
         if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
-            const double strayed = std::max(sorted[last], 1.0 / sorted[0]);
+            // From five ratios on, without the one most extreme at each end: a single block that
+            // a burst caught would otherwise set the cut for the whole question.
+            const std::size_t trim = sorted.size() >= 5 ? 1 : 0;
+            const double strayed = std::max(sorted[last - trim], 1.0 / sorted[trim]);
             duelCut = std::min(contentionFactor, (1.0 + tieMargin) * strayed);
         }
     }

@@ -825,15 +825,17 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         }
     }
     if (a.status == statusGood && b.status == statusGood) {
-        // Each case gets the time of one round's run, cut into slices of whole frames; a frame
-        // longer than a slice makes fewer, longer slices, two at least.
+        // Each case gets half a round's run, or as much as a frame a slice takes up to a whole
+        // one: side by side, more blocks tell more than longer ones. The time is cut into slices
+        // of whole frames; a frame longer than a slice makes fewer, longer slices, two at least.
         const double slowest = std::max({perFrame[0], perFrame[1], 1e-9});
-        const int slices = std::max(
-            2, std::min(duelSlices, 2 * static_cast<int>(options.seconds / slowest / 2.0)));
+        const double perCase =
+            std::min(options.seconds, std::max(options.seconds / 2.0, duelSlices * slowest));
+        const int slices =
+            std::max(2, std::min(duelSlices, 2 * static_cast<int>(perCase / slowest / 2.0)));
         long long frames[2];
         for (int k = 0; k < 2; ++k) {
-            frames[k] =
-                std::max(1LL, std::llround(options.seconds / slices / std::max(perFrame[k], 1e-9)));
+            frames[k] = std::max(1LL, std::llround(perCase / slices / std::max(perFrame[k], 1e-9)));
         }
         // Each slice's time and blocked time a read, per case.
         std::vector<double> seconds[2];

@@ -676,6 +676,7 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         double stray; // the A/A ratio's swing either way
         int duels;
         Verdict verdict;
+        double burst = 0.0; // one A/A ratio a burst caught, if any
     };
     const Row rows[] = {
         {1.02, 3, verdictOut},       // cut 1.07: out after three duels
@@ -683,6 +684,10 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         {1.25, 3, verdictUndecided}, // cut 1.31: in, and three duels decide nothing yet
         {1.25, 10, verdictSlower},   // in, and shown slower than the margin
         {1.60, 10, verdictSlower},   // a band past the rounds' cut: that cut, 1.5, holds
+        // One block of ten caught by a burst does not widen the cut: out.
+        {1.02, 10, verdictOut, 1.8},
+        // Three, the band's ends with one left out at each: the cut is 1.5, and the case in.
+        {1.02, 3, verdictUndecided, 1.8},
     };
     for (const Row& row : rows) {
         std::vector<CaseResult> results = {
@@ -697,8 +702,9 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
                 addRun(results[1], round, block, 0.0012);
             }
             ++block;
+            const bool caught = row.burst > 0.0 && round == 4;
             addRun(results[0], round, block, 0.001);
-            addRun(results[0], round, block, 0.001 * stray, true);
+            addRun(results[0], round, block, 0.001 * (caught ? row.burst : stray), true);
         }
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
         const QuestionAnswer& a = latencyOf(answers);
