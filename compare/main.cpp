@@ -1,10 +1,8 @@
 // kestro-compare: puts benchmark reports, or sweep records, side by side as a table, Markdown, CSV
 // or chart.
-#include "compare/chart.h"
-#include "compare/csv.h"
+#include "compare/outputs.h"
 #include "compare/reader.h"
 #include "compare/series.h"
-#include "compare/table.h"
 #include "sweepcompare/sweepcompare.h"
 
 #include <CLI/CLI.hpp>
@@ -22,12 +20,29 @@
 // running out of memory.
 namespace {
 
-bool writeChart(const std::string& path, const std::string& svg) {
+// What the command line asked for: the output printed and the files written besides.
+struct Asked {
+    const CompareOutput* printed = nullptr;
+    std::vector<std::string> files; // one per row of compareOutputs, "" where not asked for
+};
+
+// One of the two, reports or records, compared.
+struct Comparison {
+    const ReportComparisonModel* reports = nullptr;
+    const RecordComparison* records = nullptr;
+};
+
+std::string outputText(const CompareOutput& output, const Comparison& comparison) {
+    return comparison.reports != nullptr ? output.reports(*comparison.reports)
+                                         : output.records(*comparison.records);
+}
+
+bool writeFile(const std::string& path, const std::string& text, const char* noun) {
     std::ofstream out(path, std::ios::binary);
-    out << svg;
+    out << text;
     if (!out) {
-        std::fprintf(stderr, "%s:0: expected a writable chart file, found it cannot be written\n",
-                     path.c_str());
+        std::fprintf(stderr, "%s:0: expected a writable %s file, found it cannot be written\n",
+                     path.c_str(), noun);
         return false;
     }
     return true;
@@ -37,9 +52,22 @@ void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Every file is written before anything is printed, and one that cannot be leaves nothing printed.
+int give(const Asked& asked, const Comparison& comparison) {
+    for (std::size_t i = 0; i < compareOutputCount; ++i) {
+        const CompareOutput& output = compareOutputs[i];
+        if (!asked.files[i].empty() &&
+            !writeFile(asked.files[i], outputText(output, comparison), output.fileNoun)) {
+            return 2;
+        }
+    }
+    print(outputText(*asked.printed, comparison));
+    return 0;
+}
+
 // Sweep records: every one read before anything is printed, as with reports.
 int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& options, bool group,
-                  bool csv, bool markdown, const std::string& svgPath) {
+                  const Asked& asked) {
     std::vector<Record> records(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string error;
@@ -51,13 +79,9 @@ int compareSweeps(const std::vector<std::string>& paths, const CompareOptions& o
     const RecordComparison comparison =
         compareRecords(group ? groupedRecords(records) : records, options);
     records.clear();
-    if (!svgPath.empty() && !writeChart(svgPath, recordsSvg(comparison))) {
-        return 2;
-    }
-    print(csv        ? recordsCsv(comparison)
-          : markdown ? recordsMarkdown(comparison)
-                     : recordsTable(comparison));
-    return 0;
+    Comparison given;
+    given.records = &comparison;
+    return give(asked, given);
 }
 
 } // namespace
@@ -66,10 +90,10 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     CLI::App app("Puts reports of the Kestro read speed benchmark, or records of its sweep, side "
                  "by side.",
                  "kestro-compare");
-    bool csv = false;
-    bool markdown = false;
     bool group = false;
-    std::string svgPath;
+    Asked asked;
+    asked.files.resize(compareOutputCount);
+    std::vector<CLI::Option*> flags(compareOutputCount, nullptr);
     std::vector<std::string> paths;
     std::string filter;
     double threshold = 0.0;
@@ -77,16 +101,30 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     app.set_version_flag("--version", KESTRO_VERSION);
     // Options are "--name" everywhere; on Windows a report path may start with "/".
     app.allow_windows_style_options(false);
-    CLI::Option* csvOption = app.add_flag("--csv", csv, "CSV instead of a table");
-    app.add_flag("--markdown", markdown, "the table as a GitHub-flavoured Markdown table")
-        ->excludes(csvOption);
+    // The outputs printed first and the files after --group, as --help has always listed them.
+    for (std::size_t i = 0; i < compareOutputCount; ++i) {
+        const CompareOutput& output = compareOutputs[i];
+        if (output.option == nullptr || output.fileNoun != nullptr) {
+            continue;
+        }
+        flags[i] = app.add_flag(output.option, output.description);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (flags[j] != nullptr) {
+                flags[i]->excludes(flags[j]);
+            }
+        }
+    }
     app.add_flag("--group", group,
                  "reports of the same vendor, renderer and version are runs of one "
                  "implementation: one column each, with median, lowest and highest; records of "
                  "the same vendor, renderer, version and platform likewise, their rounds "
                  "gathered");
-    app.add_option("--svg", svgPath, "also write a bar chart of the Mpix/s figures to FILE")
-        ->type_name("FILE");
+    for (std::size_t i = 0; i < compareOutputCount; ++i) {
+        const CompareOutput& output = compareOutputs[i];
+        if (output.fileNoun != nullptr) {
+            app.add_option(output.option, asked.files[i], output.description)->type_name("FILE");
+        }
+    }
     app.add_option("--filter", filter,
                    "sweep records: only the cases whose KEY is VALUE, such as "
                    "source=fbo,method=sync (keys: " +
@@ -111,6 +149,11 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestro-compare: %s (see --help)\n", e.what());
         return 2;
+    }
+    for (std::size_t i = 0; i < compareOutputCount; ++i) {
+        const bool chosen = flags[i] != nullptr && flags[i]->count() > 0;
+        const bool byDefault = compareOutputs[i].option == nullptr && asked.printed == nullptr;
+        asked.printed = chosen || byDefault ? &compareOutputs[i] : asked.printed;
     }
 
     // A file's first bytes tell a record (JSON) from a report; the two do not mix.
@@ -138,7 +181,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         }
         options.thresholdPercent = threshold;
         options.sortByChange = sort == "change";
-        return compareSweeps(paths, options, group, csv, markdown, svgPath);
+        return compareSweeps(paths, options, group, asked);
     }
     if (sweepOnly) {
         std::fprintf(stderr,
@@ -166,15 +209,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     }
     const std::vector<Series> series =
         group ? seriesOfImplementations(implementations) : seriesOfReports(reports);
-    if (!svgPath.empty() && !writeChart(svgPath, comparisonSvg(series))) {
-        return 2;
-    }
-    std::string text;
-    if (csv) {
-        text = group ? groupedCsv(series) : comparisonCsv(reports);
-    } else {
-        text = markdown ? comparisonMarkdown(series) : comparisonTable(series);
-    }
-    print(text);
-    return 0;
+    const ReportComparisonModel model = {reports, series, group};
+    Comparison given;
+    given.reports = &model;
+    return give(asked, given);
 }
