@@ -806,7 +806,9 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         return;
     }
     const bool twin = &a == &b;
-    CaseResult* results[2] = {&a, &b};
+    // The case that runs first is also made first: the one made first in every block would take
+    // the same memory every time, and where a surface lands shows at some sizes.
+    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
     Run runs[2];
     bool made[2] = {false, false};
     double perFrame[2] = {0.0, 0.0};
@@ -841,11 +843,10 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         std::vector<double> seconds[2];
         std::vector<double> blocked[2];
         long long reads[2] = {0, 0};
-        const int first = aFirst ? 0 : 1;
         for (int s = 0; s < 2 * slices; ++s) {
             // A B B A, A B B A, ...: a change of the machine's pace within the block weighs on
             // both.
-            const int k = (s % 4 == 0 || s % 4 == 3) ? first : 1 - first;
+            const int k = (s % 4 == 0 || s % 4 == 3) ? 0 : 1;
             Run& run = runs[k];
             activate(run);
             if (frames[k] >= warmSliceFrames) {

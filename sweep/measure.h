@@ -22,7 +22,7 @@ bool canRunSideBySide(const Case& a, const Case& b);
 // A duel's block: both cases made and warmed up, then timed in slices of whole frames in the
 // order ABBA (BAAB when `aFirst` is false) repeated, each case its surfaces bound again before
 // its slice and its reads finished within it, so that what the machine does over the block weighs
-// on both alike. Each case keeps one run with `block`, of the time of one round's run; `a` and
+// on both alike. Each case keeps one run with `block`, of half a round's run or more; `a` and
 // `b` the same case is the A/A control, whose second runs are the twin's.
 void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
                  bool aFirst);
