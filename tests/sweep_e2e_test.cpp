@@ -204,11 +204,33 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
         EXPECT_EQ(c["blocked_share"].size(), c["seconds_per_read"].size()) << c["name"];
         EXPECT_EQ(c["seconds_per_read"].empty(), lines[i].status == "unsupported") << c["name"];
         if (lines[i].status == "ok") {
-            // The screening rounds at least.
-            EXPECT_GE(c["rounds"].size(), 3u) << c["name"];
+            // The first round at least; fewer than the three screening rounds only for a case
+            // out of every question it is in (checked below).
+            EXPECT_GE(c["rounds"].size(), 1u) << c["name"];
             checkedNames.insert(c["name"].get<std::string>());
         }
         byName[c["name"].get<std::string>()] = &c;
+    }
+    for (const auto& [name, json] : byName) {
+        const nlohmann::json& blocks = (*json)["blocks"];
+        // A case put out early and brought back against a new leader runs in duels again.
+        const bool dueled = std::any_of(blocks.begin(), blocks.end(),
+                                        [](const nlohmann::json& b) { return b.get<int>() != 0; });
+        if ((*json)["status"] != "ok" || (*json)["rounds"].size() >= 3u || dueled) {
+            continue;
+        }
+        int asked = 0;
+        for (const nlohmann::json& a : record["answer"]) {
+            EXPECT_NE(a["fastest"], name);
+            for (const nlohmann::json& o : a["others"]) {
+                if (o["name"] == name) {
+                    ++asked;
+                    EXPECT_EQ(o["verdict"], "out")
+                        << name << " after " << (*json)["rounds"].size() << " rounds";
+                }
+            }
+        }
+        EXPECT_GT(asked, 0) << name << " stopped before the screening's end, in no question";
     }
     ASSERT_FALSE(record["answer"].empty());
     for (const nlohmann::json& a : record["answer"]) {
