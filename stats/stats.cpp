@@ -109,6 +109,24 @@ double medianOf(std::vector<double> values) {
     return spreadOf(std::move(values)).median;
 }
 
+double lowerQuartileOf(std::vector<double> values) {
+    values = finiteOnly(std::move(values));
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 4];
+}
+
+double upperQuartileOf(std::vector<double> values) {
+    values = finiteOnly(std::move(values));
+    if (values.empty()) {
+        return 0.0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[(3 * (values.size() - 1) + 3) / 4];
+}
+
 namespace {
 
 // The upper tail of the standard normal distribution.

@@ -18,6 +18,11 @@ struct Spread {
 };
 Spread spreadOf(std::vector<double> values);
 double medianOf(std::vector<double> values);
+// The finite value a quarter of the way up, by nearest rank below (of eight, the second lowest),
+// and three quarters of the way up, by nearest rank above (of eight, the second highest); 0 when
+// none is finite.
+double lowerQuartileOf(std::vector<double> values);
+double upperQuartileOf(std::vector<double> values);
 
 // A distribution-free confidence interval for the median, from order statistics of the sample
 // (the binomial distribution of how many values fall below the median), as benchstat's: the

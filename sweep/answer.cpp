@@ -254,8 +254,8 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         std::vector<double> sorted = answer.noiseRatios;
         std::sort(sorted.begin(), sorted.end());
         const std::size_t last = sorted.size() - 1;
-        answer.noiseQuarter = sorted[last / 4];
-        answer.noiseThreeQuarters = sorted[(3 * last + 3) / 4];
+        answer.noiseQuarter = lowerQuartileOf(sorted);
+        answer.noiseThreeQuarters = upperQuartileOf(sorted);
         if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
             // From five ratios on, without the one most extreme at each end: a single block that
             // a burst caught would otherwise set the cut for the whole question.

@@ -7,6 +7,8 @@
 #include "sweep/platform.h"
 #include "sweep/system.h"
 
+#include "stats/stats.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -771,12 +773,6 @@ void activate(const Run& run) {
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
 }
 
-// The value a quarter of the way up (by nearest rank below): of eight slices the second fastest.
-double lowerQuartile(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[(values.size() - 1) / 4];
-}
-
 // The slices of a duel: each case gets `slices` of them, in the order ABBA or BAAB repeated.
 const int duelSlices = 8;
 // Slices of this many frames or more start with an untimed frame; in shorter ones the frames are
@@ -879,8 +875,8 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
             // milliseconds each) slow about half of the slices of both cases at random, and a
             // rasterizer thread waiting for one stalls a slice; the slices left alone tell the
             // paths apart.
-            timed.secondsPerRead = lowerQuartile(seconds[k]);
-            timed.blockedPerRead = lowerQuartile(blocked[k]);
+            timed.secondsPerRead = lowerQuartileOf(seconds[k]);
+            timed.blockedPerRead = lowerQuartileOf(blocked[k]);
             keepFigures(*results[k], round, twin && k == 1, block, timed);
         }
         for (int k = 0; k < 2; ++k) {
@@ -982,18 +978,13 @@ void prepare() {
     catchWindowSystemErrors();
 }
 
-void measureOneRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
-                     int block) {
-    measureRound(result, round, options, twin, block);
-}
-
 } // namespace
 
 const SweepBackend glBackend = {
     "gl",
     prepare,
     describe,
-    measureOneRound,
+    measureRound,
     canRunSideBySide,
     measureDuel,
     takeWindowSystemError,

@@ -403,3 +403,22 @@ TEST(Stats, MannWhitneyStaysExactWhileTheSmallerSampleIsSmall) {
         expectP(c.p, mannWhitneyTwoSided(c.b, c.a), std::string(c.what) + ", swapped");
     }
 }
+
+TEST(Stats, quartilesTakeTheNearestRankOfTheFiniteValues) {
+    const double nan = std::nan("");
+    struct Row {
+        std::vector<double> values;
+        double lower, upper;
+    };
+    const Row rows[] = {
+        {{8, 1, 7, 2, 6, 3, 5, 4}, 2, 7}, // of eight: the second lowest and the second highest
+        {{3}, 3, 3},
+        {{4, nan, 1, 3, 2, INFINITY}, 1, 4}, // four finite values: the lowest and the highest
+        {{nan}, 0, 0},
+        {{}, 0, 0},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(lowerQuartileOf(row.values), row.lower) << row.values.size() << " values";
+        EXPECT_EQ(upperQuartileOf(row.values), row.upper) << row.values.size() << " values";
+    }
+}
