@@ -11,7 +11,7 @@
 // differ only in the factor of the time per read of one over the other's, with a distribution-free
 // 95 % interval (the pairs' range when they are too few for one).
 struct Effect {
-    const char* factor = ""; // "source", "format", "method", "alignment", "load"
+    const char* factor = ""; // "source", "format", "method", "alignment", "load", "api"
     std::string level, against;
     double ratio = 1.0;
     double low = 1.0;
@@ -21,5 +21,6 @@ struct Effect {
 };
 
 // Every factor with two levels or more among the checked cases, each level but the best against
-// the best (the level whose cases are fastest against the others of their pairs), factor by factor.
+// the best (the level whose cases are fastest against the others of their pairs), factor by factor;
+// then the API, each one's fastest path against the other's for the same pixels.
 std::vector<Effect> effectsOf(const std::vector<CaseResult>& results);

@@ -31,14 +31,39 @@ PixelFormat pixelFormats[] = {
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
 
-const char* const sourceNames[] = {"back", "front", "fbo", "texture", "multisample", "pbuffer"};
+const char* const apiNames[] = {"gl", "vulkan"};
+static_assert(sizeof apiNames / sizeof apiNames[0] == apiCount, "a name per API");
+
+const char* const sourceNames[] = {"back",    "front",   "fbo",   "texture",
+                                   "multisample", "pbuffer", "image", "linear"};
+const int sourceApis[] = {apiGl, apiGl, apiGl, apiGl, apiGl, apiGl, apiVulkan, apiVulkan};
+static_assert(sizeof sourceNames / sizeof sourceNames[0] == sourceCount, "a name per source");
+static_assert(sizeof sourceApis / sizeof sourceApis[0] == sourceCount, "an API per source");
+
 // Rows in the order of enum Method.
 const MethodEntry methodTable[] = {
-    {"sync", 0, false, false, false},     {"pbo", 1, false, false, true},
-    {"pbo-ring-2", 2, true, false, true}, {"pbo-ring-3", 3, true, false, true},
-    {"getbuffer", 1, false, false, true}, {"gettex", 0, false, true, false},
+    {"sync", 0, false, apiGl, -1, false},
+    {"pbo", 1, false, apiGl, -1, true},
+    {"pbo-ring-2", 2, true, apiGl, -1, true},
+    {"pbo-ring-3", 3, true, apiGl, -1, true},
+    {"getbuffer", 1, false, apiGl, -1, true},
+    {"gettex", 0, false, apiGl, sourceTexture, false},
+    {"copy", 1, true, apiVulkan, sourceImage, false},
+    {"copy-ring-2", 2, true, apiVulkan, sourceImage, true},
+    {"copy-ring-3", 3, true, apiVulkan, sourceImage, true},
+    {"blit", 0, true, apiVulkan, sourceImage, false},
+    {"map", 0, true, apiVulkan, sourceLinear, false},
 };
 static_assert(sizeof methodTable / sizeof methodTable[0] == methodCount, "a row per method");
+
+bool methodReads(int method, int source) {
+    const MethodEntry& m = methodTable[method];
+    return m.api == sourceApis[source] && (m.source < 0 || m.source == source);
+}
+
+int caseApi(const Case& c) {
+    return sourceApis[c.source];
+}
 const char* const loadNames[] = {"draw", "idle"};
 
 // Until the API has named its pair, the listing says only "preferred"; a pair outside the lists
@@ -86,8 +111,12 @@ std::string sizeLabel(const Case& c) {
            std::to_string(c.alignment);
 }
 
+std::string apiPrefix(const Case& c) {
+    return caseApi(c) == apiGl ? "" : std::string(apiNames[caseApi(c)]) + " ";
+}
+
 std::string caseLabel(const Case& c) {
-    return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
+    return apiPrefix(c) + sourceNames[c.source] + " " + formatLabel(c.format) + " " +
            methodTable[c.method].name + " " + sizeLabel(c) + " " + loadNames[c.load];
 }
 
@@ -272,7 +301,7 @@ const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, meth
 std::vector<int> otherSources(int mainSource) {
     std::vector<int> sources;
     for (int s = 0; s < sourceCount; ++s) {
-        if (s != mainSource) {
+        if (s != mainSource && sourceApis[s] == apiGl) {
             sources.push_back(s);
         }
     }
@@ -292,6 +321,13 @@ std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
 }
 
 const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
+const std::vector<int> vulkanSources = {sourceImage, sourceLinear};
+const std::vector<int> vulkanMethods = {methodCopy, methodCopyRing2, methodCopyRing3, methodBlit,
+                                        methodMap};
+// The colour formats Vulkan has a format for; the 3-byte ones are there to say whether the
+// device has them.
+const std::vector<int> vulkanFormats =
+    formatsNamed({"rgba", "bgra", "rgb", "bgr", "red", "rgb-565", "rgba-float"});
 
 // Each question of the answer has its block: every format and method at 256 x 256 and at the
 // largest size from the main source; the other sources with the main formats; the size ladder
@@ -319,6 +355,19 @@ std::vector<Block> defaultBlocks(int mainSource) {
          {methodSync, methodPbo},
          {loadDraw},
          paddedRows()},
+        // Vulkan's paths beside them: every method and format at both sizes, drawn and idle, and
+        // the ladder of the staging copies.
+        {vulkanSources, vulkanFormats, vulkanMethods, {loadDraw}, squares({256, 1024})},
+        {vulkanSources,
+         formatsNamed({"rgba", "bgra"}),
+         vulkanMethods,
+         {loadIdle},
+         squares({256, 1024})},
+        {{sourceImage},
+         formatsNamed({"rgba"}),
+         {methodCopy, methodCopyRing2},
+         {loadDraw},
+         squares({1, 16, 64, 256, 512, 1024})},
     };
 }
 
@@ -337,7 +386,13 @@ std::vector<Block> quickBlocks(int mainSource) {
          {loadDraw, loadIdle},
          squares({1, 16, 64, 256})},
         {{mainSource}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
+        {vulkanSources, formatsNamed({"rgba", "bgra", "rgb"}), vulkanMethods, {loadDraw},
+         squares({256})},
     };
+}
+
+bool apiChosen(const std::vector<int>& apis, int api) {
+    return apis.empty() || std::find(apis.begin(), apis.end(), api) != apis.end();
 }
 
 bool sameCase(const Case& a, const Case& b) {
@@ -369,8 +424,8 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSour
         for (const int source : block.sources) {
             for (const int format : block.formats) {
                 for (const int method : block.methods) {
-                    // glGetTexImage reads a texture: only the texture source has one.
-                    if (methodTable[method].textureOnly && source != sourceTexture) {
+                    if (!methodReads(method, source) ||
+                        !apiChosen(selection.apis, sourceApis[source])) {
                         continue;
                     }
                     for (const Case& size : block.sizes) {
@@ -396,13 +451,18 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSour
     return cases;
 }
 
-std::vector<Case> gridFor(const Case& frame, int format, int mainSource) {
+std::vector<Case> gridFor(const Case& frame, int format, int mainSource,
+                          const std::vector<int>& apis) {
     std::vector<int> sources = {mainSource, sourceFbo, sourceTexture, sourceMultisample};
     if (mainSource == sourceBack) {
         sources.insert(sources.begin() + 1, sourceFront);
     }
+    sources.insert(sources.end(), vulkanSources.begin(), vulkanSources.end());
     std::vector<Case> cases;
     for (const int source : sources) {
+        if (!apiChosen(apis, sourceApis[source])) {
+            continue;
+        }
         for (int f = 0; f < pixelFormatCount; ++f) {
             if (format >= 0 && std::string(pixelFormats[f].image) != pixelFormats[format].image) {
                 continue;
@@ -417,7 +477,7 @@ std::vector<Case> gridFor(const Case& frame, int format, int mainSource) {
                 }
                 strides.push_back(stride);
                 for (int method = 0; method < methodCount; ++method) {
-                    if (methodTable[method].textureOnly && source != sourceTexture) {
+                    if (!methodReads(method, source)) {
                         continue;
                     }
                     for (int load = 0; load < loadCount; ++load) {

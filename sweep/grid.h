@@ -4,7 +4,13 @@
 #include <string>
 #include <vector>
 
-// pbuffer: an EGL pbuffer surface, the headless counterpart of the window's buffers.
+// The graphics APIs a case can read through; each source belongs to one.
+enum Api { apiGl, apiVulkan, apiCount };
+extern const char* const apiNames[]; // "gl", "vulkan"
+
+// OpenGL's sources first, then Vulkan's. pbuffer: an EGL pbuffer surface, the headless
+// counterpart of the window's buffers. image: a Vulkan image in optimal tiling, drawn to; linear:
+// one in linear tiling, drawn to and mapped.
 enum Source {
     sourceBack,
     sourceFront,
@@ -12,8 +18,12 @@ enum Source {
     sourceTexture,
     sourceMultisample,
     sourcePbuffer,
+    sourceImage,
+    sourceLinear,
     sourceCount
 };
+// OpenGL's methods first, then Vulkan's (copy: vkCmdCopyImageToBuffer into a staging buffer;
+// blit: vkCmdBlitImage into a linear image; map: the linear source mapped).
 enum Method {
     methodSync,
     methodPbo,
@@ -21,8 +31,14 @@ enum Method {
     methodRing3,
     methodGetBuffer,
     methodGetTex,
+    methodCopy,
+    methodCopyRing2,
+    methodCopyRing3,
+    methodBlit,
+    methodMap,
     methodCount
 };
+
 enum Load { loadDraw, loadIdle, loadCount };
 
 // The channels of a read in the client's order, and how each pixel's are stored: a graphics API
@@ -74,15 +90,22 @@ void setPreferredFormat(int channels, int storage, const std::string& channelsTe
 bool isDepthFormat(int format);
 
 extern const char* const sourceNames[];
+// The API each source belongs to, in the order of enum Source.
+extern const int sourceApis[];
 // The ways of handing a read to the client, a row each: what each needs and what it is for.
 struct MethodEntry {
     const char* name;  // as the command line names it
-    int buffers;       // pixel pack buffers read into, a ring when more than one; 0: client memory
+    int buffers;       // buffers read into, a ring when more than one; 0: client memory or mapped
     bool needsFences;  // waits on a fence before it maps an earlier frame
-    bool textureOnly;  // glGetTexImage: reads the texture source's texture, not a framebuffer
-    bool asynchronous; // meant to let the CPU go on while GL copies
+    int api;           // the API whose sources it reads
+    int source;        // the one source it reads (gettex: the texture's; map: the linear image's),
+                       // or -1 for any of its API's but those
+    bool asynchronous; // meant to let the CPU go on while the API copies
 };
 extern const MethodEntry methodTable[];
+// Whether the method reads that source: the same API, and the source it needs.
+bool methodReads(int method, int source);
+
 extern const char* const loadNames[];
 
 struct Case {
@@ -95,9 +118,12 @@ struct Case {
     int load = loadDraw;
 };
 
+// A case's API: its source's.
+int caseApi(const Case& c);
+
 // One dimension's values, as chosen on the command line; empty means "as the grid has it".
 struct Selection {
-    std::vector<int> sources, formats, methods, loads;
+    std::vector<int> apis, sources, formats, methods, loads;
     std::vector<Case> sizes; // width, height and alignment only
 };
 
@@ -114,17 +140,22 @@ bool parseFrame(const std::string& text, Case& frame, int& format, std::string& 
 
 // The default grid (or the quick one), each of its blocks with the dimensions `selection` names
 // replaced by those values; no case twice. `mainSource` is what the blocks of formats, methods,
-// sizes and padding read: the window's back buffer, or without a window the pbuffer.
+// sizes and padding read: the window's back buffer, or without a window the pbuffer. Only the
+// cases of the APIs `selection` names (every API when none).
 std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource = sourceBack);
 
 // The user's own frame (--for): every source, method and pack alignment that lays the rows out
 // differently, drawn and idle, at the frame's size, in every format that hands over the same
-// image as `format` (every format when it is -1).
-std::vector<Case> gridFor(const Case& frame, int format, int mainSource = sourceBack);
+// image as `format` (every format when it is -1), through the APIs `apis` (every one when empty).
+std::vector<Case> gridFor(const Case& frame, int format, int mainSource = sourceBack,
+                          const std::vector<int>& apis = {});
 
-// "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output.
+// "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output; a case
+// of an API other than OpenGL starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
 std::string formatLabel(int format);
 std::string sizeLabel(const Case& c);
 std::string caseLabel(const Case& c);
+// "vulkan " for a case of Vulkan's, "" for OpenGL's: what the labels start with.
+std::string apiPrefix(const Case& c);
 // The grid as --list prints it, one case a line.
 std::string gridListing(const std::vector<Case>& cases);

@@ -9,10 +9,12 @@
 #include "sweep/platform.h"
 #include "sweep/run.h"
 #include "sweep/system.h"
+#include "sweep/vulkan.h"
 #include "sweep/window.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -99,6 +101,8 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     std::string platformAsked;
     int device = 0;
     bool listDevices = false;
+    std::string apis;
+    int vulkanDevice = 0;
     app.set_version_flag("--version", KESTRO_VERSION);
     app.allow_windows_style_options(false);
     app.add_flag("--quick", quick, "a small grid: every source, format and method once");
@@ -149,7 +153,14 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->type_name("N")
         ->check(CLI::NonNegativeNumber);
     app.add_flag("--list-devices", listDevices,
-                 "print EGL's devices: number, software or DRM node, extensions");
+                 "print EGL's devices (number, software or DRM node, extensions) and Vulkan's "
+                 "(number, name, type, driver, version)");
+    app.add_option("--api", apis, "gl,vulkan or all (default: every API this machine has)")
+        ->type_name("LIST");
+    app.add_option("--vulkan-device", vulkanDevice,
+                   "the Vulkan device, by its number in --list-devices (default 0)")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
     for (int f = 0; f < keptFileCount; ++f) {
         app.add_option(fileOutputs[f]->option, options.files[f], fileOutputs[f]->description)
             ->type_name("FILE");
@@ -167,13 +178,21 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return 2;
     }
     if (listDevices) {
-        std::string text;
-        if (!listPlatformDevices(platformEglDevice, text)) {
-            std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", text.c_str());
-            return 2;
+        // Each API's devices, or why it has none to list; an error only when neither has.
+        std::string egl;
+        std::string vulkan;
+        const bool eglListed = listPlatformDevices(platformEglDevice, egl);
+        const bool vulkanListed = listVulkanDevices(vulkan);
+        for (const auto& listed : {std::make_pair(eglListed, &egl),
+                                   std::make_pair(vulkanListed, &vulkan)}) {
+            if (listed.first) {
+                std::fwrite(listed.second->data(), 1, listed.second->size(), stdout);
+            } else {
+                std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n",
+                             listed.second->c_str());
+            }
         }
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        return eglListed || vulkanListed ? 0 : 2;
     }
     const bool deviceGiven = app.count("--device") > 0;
     int platform = deviceGiven ? platformEglDevice : defaultPlatform();
@@ -203,6 +222,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::vector<int>& values;
     };
     const Dimension dimensions[] = {
+        {"--api", apis, apiNames, apiCount, selection.apis},
         {"--sources", sources, sourceNames, sourceCount, selection.sources},
         {"--loads", loads, loadNames, loadCount, selection.loads},
     };
@@ -227,6 +247,29 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
         return 2;
     }
+    // Vulkan where it is asked for or, by default, where the machine has it; said once when not.
+    const auto asked = [&](int api) {
+        return selection.apis.empty() ||
+               std::find(selection.apis.begin(), selection.apis.end(), api) !=
+                   selection.apis.end();
+    };
+    if (asked(apiVulkan)) {
+        const std::string missing = openVulkan(vulkanDevice);
+        if (!missing.empty() && !selection.apis.empty()) {
+            std::fprintf(stderr, "kestro-sweep: --api vulkan: Vulkan is not there: %s\n",
+                         missing.c_str());
+            return 2;
+        }
+        if (!missing.empty()) {
+            std::fprintf(stderr, "kestro-sweep: Vulkan is not there (%s): OpenGL only\n",
+                         missing.c_str());
+            selection.apis = {apiGl};
+        }
+    } else if (app.count("--vulkan-device") > 0) {
+        std::fprintf(stderr, "kestro-sweep: --vulkan-device: only with Vulkan's cases (see "
+                             "--help)\n");
+        return 2;
+    }
     const int mainSource = windowPlatform(platform) ? sourceBack : sourcePbuffer;
     if (!forFrame.empty()) {
         // The frame replaces the grid: its dimensions come from the frame, not from the lists.
@@ -246,7 +289,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         }
         options.forFrame = true;
         options.frame = frame;
-        options.cases = gridFor(frame, format, mainSource);
+        options.cases = gridFor(frame, format, mainSource, selection.apis);
     } else if (fps > 0.0) {
         std::fprintf(stderr, "kestro-sweep: --fps: only with --for (see --help)\n");
         return 2;
@@ -257,9 +300,18 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     if (list) {
         const std::string text = gridListing(options.cases);
         std::fwrite(text.data(), 1, text.size(), stdout);
+        closeVulkan();
         return 0;
     }
-    const std::string unusable = platformProblem(platform);
+    // The backends of the APIs the grid has cases of: without OpenGL's, no window or context.
+    SweepBackends backends{};
+    for (const Case& c : options.cases) {
+        backends[caseApi(c)] = caseApi(c) == apiGl ? &glBackend : &vulkanBackend;
+    }
+    if (backends[apiVulkan] == nullptr) {
+        closeVulkan();
+    }
+    const std::string unusable = backends[apiGl] != nullptr ? platformProblem(platform) : "";
     if (!unusable.empty()) {
         std::fprintf(stderr, "kestro-sweep: --platform %s: %s\n", platformName(platform),
                      unusable.c_str());
@@ -290,10 +342,16 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     e.budget = options.budget;
     e.forFrame = forFrame;
     e.fps = fps;
+    e.apis = apis;
 
     // From here on every stop is named and keeps what finished, and the watchdog watches all
     // work with GL and the window system.
     catchStops();
+    if (backends[apiGl] == nullptr) {
+        SweepRun run;
+        startSweep(run, options, backends);
+        return sweepWithoutWindow(run);
+    }
     if (!windowPlatform(platform)) {
         nowDoing("making the EGL context");
         const std::string failure = openContext(platform, device);
@@ -302,12 +360,12 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
             return 2;
         }
         SweepRun run;
-        startSweep(run, options, glBackend);
+        startSweep(run, options, backends);
         return sweepWithoutWindow(run);
     }
     nowDoing("making the window and its context");
     openSweepWindow(options.cases, platform, argc, argv);
     SweepRun run;
-    startSweep(run, options, glBackend);
+    startSweep(run, options, backends);
     sweepInWindow(run);
 }

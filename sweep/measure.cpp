@@ -20,8 +20,6 @@
 static const int multisampleSamples = 4;
 // A fence that is not signalled after this long counts as a hung read (nanoseconds).
 static const GLuint64 fenceTimeout = 10000000000ull;
-// Runs of memcpy whose median is the ceiling a read is compared with.
-static const int memcpyRuns = 3;
 // The smallest window: GLUT and window managers dislike tiny ones.
 static const int smallestWindow = 64;
 
@@ -301,7 +299,8 @@ const SourceEntry sourceTable[] = {
     // One pbuffer is current at a time: switching surfaces is no part of a read.
     {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
 };
-static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceCount, "a row per source");
+// OpenGL's sources only: the rest are another API's.
+static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceImage, "a row per source");
 
 const SourceEntry& sourceOf(const Run& run) {
     return sourceTable[run.c.source];
@@ -376,7 +375,7 @@ void readInto(const Run& run, void* pixels) {
     const PixelFormat& f = pixelFormats[run.c.format];
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
-    if (methodTable[run.c.method].textureOnly) {
+    if (methodTable[run.c.method].source == sourceTexture) {
         glBindTexture(GL_TEXTURE_2D, run.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
@@ -471,7 +470,7 @@ void readIntoRing(Run& run, long long frame, double start) {
 void (*const frameSteps[])(Run&, long long, double) = {
     readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
 };
-static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCount, "a step per method");
+static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCopy, "a step per GL method");
 
 // One frame of the case: draw (unless idle), then read by its method.
 void oneFrame(Run& run) {
@@ -557,7 +556,7 @@ std::string caseProblem(const Case& c) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
     const MethodEntry& method = methodTable[c.method];
-    if (method.textureOnly && isDepthFormat(c.format)) {
+    if (method.source == sourceTexture && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
     }
     // The X server refuses the buffer and framebuffer object requests of an indirect context,
@@ -920,37 +919,6 @@ void releaseFrameImages() {
     frameImageSets.clear();
 }
 
-double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
-    static std::map<std::size_t, double> rates;
-    const auto known = rates.find(bytes);
-    if (known != rates.end()) {
-        return known->second;
-    }
-    std::vector<unsigned char> from(bytes, fillByte);
-    std::vector<unsigned char> to(bytes, 0);
-    std::vector<double> runs;
-    // Half a case's time: the ceiling is steadier than a read and needs less.
-    const double seconds = options.seconds / 2.0;
-    for (int r = 0; r < memcpyRuns; ++r) {
-        long long copies = 0;
-        const double start = clockSeconds();
-        double elapsed = 0.0;
-        do {
-            for (int i = 0; i < 16; ++i) {
-                std::memcpy(to.data(), from.data(), bytes);
-                // The copy is used, so that it is not left out.
-                from[copies % bytes] = static_cast<unsigned char>(to[(copies * 7) % bytes] + 1);
-                ++copies;
-            }
-            elapsed = clockSeconds() - start;
-        } while (elapsed < seconds);
-        runs.push_back(static_cast<double>(bytes) * static_cast<double>(copies) / elapsed);
-    }
-    std::sort(runs.begin(), runs.end());
-    rates[bytes] = runs[runs.size() / 2];
-    return rates[bytes];
-}
-
 namespace {
 
 std::string glText(GLenum name) {
@@ -967,10 +935,6 @@ void describe(Environment& environment) {
     environment.device = contextOrigin.deviceName;
     environment.deviceNumber = contextOrigin.device;
     environment.devices = contextOrigin.devices;
-    const std::time_t now = std::time(nullptr);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    environment.date = date;
 }
 
 void prepare() {

@@ -28,9 +28,6 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
                  bool aFirst);
 // Frees the frame images kept for each size measured.
 void releaseFrameImages();
-// memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
-// count.
-double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 // The side the window needs for the window-source cases of a grid.
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height);
 // OpenGL as the sweep's backend.

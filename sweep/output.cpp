@@ -46,7 +46,7 @@ std::string withRange(const Spread& s) {
 } // namespace
 
 std::string pathLabel(const Case& c) {
-    return std::string(sourceNames[c.source]) + " " + formatLabel(c.format) + " " +
+    return apiPrefix(c) + sourceNames[c.source] + " " + formatLabel(c.format) + " " +
            methodTable[c.method].name + " " + loadNames[c.load];
 }
 

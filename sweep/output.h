@@ -33,6 +33,8 @@ struct Environment {
     double budget = 0.0;
     std::string forFrame; // --for as given; "" without it
     double fps = 0.0;     // --fps; 0 without it
+    std::string apis;     // --api as given; "" for every API the machine has
+    RecordVulkan vulkan;  // its device is "" without Vulkan's cases
 };
 
 // Whether the case has run at least once or was found unable to: cases still waiting for their

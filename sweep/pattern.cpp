@@ -284,14 +284,16 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
     const int bpp = pixelFormats[c.format].bytesPerPixel;
     CheckResult result;
     unsigned char expected[16];
-    for (int y = 0; y < c.height; ++y) {
-        const unsigned char* row = data + layout.rowBytes * y;
+    // Row by row as stored, and the pixels named as the API numbers them.
+    for (int stored = 0; stored < c.height; ++stored) {
+        const int y = target.rowsFromTop ? c.height - 1 - stored : stored;
+        const unsigned char* row = data + layout.rowBytes * static_cast<std::size_t>(stored);
         for (int x = 0; x < c.width; ++x) {
             expectedAt(c, target, frame, x, y, expected);
             if (!pixelMatches(c.format, target, expected,
                               row + static_cast<std::size_t>(x) * bpp)) {
                 result.good = false;
-                result.what = "first bad pixel (" + std::to_string(x) + "," + std::to_string(y) +
+                result.what = "first bad pixel (" + std::to_string(x) + "," + std::to_string(stored) +
                               "): expected " + hexBytes(expected, bpp) + ", read " +
                               hexBytes(row + static_cast<std::size_t>(x) * bpp, bpp);
                 return result;
@@ -300,7 +302,7 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
         for (std::size_t i = static_cast<std::size_t>(c.width) * bpp; i < layout.rowBytes; ++i) {
             if (row[i] != fillByte) {
                 result.good = false;
-                result.what = "row " + std::to_string(y) + "'s padding written at byte " +
+                result.what = "row " + std::to_string(stored) + "'s padding written at byte " +
                               std::to_string(i) + ": " + hexBytes(row + i, 1);
                 return result;
             }
@@ -319,6 +321,7 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
 
 bool frameNumberMatches(const Case& c, const Target& target, int frame, const unsigned char* data) {
     unsigned char expected[16];
-    expectedAt(c, target, frame, 0, 0, expected);
+    // The first pixel stored: the bottom row's, or the top row's.
+    expectedAt(c, target, frame, 0, target.rowsFromTop ? c.height - 1 : 0, expected);
     return pixelMatches(c.format, target, expected, data);
 }

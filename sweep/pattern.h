@@ -29,9 +29,11 @@ double patternCornerDepth(double x, double y, int frame);
 std::vector<unsigned char> patternImage(int width, int height, int frame);
 
 // What the target holds: its alpha and depth bits decide the expected alpha and depth steps.
+// Where its rows start: OpenGL hands them over from the bottom up, Vulkan from the top down.
 struct Target {
     int alphaBits = 8;
     int depthBits = 24;
+    bool rowsFromTop = false;
 };
 
 // Layout of a read in client memory.

@@ -52,6 +52,8 @@ RecordEnvironment environmentOf(const Environment& e) {
     r.methods = orGrid(e.methods);
     r.sizes = orGrid(e.sizes);
     r.loads = orGrid(e.loads);
+    r.apis = orGrid(e.apis);
+    r.vulkan = e.vulkan;
     r.cases = e.cases;
     r.screeningRounds = e.screeningRounds;
     r.secondsPerRound = e.secondsPerRound;
@@ -79,6 +81,7 @@ RecordCase recordCaseOf(const CaseResult& result) {
     const Case& c = result.c;
     const double pixels = static_cast<double>(c.width) * c.height;
     RecordCase r;
+    r.api = apiNames[caseApi(c)];
     r.name = caseLabel(c);
     r.path = pathLabel(c);
     r.source = sourceNames[c.source];
@@ -105,6 +108,12 @@ RecordCase recordCaseOf(const CaseResult& result) {
         r.blockedShare.push_back(result.blockedPerRead[i] / result.secondsPerRead[i]);
     }
     r.memcpyBytesPerSecond = result.memcpyBytesPerSecond;
+    if (!result.gpuCopyPerRead.empty()) {
+        r.gpuCopySeconds = medianOf(result.gpuCopyPerRead);
+    }
+    if (!result.hostCopyPerRead.empty()) {
+        r.hostCopySeconds = medianOf(result.hostCopyPerRead);
+    }
     return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include "sweep/grid.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct CaseResult {
     std::vector<double> twinSecondsPerRead;
     std::vector<double> twinBlockedPerRead;
     double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
+    // Where the API can split a read (Vulkan): per run of the case's own, the GPU's copy time a
+    // read by its timestamps, and the CPU's time a read making the mapped bytes visible and
+    // copying them out.
+    std::vector<double> gpuCopyPerRead;
+    std::vector<double> hostCopyPerRead;
 };
 
 // Seconds of timed reads a case runs in a round, unless told otherwise.
@@ -36,5 +42,8 @@ struct MeasureOptions {
 
 // Forgets a case's figures: those of a read that turned out unsupported mean nothing.
 void dropFigures(CaseResult& result);
+// memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
+// count: the ceiling a read's rate is compared with.
+double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 // Seconds since some fixed moment, from a steady clock.
 double clockSeconds();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 
 // The files are written after a case's run once this many times their last writing has passed.
@@ -79,11 +80,19 @@ int finishSweep(SweepRun& run) {
     std::fflush(stdout);
     const int status = writeFiles(run) ? 0 : 1;
     finishedWith(status);
-    run.backend->release();
+    for (const SweepBackend* backend : run.backends) {
+        if (backend != nullptr) {
+            backend->release();
+        }
+    }
     return status;
 }
 
 namespace {
+
+const SweepBackend& backendOf(const SweepRun& run, const Case& c) {
+    return *run.backends[caseApi(c)];
+}
 
 template <typename Item> void shuffle(SweepRun& run, std::vector<Item>& list) {
     // Fisher and Yates with the generator's raw output: the same seed gives the same order on
@@ -125,7 +134,11 @@ bool planRound(SweepRun& run) {
         for (const Duel& d : duels) {
             const int block = ++run.blockCount;
             const bool abba = run.shuffler() % 2 == 0;
-            if (run.backend->canRunSideBySide(run.results[d.leader].c, run.results[d.other].c)) {
+            const Case& leader = run.results[d.leader].c;
+            const Case& other = run.results[d.other].c;
+            // Cases of two APIs each have a context of their own: they take turns instead.
+            if (caseApi(leader) == caseApi(other) &&
+                backendOf(run, leader).canRunSideBySide(leader, other)) {
                 planned.push_back({d.leader, false, block, d.other, abba});
                 continue;
             }
@@ -194,17 +207,38 @@ std::string headerText(const SweepOptions& options) {
     } else {
         platform += e.direct ? ", direct" : ", indirect (every call goes through the X server)";
     }
-    return "kestro-sweep " + e.programVersion + "\nVendor:   " + e.vendor +
-           "\nVersion:  " + e.version + "\nRenderer: " + e.renderer + "\nPlatform: " + platform +
-           "\nDate:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
+    std::string text = "kestro-sweep " + e.programVersion + "\n";
+    if (!e.platform.empty()) {
+        text += "Vendor:   " + e.vendor + "\nVersion:  " + e.version + "\nRenderer: " + e.renderer +
+                "\nPlatform: " + platform + "\n";
+    }
+    const RecordVulkan& v = e.vulkan;
+    if (!v.device.empty()) {
+        text += "Vulkan:   device " + std::to_string(v.deviceNumber) + " of " +
+                std::to_string(v.devices) + ": " + v.device + " (" + v.deviceType + "), driver " +
+                (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) +
+                ", Vulkan " + v.apiVersion + "\nStaging:  memory type " +
+                std::to_string(v.memoryType) + ": " + v.memoryFlags +
+                (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
+                (v.timestamps ? "; the GPU's copy timed" : "; no timestamps") + "\n";
+    }
+    return text + "Date:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
            "\nGrid:     " + grid + "\n\n";
 }
 
-void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackend& backend) {
-    run.backend = &backend;
+void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends) {
+    run.backends = backends;
     run.options = options;
-    backend.prepare();
-    backend.describe(run.options.environment);
+    const std::time_t now = std::time(nullptr);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    run.options.environment.date = date;
+    for (const SweepBackend* backend : backends) {
+        if (backend != nullptr) {
+            backend->prepare();
+            backend->describe(run.options.environment);
+        }
+    }
     if (run.options.forFrame) {
         // The preferred pair, known now, is one of the table's: its cases would run twice.
         const PixelFormat& preferred = pixelFormats[preferredFormat];
@@ -277,7 +311,7 @@ bool runNextCase(SweepRun& run) {
     if (turn.partner >= 0) {
         CaseResult& other = run.results[turn.partner];
         nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
-        run.backend->measureDuel(result, other, run.roundNumber, run.options.measure, turn.block,
+        backendOf(run, result.c).measureDuel(result, other, run.roundNumber, run.options.measure, turn.block,
                                  turn.aFirst);
     } else {
         nowDoing(caseLabel(result.c));
@@ -287,9 +321,10 @@ bool runNextCase(SweepRun& run) {
         if (turn.block != 0) {
             options.seconds /= 2.0;
         }
-        run.backend->measureRound(result, run.roundNumber, options, turn.twin, turn.block);
+        backendOf(run, result.c).measureRound(result, run.roundNumber, options, turn.twin,
+                                              turn.block);
     }
-    const std::string xError = run.backend->takeError();
+    const std::string xError = backendOf(run, result.c).takeError();
     nowDoing(betweenCases);
     // As a whole run's time, which the rounds' estimates count in.
     const double seconds = clockSeconds() - start;

@@ -41,9 +41,11 @@ struct SweepTurn {
     int partner = -1; // the other case of a duel run side by side in one step
     bool aFirst = true;
 };
+// The backend of each API, by enum Api; null for an API the sweep has no cases of.
+using SweepBackends = std::array<const SweepBackend*, apiCount>;
 struct SweepRun {
     SweepOptions options;
-    const SweepBackend* backend = nullptr;
+    SweepBackends backends{};
     std::vector<CaseResult> results;
     // Each file's parts, a case's as of its last run, and its whole text as last made.
     std::vector<std::string> parts[keptFileCount];
@@ -62,8 +64,8 @@ struct SweepRun {
 
 // The console's header: what is measured, where, when, with which seed and grid.
 std::string headerText(const SweepOptions& options);
-// Readies the backend's context and prints the header; the context is current.
-void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackend& backend);
+// Readies each backend's context and prints the header; the contexts are current.
+void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends);
 // The step: the next case's run (a round planned first when the last one is over), the files
 // written when due, progress. False when the sweep is over and nothing was run.
 bool runNextCase(SweepRun& run);

@@ -98,8 +98,30 @@ json orNull(const std::string& text) {
     return text.empty() ? json() : json(text);
 }
 
+json vulkanJson(const RecordVulkan& v) {
+    if (v.device.empty()) {
+        return json();
+    }
+    return {
+        {"device", v.device},
+        {"device_type", v.deviceType},
+        {"device_number", v.deviceNumber},
+        {"devices", v.devices},
+        {"driver", orNull(v.driver)},
+        {"driver_info", orNull(v.driverInfo)},
+        {"driver_version", v.driverVersion},
+        {"api_version", v.apiVersion},
+        {"memory_type", v.memoryType < 0 ? json() : json(v.memoryType)},
+        {"memory_flags", orNull(v.memoryFlags)},
+        {"timestamps", v.timestamps},
+        {"treated_as_non_coherent", v.treatedAsNonCoherent},
+    };
+}
+
 json environmentJson(const RecordEnvironment& e) {
     return {
+        {"apis", e.apis},
+        {"vulkan", vulkanJson(e.vulkan)},
         {"vendor", e.vendor},
         {"renderer", e.renderer},
         {"version", e.version},
@@ -128,8 +150,16 @@ json environmentJson(const RecordEnvironment& e) {
     };
 }
 
+// A figure that may not have been measured: null then.
+json figureOrNull(double value) {
+    return value < 0.0 ? json() : json(value);
+}
+
 json caseJson(const RecordCase& c) {
     return {
+        {"api", c.api},
+        {"gpu_copy_seconds", figureOrNull(c.gpuCopySeconds)},
+        {"host_copy_seconds", figureOrNull(c.hostCopySeconds)},
         {"name", c.name},
         {"path", c.path},
         {"source", c.source},
@@ -573,7 +603,13 @@ bool readCase(Reader& in, const json& value, const std::string& where, RecordCas
         return in.fail("as many figures as mpix_per_s has (" + std::to_string(c.mpix.size()) + ")",
                        placeOf(where, "seconds_per_read"), std::to_string(c.seconds.size()));
     }
+    // Records before Vulkan have neither the API nor the split of a read.
+    if (optional(value, "api") != nullptr && !readString(in, value, "api", where, c.api, false)) {
+        return false;
+    }
     return readText(in, value, "detail", where, c.detail) &&
+           readNumber(in, value, "gpu_copy_seconds", where, c.gpuCopySeconds, false) &&
+           readNumber(in, value, "host_copy_seconds", where, c.hostCopySeconds, false) &&
            readWholes(in, value, "rounds", where, c.rounds) &&
            readWholes(in, value, "blocks", where, c.blocks) &&
            readWholes(in, value, "reads", where, c.reads) &&
@@ -670,6 +706,28 @@ bool readFit(Reader& in, const json& value, const std::string& where, RecordFit&
     return true;
 }
 
+bool readVulkan(Reader& in, const json& object, const std::string& where, RecordVulkan& v) {
+    if (!object.is_object()) {
+        return in.fail("an object or null", where, describe(&object));
+    }
+    if (!(readString(in, object, "device", where, v.device, false) &&
+          readString(in, object, "device_type", where, v.deviceType) &&
+          readInt(in, object, "device_number", where, 0, 1 << 16, v.deviceNumber) &&
+          readInt(in, object, "devices", where, 0, 1 << 16, v.devices) &&
+          readString(in, object, "driver_version", where, v.driverVersion) &&
+          readString(in, object, "api_version", where, v.apiVersion) &&
+          readText(in, object, "driver", where, v.driver) &&
+          readText(in, object, "driver_info", where, v.driverInfo) &&
+          readText(in, object, "memory_flags", where, v.memoryFlags) &&
+          readBool(in, object, "timestamps", where, v.timestamps, false) &&
+          readBool(in, object, "treated_as_non_coherent", where, v.treatedAsNonCoherent,
+                   false))) {
+        return false;
+    }
+    return optional(object, "memory_type") == nullptr ||
+           readInt(in, object, "memory_type", where, 0, 31, v.memoryType);
+}
+
 bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
     const json* environment = member(top, "environment");
     if (!environment->is_object()) {
@@ -693,6 +751,10 @@ bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
         !readInt(in, object, "device_number", where, 0, 1 << 16, e.deviceNumber)) {
         return false;
     }
+    const json* vulkan = optional(object, "vulkan");
+    if (vulkan != nullptr && !readVulkan(in, *vulkan, placeOf(where, "vulkan"), e.vulkan)) {
+        return false;
+    }
     const json* seed = member(object, "seed");
     if (seed != nullptr && !seed->is_number_unsigned()) {
         return in.fail("a whole number of zero or more", placeOf(where, "seed"), describe(seed));
@@ -706,7 +768,8 @@ bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
                                                           {"date", &e.date},
                                                           {"program_version", &e.programVersion},
                                                           {"for", &e.forFrame},
-                                                          {"tie_test", &e.tieTest}};
+                                                          {"tie_test", &e.tieTest},
+                                                          {"apis", &e.apis}};
     for (const auto& [key, out] : given) {
         if (!readText(in, object, key, where, *out)) {
             return false;

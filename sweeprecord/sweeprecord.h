@@ -18,6 +18,21 @@ extern const char* const recordStatusNames[];
 enum RecordVerdict { recordWithin, recordUndecided, recordSlower, recordOut, recordVerdictCount };
 extern const char* const recordVerdictNames[];
 
+// The Vulkan device of a sweep with Vulkan's cases: what it and its driver say of themselves, and
+// the memory its staging buffers took.
+struct RecordVulkan {
+    std::string device;     // "llvmpipe (LLVM 15.0.6, 256 bits)"; "" (no key): no Vulkan
+    std::string deviceType; // "cpu", "integrated-gpu", "discrete-gpu", "virtual-gpu", "other"
+    int deviceNumber = -1;
+    int devices = 0;
+    std::string driver, driverInfo; // "llvmpipe", "Mesa 22.3.6 (LLVM 15.0.6)"; "" where unknown
+    std::string driverVersion, apiVersion;
+    int memoryType = -1;
+    std::string memoryFlags; // "host-visible, host-coherent, host-cached"
+    bool timestamps = false; // the queue has timestamps: the GPU's copy time is measured
+    bool treatedAsNonCoherent = false;
+};
+
 // What was measured and how the grid was shaped, as the record holds it.
 struct RecordEnvironment {
     std::string vendor, renderer, version;
@@ -41,11 +56,14 @@ struct RecordEnvironment {
     double tieMargin = 0.0;
     double significanceLevel = 0.0;
     std::string tieTest;
+    std::string apis = "grid"; // --api as given, or "grid" for every API the machine has
+    RecordVulkan vulkan;
 };
 
 // One case with one entry per run in each list: the round, the duel's block (0 for a round's
 // own run) and its figures.
 struct RecordCase {
+    std::string api = "gl"; // "gl" or "vulkan"; records before Vulkan have only "gl"
     std::string name; // unique in its record: "back RGBA/UNSIGNED_BYTE sync 256x256/4 draw"
     std::string path; // the case without its size: "back RGBA/UNSIGNED_BYTE sync draw"
     std::string source, format, type, method, load;
@@ -64,6 +82,10 @@ struct RecordCase {
     std::vector<double> blockedSeconds; // CPU time inside the read's GL calls, per read
     std::vector<double> blockedShare;   // of the whole frame
     double memcpyBytesPerSecond = 0.0;
+    // Vulkan's split of a read, medians over the runs (negative: not measured): the GPU's copy by
+    // its timestamps, and the CPU's invalidate and copy out of mapped memory.
+    double gpuCopySeconds = -1.0;
+    double hostCopySeconds = -1.0;
 };
 
 // Every case of a question but the fastest, against it.
