@@ -59,7 +59,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kestro.example.org/readspeed/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries the programs link decide the dependencies, as dpkg-shlibdeps reads them.
+# The libraries the programs link decide the dependencies, as dpkg-shlibdeps reads them. Vulkan's
+# loader is opened at run time, so the sweep runs without it: recommended, with a driver.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libvulkan1, mesa-vulkan-drivers")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

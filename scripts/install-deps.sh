@@ -4,7 +4,7 @@
 #   windows  cross-building the Windows programs
 #   package  building the Debian package and the Windows zip
 #   test     everything the test suite, the static checks, the Windows and the package tests need
-#   bench    the test set, and Mesa's Vulkan drivers for the bench's run on every GL path (zink)
+#   bench    the test set (the bench's run on every GL path takes zink from Mesa's Vulkan drivers)
 # With --list first, it only prints the packages of that kind, one a line.
 set -euo pipefail
 list=0
@@ -13,12 +13,17 @@ if [ "${1:-}" = "--list" ]; then
   shift
 fi
 
+# Vulkan's loader and Mesa's drivers run the sweep's Vulkan cases; its headers, volk and glslang
+# build them.
+vulkanBuild=(libvulkan-dev libvulkan-volk-dev glslang-tools)
 run=(
   g++ cmake make pkg-config
   freeglut3-dev libgl-dev libegl-dev libgl1-mesa-dri libcli11-dev nlohmann-json3-dev libx11-dev
   xvfb xauth
+  libvulkan1 mesa-vulkan-drivers "${vulkanBuild[@]}"
 )
-windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev)
+windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev
+  "${vulkanBuild[@]}")
 package=("${run[@]}" "${windows[@]}" dpkg-dev file lintian man-db zip)
 test=(
   "${run[@]}" "${windows[@]}" "${package[@]}"
@@ -26,8 +31,9 @@ test=(
   xdotool x11-apps time libx11-dev
   clang-format clang-tidy cppcheck
   wine wine64
+  vulkan-validationlayers vulkan-tools
 )
-bench=("${test[@]}" mesa-vulkan-drivers)
+bench=("${test[@]}")
 
 case "${1:-run}" in
   run) packages=("${run[@]}") ;;

@@ -34,7 +34,7 @@ const int preferredFormat = pixelFormatCount - 1;
 const char* const apiNames[] = {"gl", "vulkan"};
 static_assert(sizeof apiNames / sizeof apiNames[0] == apiCount, "a name per API");
 
-const char* const sourceNames[] = {"back",    "front",   "fbo",   "texture",
+const char* const sourceNames[] = {"back",        "front",   "fbo",   "texture",
                                    "multisample", "pbuffer", "image", "linear"};
 const int sourceApis[] = {apiGl, apiGl, apiGl, apiGl, apiGl, apiGl, apiVulkan, apiVulkan};
 static_assert(sizeof sourceNames / sizeof sourceNames[0] == sourceCount, "a name per source");
@@ -386,7 +386,10 @@ std::vector<Block> quickBlocks(int mainSource) {
          {loadDraw, loadIdle},
          squares({1, 16, 64, 256})},
         {{mainSource}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
-        {vulkanSources, formatsNamed({"rgba", "bgra", "rgb"}), vulkanMethods, {loadDraw},
+        {vulkanSources,
+         formatsNamed({"rgba", "bgra", "rgb"}),
+         vulkanMethods,
+         {loadDraw},
          squares({256})},
     };
 }

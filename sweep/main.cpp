@@ -183,13 +183,12 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         std::string vulkan;
         const bool eglListed = listPlatformDevices(platformEglDevice, egl);
         const bool vulkanListed = listVulkanDevices(vulkan);
-        for (const auto& listed : {std::make_pair(eglListed, &egl),
-                                   std::make_pair(vulkanListed, &vulkan)}) {
+        for (const auto& listed :
+             {std::make_pair(eglListed, &egl), std::make_pair(vulkanListed, &vulkan)}) {
             if (listed.first) {
                 std::fwrite(listed.second->data(), 1, listed.second->size(), stdout);
             } else {
-                std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n",
-                             listed.second->c_str());
+                std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", listed.second->c_str());
             }
         }
         return eglListed || vulkanListed ? 0 : 2;
@@ -250,8 +249,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     // Vulkan where it is asked for or, by default, where the machine has it; said once when not.
     const auto asked = [&](int api) {
         return selection.apis.empty() ||
-               std::find(selection.apis.begin(), selection.apis.end(), api) !=
-                   selection.apis.end();
+               std::find(selection.apis.begin(), selection.apis.end(), api) != selection.apis.end();
     };
     if (asked(apiVulkan)) {
         const std::string missing = openVulkan(vulkanDevice);

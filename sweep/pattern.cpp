@@ -293,9 +293,9 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
             if (!pixelMatches(c.format, target, expected,
                               row + static_cast<std::size_t>(x) * bpp)) {
                 result.good = false;
-                result.what = "first bad pixel (" + std::to_string(x) + "," + std::to_string(stored) +
-                              "): expected " + hexBytes(expected, bpp) + ", read " +
-                              hexBytes(row + static_cast<std::size_t>(x) * bpp, bpp);
+                result.what = "first bad pixel (" + std::to_string(x) + "," +
+                              std::to_string(stored) + "): expected " + hexBytes(expected, bpp) +
+                              ", read " + hexBytes(row + static_cast<std::size_t>(x) * bpp, bpp);
                 return result;
             }
         }

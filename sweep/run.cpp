@@ -216,10 +216,9 @@ std::string headerText(const SweepOptions& options) {
     if (!v.device.empty()) {
         text += "Vulkan:   device " + std::to_string(v.deviceNumber) + " of " +
                 std::to_string(v.devices) + ": " + v.device + " (" + v.deviceType + "), driver " +
-                (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) +
-                ", Vulkan " + v.apiVersion + "\nStaging:  memory type " +
-                std::to_string(v.memoryType) + ": " + v.memoryFlags +
-                (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
+                (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) + ", Vulkan " +
+                v.apiVersion + "\nStaging:  memory type " + std::to_string(v.memoryType) + ": " +
+                v.memoryFlags + (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
                 (v.timestamps ? "; the GPU's copy timed" : "; no timestamps") + "\n";
     }
     return text + "Date:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
@@ -311,8 +310,9 @@ bool runNextCase(SweepRun& run) {
     if (turn.partner >= 0) {
         CaseResult& other = run.results[turn.partner];
         nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
-        backendOf(run, result.c).measureDuel(result, other, run.roundNumber, run.options.measure, turn.block,
-                                 turn.aFirst);
+        backendOf(run, result.c)
+            .measureDuel(result, other, run.roundNumber, run.options.measure, turn.block,
+                         turn.aFirst);
     } else {
         nowDoing(caseLabel(result.c));
         // A duel's runs one at a time are half as long: its block of four costs what two runs
@@ -321,8 +321,8 @@ bool runNextCase(SweepRun& run) {
         if (turn.block != 0) {
             options.seconds /= 2.0;
         }
-        backendOf(run, result.c).measureRound(result, run.roundNumber, options, turn.twin,
-                                              turn.block);
+        backendOf(run, result.c)
+            .measureRound(result, run.roundNumber, options, turn.twin, turn.block);
     }
     const std::string xError = backendOf(run, result.c).takeError();
     nowDoing(betweenCases);

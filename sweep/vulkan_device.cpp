@@ -295,8 +295,8 @@ std::string openVulkan(int device) {
         return "vkCreateCommandPool failed: " + resultName(result);
     }
     const char* nonCoherent = std::getenv("KESTRO_VK_NONCOHERENT");
-    vk.treatAsNonCoherent = nonCoherent != nullptr && *nonCoherent != '\0' &&
-                            std::string(nonCoherent) != "0";
+    vk.treatAsNonCoherent =
+        nonCoherent != nullptr && *nonCoherent != '\0' && std::string(nonCoherent) != "0";
     vk.stagingType = stagingMemoryType();
     return "";
 }

@@ -141,10 +141,9 @@ std::string makeImage(Image& image, VkFormat format, int width, int height, VkIm
     VkMemoryRequirements needs;
     vkGetImageMemoryRequirements(vk.device, image.image, &needs);
     const bool linear = tiling == VK_IMAGE_TILING_LINEAR;
-    std::string problem = allocate(needs,
-                                   linear ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT
-                                          : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-                                   linear, image.memory, image.memoryType);
+    std::string problem = allocate(
+        needs, linear ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+        linear, image.memory, image.memoryType);
     if (problem.empty()) {
         result = vkBindImageMemory(vk.device, image.image, image.memory, 0);
         if (result != VK_SUCCESS) {
@@ -164,8 +163,8 @@ std::string makeImage(Image& image, VkFormat format, int width, int height, VkIm
             image.rowPitch = layout.rowPitch;
         }
     }
-    if (problem.empty() && (usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                                     VK_IMAGE_USAGE_SAMPLED_BIT)) != 0) {
+    if (problem.empty() &&
+        (usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT)) != 0) {
         VkImageViewCreateInfo view{};
         view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
         view.image = image.image;
@@ -207,8 +206,8 @@ std::string makeBuffer(Buffer& buffer, VkDeviceSize bytes, VkBufferUsageFlags us
     }
     VkMemoryRequirements needs;
     vkGetBufferMemoryRequirements(vk.device, buffer.buffer, &needs);
-    std::string problem = allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
-                                   buffer.memory, buffer.memoryType);
+    std::string problem = allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true, buffer.memory,
+                                   buffer.memoryType);
     if (problem.empty()) {
         result = vkBindBufferMemory(vk.device, buffer.buffer, buffer.memory, 0);
         void* mapped = nullptr;
@@ -376,8 +375,8 @@ std::string submitAndWait(VkCommandBuffer commands, VkFence fence) {
     if (result == VK_SUCCESS) {
         result = vkWaitForFences(vk.device, 1, &fence, VK_TRUE, fenceTimeout);
     }
-    return result == VK_SUCCESS ? "" : "a submission of setup commands failed: " +
-                                           resultName(result);
+    return result == VK_SUCCESS ? ""
+                                : "a submission of setup commands failed: " + resultName(result);
 }
 
 // The frame images of a size: the pattern's, uploaded through a staging buffer, left for the
@@ -405,8 +404,7 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
     std::string problem = makeBuffer(staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     for (int f = 0; f < frameImages && problem.empty(); ++f) {
         Image& image = set.images[f];
-        problem = makeImage(image, VK_FORMAT_R8G8B8A8_UNORM, width, height,
-                            VK_IMAGE_TILING_OPTIMAL,
+        problem = makeImage(image, VK_FORMAT_R8G8B8A8_UNORM, width, height, VK_IMAGE_TILING_OPTIMAL,
                             VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
         if (!problem.empty()) {
             break;
@@ -421,8 +419,8 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
                      VK_ACCESS_TRANSFER_WRITE_BIT);
         VkBufferImageCopy region{};
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-        region.imageExtent = {static_cast<std::uint32_t>(width),
-                              static_cast<std::uint32_t>(height), 1};
+        region.imageExtent = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                              1};
         vkCmdCopyBufferToImage(shared.upload, staging.buffer, image.image,
                                VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region);
         imageBarrier(shared.upload, image.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
@@ -619,8 +617,8 @@ void recordDraw(Run& run, VkCommandBuffer commands, long long frame) {
     const VkDescriptorSet set = run.frames->sets[frame % frameImages];
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, shared.pipelineLayout, 0, 1,
                             &set, 0, nullptr);
-    const VkViewport viewport{0.0f, 0.0f, static_cast<float>(run.c.width),
-                              static_cast<float>(run.c.height), 0.0f, 1.0f};
+    const VkViewport viewport{
+        0.0f, 0.0f, static_cast<float>(run.c.width), static_cast<float>(run.c.height), 0.0f, 1.0f};
     vkCmdSetViewport(commands, 0, 1, &viewport);
     vkCmdSetScissor(commands, 0, 1, &begin.renderArea);
     vkCmdDraw(commands, 4, 1, 0, 0);
@@ -682,8 +680,7 @@ void recordRead(Run& run, VkCommandBuffer commands, int slot) {
                              0, 0, nullptr, 1, &barrier, 0, nullptr);
     }
     if (timed) {
-        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, run.queries,
-                            first + 1);
+        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, run.queries, first + 1);
     }
 }
 
@@ -692,8 +689,7 @@ bool waitFor(Run& run, int slot) {
     if (!run.pending[slot]) {
         return true;
     }
-    const VkResult result =
-        vkWaitForFences(vk.device, 1, &run.fences[slot], VK_TRUE, fenceTimeout);
+    const VkResult result = vkWaitForFences(vk.device, 1, &run.fences[slot], VK_TRUE, fenceTimeout);
     run.pending[slot] = false;
     if (result != VK_SUCCESS) {
         run.problem = "waiting for a frame's fence: " + resultName(result);
@@ -704,9 +700,8 @@ bool waitFor(Run& run, int slot) {
         if (vkGetQueryPoolResults(vk.device, run.queries, static_cast<std::uint32_t>(2 * slot), 2,
                                   sizeof stamps, stamps, sizeof stamps[0],
                                   VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
-            const std::uint64_t mask = vk.timestampBits >= 64
-                                           ? ~0ull
-                                           : (1ull << vk.timestampBits) - 1;
+            const std::uint64_t mask =
+                vk.timestampBits >= 64 ? ~0ull : (1ull << vk.timestampBits) - 1;
             const std::uint64_t ticks = (stamps[1] - stamps[0]) & mask;
             run.gpuCopy += static_cast<double>(ticks) *
                            static_cast<double>(vk.properties.limits.timestampPeriod) * 1e-9;
@@ -864,11 +859,13 @@ std::string caseProblem(const Run& run) {
     }
     if (!formatHas(drawn, tiling, needs)) {
         return std::string("the device cannot draw to ") + formatName(drawn) +
-               (isBlit(run) ? " and blit from it" : isMap(run) ? "" : " and copy from it") +
+               (isBlit(run)  ? " and blit from it"
+                : isMap(run) ? ""
+                             : " and copy from it") +
                (tiling == VK_IMAGE_TILING_LINEAR ? " in linear tiling" : " in optimal tiling");
     }
-    if (isBlit(run) && !formatHas(run.format, VK_IMAGE_TILING_LINEAR,
-                                  VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
+    if (isBlit(run) &&
+        !formatHas(run.format, VK_IMAGE_TILING_LINEAR, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
         return std::string("the device cannot blit into ") + formatName(run.format) +
                " in linear tiling";
     }
@@ -913,25 +910,24 @@ std::string prepareRun(Run& run) {
                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     } else {
         problem = makeImage(run.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_OPTIMAL,
-                            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                                VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+                            VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     }
     if (problem.empty() && isBlit(run)) {
         problem = makeImage(run.linear, run.format, c.width, c.height, VK_IMAGE_TILING_LINEAR,
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     }
     for (int s = 0; s < run.ringSize && problem.empty(); ++s) {
-        problem = makeBuffer(run.staging[s], run.layout.totalBytes,
-                             VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        problem =
+            makeBuffer(run.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     }
     if (problem.empty()) {
         problem = useFrameImages(c.width, c.height, run.frames);
     }
     if (problem.empty()) {
-        problem = usePipeline(drawnFormat,
-                              isMap(run) ? VK_IMAGE_LAYOUT_GENERAL
-                                         : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                              run.pipeline);
+        problem =
+            usePipeline(drawnFormat,
+                        isMap(run) ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                        run.pipeline);
     }
     if (!problem.empty()) {
         return problem;
@@ -1115,8 +1111,7 @@ bool canRunSideBySide(const Case&, const Case&) {
     return false;
 }
 
-void measureDuel(CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {
-}
+void measureDuel(CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {}
 
 void prepare() {
     prepareShared();
@@ -1157,6 +1152,6 @@ void releaseAll() {
 } // namespace
 
 const SweepBackend vulkanBackend = {
-    "vulkan", prepare,           describeVulkan, measureRound, canRunSideBySide,
-    measureDuel, noError, releaseAll,
+    "vulkan",         prepare,     describeVulkan, measureRound,
+    canRunSideBySide, measureDuel, noError,        releaseAll,
 };

@@ -720,8 +720,7 @@ bool readVulkan(Reader& in, const json& object, const std::string& where, Record
           readText(in, object, "driver_info", where, v.driverInfo) &&
           readText(in, object, "memory_flags", where, v.memoryFlags) &&
           readBool(in, object, "timestamps", where, v.timestamps, false) &&
-          readBool(in, object, "treated_as_non_coherent", where, v.treatedAsNonCoherent,
-                   false))) {
+          readBool(in, object, "treated_as_non_coherent", where, v.treatedAsNonCoherent, false))) {
         return false;
     }
     return optional(object, "memory_type") == nullptr ||

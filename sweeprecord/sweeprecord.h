@@ -64,8 +64,8 @@ struct RecordEnvironment {
 // own run) and its figures.
 struct RecordCase {
     std::string api = "gl"; // "gl" or "vulkan"; records before Vulkan have only "gl"
-    std::string name; // unique in its record: "back RGBA/UNSIGNED_BYTE sync 256x256/4 draw"
-    std::string path; // the case without its size: "back RGBA/UNSIGNED_BYTE sync draw"
+    std::string name;       // unique in its record: "back RGBA/UNSIGNED_BYTE sync 256x256/4 draw"
+    std::string path;       // the case without its size: "back RGBA/UNSIGNED_BYTE sync draw"
     std::string source, format, type, method, load;
     bool preferred = false;
     int width = 0;

@@ -628,7 +628,8 @@ TEST_F(SweepEgl, quickSweepOnEachPlatformChecksEveryCase) {
          "\nPlatform: egl-surfaceless, device: "},
     };
     for (const auto& p : platforms) {
-        std::vector<std::string> arguments = {"--quick"};
+        // OpenGL's platforms: Vulkan's cases have tests of their own.
+        std::vector<std::string> arguments = {"--quick", "--api", "gl"};
         arguments.insert(arguments.end(), p.arguments.begin(), p.arguments.end());
         const Sweep sweep = runSweep(arguments);
         ASSERT_TRUE(WIFEXITED(sweep.status)) << p.platform << sweep.errors;
@@ -680,10 +681,24 @@ TEST_F(SweepEgl, listDevicesShowsTheSoftwareDeviceAndAMissingOneIsRefused) {
     std::string listing;
     std::string errors;
     ASSERT_EQ(runCommand({sweepPath(), "--list-devices"}, listing, errors), 0) << errors;
-    const std::vector<std::string> rows = linesOf(listing);
+    // EGL's devices and their count, then Vulkan's, one a line.
+    std::vector<std::string> rows;
+    std::vector<std::string> vulkanRows;
+    for (const std::string& line : linesOf(listing)) {
+        (line.rfind("vulkan ", 0) == 0 ? vulkanRows : rows).push_back(line);
+    }
     ASSERT_FALSE(rows.empty());
     const std::size_t devices = rows.size() - 1;
     EXPECT_EQ(rows.back().rfind(std::to_string(devices) + " EGL device", 0), 0u) << listing;
+    static const std::regex vulkanRow(
+        R"(^vulkan (\d+): (.+) \((cpu|integrated-gpu|discrete-gpu|virtual-gpu|other)\), )"
+        R"(driver .+, Vulkan \d+\.\d+\.\d+$)");
+    ASSERT_FALSE(vulkanRows.empty()) << listing;
+    for (std::size_t i = 0; i < vulkanRows.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(vulkanRows[i], m, vulkanRow)) << vulkanRows[i];
+        EXPECT_EQ(m[1], std::to_string(i));
+    }
     static const std::regex row(R"(^(\d+): (software|/dev/dri/\S+); extensions: (.*)$)");
     int software = 0;
     for (std::size_t i = 0; i < devices; ++i) {
@@ -799,6 +814,176 @@ TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {
             EXPECT_EQ(errors.rfind("kestro-sweep: ", 0), 0u) << errors;
         }
     }
+}
+
+// Vulkan's cases, headless: no X server is needed (DISPLAY is empty) and none is started.
+class SweepVulkan : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string listing;
+        std::string errors;
+        runCommand({sweepPath(), "--list-devices"}, listing, errors);
+        if (listing.find("vulkan 0: ") == std::string::npos) {
+            GTEST_SKIP() << "no Vulkan device here: " << errors;
+        }
+    }
+};
+
+std::string faultLayerDir() {
+    return std::string(KESTRO_BUILD_DIR) + "/tests/vkfault";
+}
+
+// The Vulkan grid the fault and validation tests run: every method of both sources, quickly.
+const std::vector<std::string> vulkanGrid = {"--api",    "vulkan", "--seconds", "0.005",
+                                             "--repeat", "1",      "--budget",  "3"};
+
+TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
+    // Coherent memory as the driver has it, and the same memory treated as not coherent, which
+    // takes the path that invalidates mapped ranges before each read.
+    for (const char* nonCoherent : {"0", "1"}) {
+        const std::string settings = makeTempDir();
+        const std::string log = settings + "/validation.log";
+        writeFile(settings + "/vk_layer_settings.txt",
+                  "khronos_validation.enables = "
+                  "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
+                  "khronos_validation.report_flags = error,warn,perf\n"
+                  "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+                  "khronos_validation.log_filename = " +
+                      log + "\n");
+        std::vector<std::string> arguments = vulkanGrid;
+        arguments.insert(arguments.end(), {"--formats", "rgba,bgra,rgb,rgb-565,rgba-float",
+                                           "--sizes", "255/1,64/8,256", "--loads", "draw,idle"});
+        const Sweep sweep =
+            runSweep(arguments, {"DISPLAY=", "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+                                 "VK_LAYER_SETTINGS_PATH=" + settings + "/vk_layer_settings.txt",
+                                 "VK_LOADER_DEBUG=layer",
+                                 std::string("KESTRO_VK_NONCOHERENT=") + nonCoherent});
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+        ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+        // The validation layer was there, and said nothing.
+        ASSERT_NE(sweep.errors.find("Insert instance layer \"VK_LAYER_KHRONOS_validation\""),
+                  std::string::npos);
+        EXPECT_EQ(fileExists(log) ? readFile(log) : "", "") << nonCoherent;
+        EXPECT_EQ(sweep.output.find("Validation"), std::string::npos) << sweep.output;
+
+        std::vector<Line> lines;
+        ASSERT_TRUE(caseLines(sweep.output, lines));
+        EXPECT_EQ(lines.size(), 2u * 5u * 5u * 3u);
+        int ok = 0;
+        for (const Line& line : lines) {
+            const std::string what = line.path() + " " + line.size + ": " + line.detail;
+            if (line.format == "RGB/UNSIGNED_BYTE") {
+                // No 3-byte formats on lavapipe; the reason names Vulkan's format.
+                EXPECT_EQ(line.status, "unsupported") << what;
+                EXPECT_NE(line.detail.find("VK_FORMAT_R8G8B8_UNORM"), std::string::npos) << what;
+            } else {
+                EXPECT_EQ(line.status, "ok") << what;
+                ok += line.status == "ok" ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(ok, 4 * 5 * 3 * 2);
+
+        const nlohmann::json record = nlohmann::json::parse(sweep.json);
+        const nlohmann::json& vulkan = record["environment"]["vulkan"];
+        EXPECT_FALSE(vulkan["device"].get<std::string>().empty());
+        EXPECT_EQ(vulkan["treated_as_non_coherent"], std::string(nonCoherent) == "1");
+        EXPECT_NE(vulkan["memory_flags"].get<std::string>().find("host-visible"),
+                  std::string::npos);
+        for (const nlohmann::json& c : record["cases"]) {
+            EXPECT_EQ(c["api"], "vulkan");
+            if (c["status"] != "ok") {
+                continue;
+            }
+            // The CPU's part of every read, and the GPU's copy where there is one to time.
+            EXPECT_GT(c["host_copy_seconds"].get<double>(), 0.0) << c["name"];
+            if (vulkan["timestamps"] == true && c["method"] != "map") {
+                EXPECT_GT(c["gpu_copy_seconds"].get<double>(), 0.0) << c["name"];
+            }
+        }
+        EXPECT_NE(sweep.output.find("\nVulkan:   device 0 of "), std::string::npos);
+        EXPECT_EQ(sweep.output.find("\nRenderer: "), std::string::npos)
+            << "no OpenGL context without OpenGL's cases";
+    }
+}
+
+TEST_F(SweepVulkan, faultsOfOurLayerShowOnTheirPathsOnly) {
+    const struct {
+        const char* fault;
+        std::set<std::string> wrong; // the methods whose reads it spoils
+        const char* detail;          // what the first of them says
+    } faults[] = {
+        {"swap", {"map"}, "first bad pixel (0,0)"},
+        {"lastrow", {"copy", "copy-ring-2", "copy-ring-3"}, "first bad pixel (0,63)"},
+        {"stale", {"copy-ring-2", "copy-ring-3"}, "as mapped from the ring"},
+        {"none", {}, ""},
+    };
+    for (const auto& f : faults) {
+        const std::string logDir = makeTempDir();
+        std::vector<std::string> arguments = vulkanGrid;
+        arguments.insert(arguments.end(),
+                         {"--formats", "rgba,bgra", "--sizes", "64", "--loads", "draw"});
+        const Sweep sweep = runSweep(arguments, {"DISPLAY=", "VK_ADD_LAYER_PATH=" + faultLayerDir(),
+                                                 "VK_INSTANCE_LAYERS=VK_LAYER_KESTRO_fault",
+                                                 std::string("KESTRO_VK_FAULT=") + f.fault,
+                                                 "KESTRO_VK_FAULT_LOG=" + logDir + "/faults.log"});
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << f.fault << sweep.errors;
+        ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << f.fault << sweep.errors;
+        // The layer was loaded, with the fault asked for.
+        EXPECT_EQ(readFile(logDir + "/faults.log"), std::string(f.fault) + "\n") << f.fault;
+        std::vector<Line> lines;
+        ASSERT_TRUE(caseLines(sweep.output, lines));
+        ASSERT_EQ(lines.size(), 10u) << f.fault;
+        for (const Line& line : lines) {
+            const std::string what = std::string(f.fault) + ": " + line.path();
+            if (f.wrong.count(line.method) > 0) {
+                EXPECT_EQ(line.status, "wrong") << what;
+                EXPECT_NE(line.detail.find(f.detail), std::string::npos) << what << line.detail;
+            } else {
+                EXPECT_EQ(line.status, "ok") << what << ": " << line.detail;
+            }
+        }
+        // A wrong read never wins.
+        for (const std::string& path : answerPaths(sweep.output)) {
+            for (const std::string& method : f.wrong) {
+                EXPECT_EQ(path.find(" " + method + " "), std::string::npos)
+                    << f.fault << ": " << path;
+            }
+        }
+    }
+}
+
+TEST(SweepWithoutVulkan, saysSoOnceAndSweepsOpenGl) {
+    // A loader without a driver: Vulkan is not there.
+    const std::vector<std::string> noDriver = {"VK_ICD_FILENAMES=/nonexistent/icd.json",
+                                               "VK_DRIVER_FILES=/nonexistent/icd.json"};
+    const Sweep sweep = runSweep({"--quick", "--platform", "egl-surfaceless", "--seconds", "0.005",
+                                  "--repeat", "1", "--budget", "3"},
+                                 noDriver);
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_EQ(countOf(sweep.errors, "Vulkan is not there"), 1) << sweep.errors;
+    EXPECT_NE(sweep.errors.find("kestro-sweep: Vulkan is not there ("), std::string::npos);
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    ASSERT_FALSE(lines.empty());
+    for (const Line& line : lines) {
+        EXPECT_TRUE(line.source != "image" && line.source != "linear") << line.path();
+    }
+    EXPECT_EQ(sweep.output.find("\nVulkan: "), std::string::npos);
+
+    // Asked for by name, its absence is an error at once.
+    const ProgramRun asked = startRun(
+        [](const std::string&) {
+            return std::vector<std::string>{sweepPath(), "--api", "vulkan", "--quick"};
+        },
+        noDriver);
+    const int status = waitForExit(asked.pid, 60.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(
+        readFile(asked.errorsPath).rfind("kestro-sweep: --api vulkan: Vulkan is not there: ", 0),
+        0u)
+        << readFile(asked.errorsPath);
 }
 
 } // namespace

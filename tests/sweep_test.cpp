@@ -284,9 +284,16 @@ TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
         std::vector<bool> formats(pixelFormatCount, false);
         std::vector<bool> methods(methodCount, false);
         std::vector<std::string> labels;
+        std::size_t perApi[apiCount] = {};
         for (const Case& c : cases) {
             sources[c.source] = formats[c.format] = methods[c.method] = true;
             EXPECT_TRUE(c.method != methodGetTex || c.source == sourceTexture) << caseLabel(c);
+            // Each API's methods read its own sources only.
+            EXPECT_EQ(methodTable[c.method].api, caseApi(c)) << caseLabel(c);
+            EXPECT_TRUE(c.method != methodMap || c.source == sourceLinear) << caseLabel(c);
+            EXPECT_TRUE(c.source != sourceLinear || c.method == methodMap) << caseLabel(c);
+            EXPECT_EQ(caseLabel(c).rfind("vulkan ", 0) == 0, caseApi(c) == apiVulkan);
+            ++perApi[caseApi(c)];
             labels.push_back(caseLabel(c));
         }
         EXPECT_EQ(std::count(sources.begin(), sources.end(), false), 0);
@@ -294,7 +301,16 @@ TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
         EXPECT_EQ(std::count(methods.begin(), methods.end(), false), 0);
         std::sort(labels.begin(), labels.end());
         EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end());
-        EXPECT_LE(cases.size(), quick ? 120u : 400u);
+        EXPECT_LE(perApi[apiGl], quick ? 120u : 400u);
+        EXPECT_LE(perApi[apiVulkan], quick ? 30u : 120u);
+        // One API's grid is the same cases.
+        Selection one;
+        one.apis = {apiVulkan};
+        const std::vector<Case> vulkan = buildGrid(quick, one);
+        EXPECT_EQ(vulkan.size(), perApi[apiVulkan]);
+        for (const Case& c : vulkan) {
+            EXPECT_EQ(caseApi(c), apiVulkan) << caseLabel(c);
+        }
     }
     Selection narrow;
     narrow.formats = {formatNamed("bgra")};
