@@ -19,15 +19,18 @@ std::vector<int> dimensionsOf(const Case& c) {
 struct Factor {
     const char* name;
     std::string (*label)(int level);
+    // Its levels belong to one API each (sources, methods): each API's are set against their own
+    // best, never another API's, with which they share no pairs.
+    bool perApi;
 };
 
 // In the order of dimensionsOf.
 const Factor factors[] = {
-    {"source", [](int level) { return std::string(sourceNames[level]); }},
-    {"format", formatLabel},
-    {"method", [](int level) { return std::string(methodTable[level].name); }},
-    {"alignment", [](int level) { return std::to_string(level); }},
-    {"load", [](int level) { return std::string(loadNames[level]); }},
+    {"source", [](int level) { return std::string(sourceNames[level]); }, true},
+    {"format", formatLabel, false},
+    {"method", [](int level) { return std::string(methodTable[level].name); }, true},
+    {"alignment", [](int level) { return std::to_string(level); }, false},
+    {"load", [](int level) { return std::string(loadNames[level]); }, false},
 };
 
 // Cells of cases, each level's time per read in it: a level's effect is its ratios to the best
@@ -106,24 +109,31 @@ int imageOf(int format) {
     return format;
 }
 
-const Factor apiFactor = {"api", [](int level) { return std::string(apiNames[level]); }};
+const Factor apiFactor = {"api", [](int level) { return std::string(apiNames[level]); }, false};
 
 } // namespace
 
 std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
     std::vector<Effect> effects;
     for (std::size_t f = 0; f < std::size(factors); ++f) {
-        // The cases that differ only in this factor share a cell: level -> median time per read.
-        Cells cells;
-        for (const CaseResult& r : results) {
-            if (r.status == statusGood && !r.secondsPerRead.empty()) {
-                std::vector<int> cell = dimensionsOf(r.c);
-                const int level = cell[f];
-                cell[f] = -1;
-                cells[cell][level] = medianOf(r.secondsPerRead);
+        for (int api = 0; api < apiCount; ++api) {
+            // The cases that differ only in this factor share a cell: level -> median time per
+            // read.
+            Cells cells;
+            for (const CaseResult& r : results) {
+                if (r.status == statusGood && !r.secondsPerRead.empty() &&
+                    (!factors[f].perApi || caseApi(r.c) == api)) {
+                    std::vector<int> cell = dimensionsOf(r.c);
+                    const int level = cell[f];
+                    cell[f] = -1;
+                    cells[cell][level] = medianOf(r.secondsPerRead);
+                }
+            }
+            addEffects(factors[f], cells, effects);
+            if (!factors[f].perApi) {
+                break;
             }
         }
-        addEffects(factors[f], cells, effects);
     }
     // An API's sources and methods are its own: no two cases differ only in the API. Its effect
     // is each API's fastest path for the same pixels (image, size, alignment, load) against the

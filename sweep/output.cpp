@@ -94,6 +94,15 @@ std::string caseLine(const CaseResult& result) {
                 padded(figure(f.microsPerRead.median) + " us", 12) +
                 padded("blocked " + printed("%.0f", 100.0 * f.blockedShare) + "%", 13) +
                 padded("memcpy " + share(f.memcpyShare), 13);
+        // Where the API splits a read: the GPU's copy apart from the CPU's part.
+        if (!result.hostCopyPerRead.empty()) {
+            const std::string gpu = result.gpuCopyPerRead.empty()
+                                        ? "none"
+                                        : figure(1e6 * medianOf(result.gpuCopyPerRead)) + " us";
+            line += padded("gpu copy " + gpu + ", map and memcpy " +
+                               figure(1e6 * medianOf(result.hostCopyPerRead)) + " us",
+                           44);
+        }
     }
     line += recordStatusNames[result.status];
     if (!result.detail.empty()) {

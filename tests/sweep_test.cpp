@@ -3,6 +3,7 @@
 // made-up results.
 #include "stats/stats.h"
 #include "sweep/answer.h"
+#include "sweep/effects.h"
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
@@ -171,7 +172,8 @@ std::vector<unsigned char> goodRead(const Case& c, int frame) {
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             expectedPixel(c.format, Target{}, patternColour(x, y, frame), patternDepth(x, y, frame),
-                          data.data() + y * layout.rowBytes + x * 3);
+                          data.data() + y * layout.rowBytes +
+                              x * pixelFormats[c.format].bytesPerPixel);
         }
     }
     return data;
@@ -221,6 +223,30 @@ TEST(SweepPattern, checkNamesTheFirstBadPixelPaddingOrGuardByte) {
     EXPECT_TRUE(frameNumberMatches(c, Target{}, 1, goodRead(c, 1).data()));
     EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 0).data()));
     EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 3).data()));
+}
+
+// Vulkan hands its rows over from the top down: the same check reads them as stored, and names
+// a bad pixel by the row it is stored in.
+TEST(SweepPattern, rowsFromTheTopAreCheckedAsStored) {
+    const Case c = caseOf("rgba", 5, 3, 8); // rows of 20 bytes padded to 24
+    const std::vector<unsigned char> bottomUp = goodRead(c, 2);
+    const std::size_t row = readLayout(c).rowBytes;
+    std::vector<unsigned char> topDown = bottomUp;
+    for (int y = 0; y < c.height; ++y) {
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * y), row,
+                    topDown.begin() + static_cast<std::ptrdiff_t>(row * (c.height - 1 - y)));
+    }
+    Target vulkan;
+    vulkan.rowsFromTop = true;
+    EXPECT_TRUE(checkRead(c, vulkan, 2, topDown.data()).good);
+    EXPECT_FALSE(checkRead(c, Target{}, 2, topDown.data()).good);
+    EXPECT_FALSE(checkRead(c, vulkan, 2, bottomUp.data()).good);
+    std::vector<unsigned char> damaged = topDown;
+    damaged[row * 2 + 4] ^= 1; // the second pixel of the last row stored
+    EXPECT_EQ(checkRead(c, vulkan, 2, damaged.data()).what.rfind("first bad pixel (1,2): ", 0), 0u)
+        << checkRead(c, vulkan, 2, damaged.data()).what;
+    EXPECT_TRUE(frameNumberMatches(c, vulkan, 2, topDown.data()));
+    EXPECT_FALSE(frameNumberMatches(c, vulkan, 2, bottomUp.data()));
 }
 
 TEST(SweepStats, medianWithLowestAndHighest) {
@@ -338,6 +364,46 @@ CaseResult madeUp(int source, const char* format, int method, int side, Status s
     }
     r.memcpyBytesPerSecond = 1e10;
     return r;
+}
+
+// Each factor against its best level over the cases that differ only in it; the API, whose
+// sources and methods are its own, by each API's fastest path for the same pixels.
+TEST(SweepEffects, pairedRatiosPerFactorAndTheFastestOfEachApi) {
+    std::vector<CaseResult> results;
+    for (const char* format : {"rgba", "bgra"}) {
+        // pbo is twice sync's time; BGRA the same as RGBA.
+        results.push_back(madeUp(sourceFbo, format, methodSync, 256, statusGood, {0.002, 0.002}));
+        results.push_back(madeUp(sourceFbo, format, methodPbo, 256, statusGood, {0.004, 0.004}));
+        // Vulkan's copy takes 1.5 times OpenGL's best, its blit 3 times.
+        results.push_back(madeUp(sourceImage, format, methodCopy, 256, statusGood, {0.003}));
+        results.push_back(madeUp(sourceImage, format, methodBlit, 256, statusGood, {0.006}));
+    }
+    // A wrong read has no say.
+    results.push_back(madeUp(sourceLinear, "rgba", methodMap, 256, statusWrong, {0.0001}));
+    const std::vector<Effect> effects = effectsOf(results);
+    const auto find = [&](const std::string& factor, const std::string& level) {
+        for (const Effect& e : effects) {
+            if (factor == e.factor && e.level == level) {
+                return e;
+            }
+        }
+        ADD_FAILURE() << factor << " " << level;
+        return Effect();
+    };
+    const Effect pbo = find("method", "pbo");
+    EXPECT_EQ(pbo.against, "sync");
+    EXPECT_DOUBLE_EQ(pbo.ratio, 2.0);
+    EXPECT_EQ(pbo.n, 2);
+    // Each API's methods against its own best.
+    EXPECT_EQ(find("method", "blit").against, "copy");
+    EXPECT_DOUBLE_EQ(find("method", "blit").ratio, 2.0);
+    EXPECT_TRUE(find("format", "BGRA/UNSIGNED_BYTE").noDifference ||
+                find("format", "RGBA/UNSIGNED_BYTE").noDifference);
+    const Effect api = find("api", "vulkan");
+    EXPECT_EQ(api.against, "gl");
+    EXPECT_DOUBLE_EQ(api.ratio, 1.5);
+    EXPECT_EQ(api.n, 1); // RGBA and BGRA hand over the same image: one cell
+    EXPECT_FALSE(api.noDifference);
 }
 
 TEST(SweepOutput, csvRowsPerCaseAndRound) {

@@ -185,6 +185,55 @@ TEST(SweepRecord, whatIsWrittenReadsBackWhole) {
     EXPECT_EQ(recordText(read), plainText);
 }
 
+// Vulkan's device in the environment and its cases' API and split of a read come back; records
+// from before Vulkan read as OpenGL's, without a device.
+TEST(SweepRecord, vulkanCasesAndDeviceReadBack) {
+    SweepRecord written = madeUpRecord();
+    RecordVulkan& v = written.environment.vulkan;
+    v.device = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    v.deviceType = "cpu";
+    v.deviceNumber = 0;
+    v.devices = 1;
+    v.driver = "llvmpipe";
+    v.driverInfo = "Mesa 22.3.6 (LLVM 15.0.6)";
+    v.driverVersion = "0.0.1";
+    v.apiVersion = "1.3.230";
+    v.memoryType = 0;
+    v.memoryFlags = "device-local, host-visible, host-coherent, host-cached";
+    v.timestamps = true;
+    v.treatedAsNonCoherent = true;
+    written.environment.apis = "gl,vulkan";
+    written.cases[1].api = "vulkan";
+    written.cases[1].gpuCopySeconds = 1.5e-4;
+    written.cases[1].hostCopySeconds = 2.5e-5;
+    const std::string text = recordText(written);
+    SweepRecord read;
+    std::string error;
+    ASSERT_TRUE(readText(text, read, error)) << error;
+    EXPECT_EQ(recordText(read), text);
+    EXPECT_EQ(read.environment.vulkan.device, v.device);
+    EXPECT_EQ(read.environment.vulkan.memoryFlags, v.memoryFlags);
+    EXPECT_TRUE(read.environment.vulkan.treatedAsNonCoherent);
+    EXPECT_EQ(read.environment.apis, "gl,vulkan");
+    EXPECT_EQ(read.cases[1].api, "vulkan");
+    EXPECT_EQ(read.cases[1].gpuCopySeconds, 1.5e-4);
+    EXPECT_EQ(read.cases[0].api, "gl");
+    EXPECT_LT(read.cases[0].gpuCopySeconds, 0.0);
+    EXPECT_NE(text.find("\"gpu_copy_seconds\": null"), std::string::npos);
+
+    SweepRecord older;
+    ASSERT_TRUE(readText(readFile(olderRecord), older, error)) << error;
+    EXPECT_TRUE(older.environment.vulkan.device.empty());
+    for (const RecordCase& c : older.cases) {
+        EXPECT_EQ(c.api, "gl") << c.name;
+    }
+    // A device that is not an object is refused in one line.
+    std::string bad = text;
+    bad.replace(bad.find("\"vulkan\": {"), 12, "\"vulkan\": 7, \"x\": {");
+    EXPECT_FALSE(readText(bad, read, error));
+    EXPECT_NE(error.find("environment.vulkan"), std::string::npos) << error;
+}
+
 TEST(SweepRecord, anOlderRecordReadsAsVersionOneWithoutFits) {
     SweepRecord read;
     std::string error;

@@ -201,6 +201,7 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
               0u)
         << rows[0];
     int checked = 0;
+    int vulkanChecked = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         // The status is the tenth column; the first nine never hold a comma.
         std::string rest = rows[i];
@@ -212,25 +213,36 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
                     (caseStatus == "undefined" && rows[i].rfind("front,", 0) == 0))
             << rows[i];
         checked += caseStatus == "ok" ? 1 : 0;
+        // Vulkan's cases through Wine's vulkan-1.dll, which passes them to the host's driver.
+        const bool vulkan = rows[i].rfind("image,", 0) == 0 || rows[i].rfind("linear,", 0) == 0;
+        vulkanChecked += caseStatus == "ok" && vulkan ? 1 : 0;
     }
     EXPECT_GT(checked, 0);
+    EXPECT_GT(vulkanChecked, 0);
 }
 
-// The Windows build has no EGL: what needs it is refused with one line.
+// The Windows build has no EGL: what needs it is refused with one line; the devices listed are
+// Vulkan's alone.
 TEST_F(Windows, sweepRefusesEglInOneLine) {
-    const std::vector<std::string> commands[] = {
-        {"--platform", "egl-device"}, {"--platform", "egl-surfaceless"}, {"--list-devices"}};
-    for (const std::vector<std::string>& arguments : commands) {
-        std::vector<std::string> command = {windowsPath("kestro-sweep.exe")};
-        command.insert(command.end(), arguments.begin(), arguments.end());
+    for (const char* platform : {"egl-device", "egl-surfaceless"}) {
         std::string output;
         std::string errors;
-        EXPECT_EQ(runUnderWine(command, output, errors), 2) << arguments.back();
-        EXPECT_EQ(output, "") << arguments.back();
+        EXPECT_EQ(
+            runUnderWine({windowsPath("kestro-sweep.exe"), "--platform", platform}, output, errors),
+            2)
+            << platform;
+        EXPECT_EQ(output, "") << platform;
         EXPECT_EQ(withoutCarriageReturns(errors),
-                  std::string("kestro-sweep: ") + (arguments.size() == 2 ? "--platform " : "") +
-                      arguments.back() + ": the Windows build has no EGL: it runs on wgl\n");
+                  std::string("kestro-sweep: --platform ") + platform +
+                      ": the Windows build has no EGL: it runs on wgl\n");
     }
+    std::string output;
+    std::string errors;
+    EXPECT_EQ(runUnderWine({windowsPath("kestro-sweep.exe"), "--list-devices"}, output, errors), 0)
+        << errors;
+    EXPECT_EQ(withoutCarriageReturns(output).rfind("vulkan 0: ", 0), 0u) << output;
+    EXPECT_EQ(withoutCarriageReturns(errors),
+              "kestro-sweep: --list-devices: the Windows build has no EGL: it runs on wgl\n");
 }
 
 TEST_F(Windows, compareGivesTheSameTableAsOnLinux) {
