@@ -58,7 +58,13 @@ static std::string ruleText() {
            "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
            "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or "
            "the window system) and a crash inside the driver or a lost X server (status 4), "
-           "each named in one line.";
+           "each named in one line."
+           "\n\nWhere the machine has Vulkan (--api), its paths run beside OpenGL's without a "
+           "window: the frame drawn into an image, then copied into a staging buffer (copy, "
+           "copy-ring-2, copy-ring-3: mapped a frame or two later), blitted into a linear image "
+           "that converts the format (blit), or drawn into a linear image read in place (map); "
+           "rows from the top down, every read checked, the GPU's copy timed apart from the "
+           "CPU's map and memcpy.";
 }
 
 // The platform named on the command line, or -1.
@@ -84,8 +90,8 @@ static std::string platformList(const char* last) {
 // CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
 // running out of memory.
 int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
-    CLI::App app("Measures the ways of reading frames back from OpenGL side by side, checks "
-                 "every read against an image computed on the CPU, and names the fastest.",
+    CLI::App app("Measures the ways of reading frames back from OpenGL and Vulkan side by side, "
+                 "checks every read against an image computed on the CPU, and names the fastest.",
                  "kestro-sweep");
     bool quick = false;
     bool list = false;
@@ -124,13 +130,17 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")
         ->type_name("N");
-    app.add_option("--sources", sources, "back,front,fbo,texture,multisample,pbuffer or all")
+    app.add_option("--sources", sources,
+                   "back,front,fbo,texture,multisample,pbuffer (OpenGL), image,linear (Vulkan) or "
+                   "all")
         ->type_name("LIST");
     app.add_option("--formats", formats,
                    "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
                    "depth-uint,preferred or all")
         ->type_name("LIST");
-    app.add_option("--methods", methods, "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex or all")
+    app.add_option("--methods", methods,
+                   "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex (OpenGL), "
+                   "copy,copy-ring-2,copy-ring-3,blit,map (Vulkan) or all")
         ->type_name("LIST");
     app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
         ->type_name("LIST");

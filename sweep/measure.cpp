@@ -1,6 +1,7 @@
 // One case on the GL side: the source it reads, the frames it draws, its method, the timing.
 #include "sweep/measure.h"
 
+#include "sweep/duel.h"
 #include "sweep/gl.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
@@ -772,11 +773,24 @@ void activate(const Run& run) {
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
 }
 
-// The slices of a duel: each case gets `slices` of them, in the order ABBA or BAAB repeated.
-const int duelSlices = 8;
-// Slices of this many frames or more start with an untimed frame; in shorter ones the frames are
-// long, and a frame more each would cost more than the switch they hide.
-const long long warmSliceFrames = 4;
+// A run as a side of a duel, its slices timed by the core's turns.
+DuelSide duelSide(Run& run, double perFrame) {
+    DuelSide side;
+    side.run = &run;
+    side.perFrame = perFrame;
+    side.activate = [](void* r) { activate(*static_cast<Run*>(r)); };
+    side.frame = [](void* r) { oneFrame(*static_cast<Run*>(r)); };
+    // The slice's reads finished within it: a ring's are not left to the other case's time.
+    side.finish = [](void*) { glFinish(); };
+    side.takeBlocked = [](void* r) {
+        Run& run = *static_cast<Run*>(r);
+        const double blocked = run.blocked;
+        run.blocked = 0.0;
+        return blocked;
+    };
+    side.problem = [](void*) { return glProblem(); };
+    return side;
+}
 
 } // namespace
 
@@ -822,60 +836,19 @@ void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& 
         }
     }
     if (a.status == statusGood && b.status == statusGood) {
-        // Each case gets half a round's run, or as much as a frame a slice takes up to a whole
-        // one: side by side, more blocks tell more than longer ones. The time is cut into slices
-        // of whole frames; a frame longer than a slice makes fewer, longer slices, two at least.
-        const double slowest = std::max({perFrame[0], perFrame[1], 1e-9});
-        const double perCase =
-            std::min(options.seconds, std::max(options.seconds / 2.0, duelSlices * slowest));
-        const int slices =
-            std::max(2, std::min(duelSlices, 2 * static_cast<int>(perCase / slowest / 2.0)));
-        long long frames[2];
-        for (int k = 0; k < 2; ++k) {
-            frames[k] = std::max(1LL, std::llround(perCase / slices / std::max(perFrame[k], 1e-9)));
-        }
-        // Each slice's time and blocked time a read, per case.
-        std::vector<double> seconds[2];
-        std::vector<double> blocked[2];
-        long long reads[2] = {0, 0};
-        for (int s = 0; s < 2 * slices; ++s) {
-            // A B B A, A B B A, ...: a change of the machine's pace within the block weighs on
-            // both.
-            const int k = (s % 4 == 0 || s % 4 == 3) ? 0 : 1;
-            Run& run = runs[k];
-            activate(run);
-            if (frames[k] >= warmSliceFrames) {
-                // A frame after the switch, untimed, takes the caches and the driver back to
-                // this case: a program reading one path never pays for the switch.
-                oneFrame(run);
-            }
-            run.blocked = 0.0;
-            const double start = clockSeconds();
-            for (long long i = 0; i < frames[k]; ++i) {
-                oneFrame(run);
-            }
-            // The slice's reads finished within it: a ring's are not left to the other case's time.
-            glFinish();
-            const double n = static_cast<double>(frames[k]);
-            seconds[k].push_back((clockSeconds() - start) / n);
-            blocked[k].push_back(run.blocked / n);
-            reads[k] += frames[k];
-            const std::string problem = glProblem();
-            if (!problem.empty()) {
-                results[k]->status = statusUnsupported;
-                results[k]->detail = problem;
-                break;
-            }
+        const DuelSide sides[2] = {duelSide(runs[0], perFrame[0]), duelSide(runs[1], perFrame[1])};
+        DuelFigures figures[2];
+        int failed = 0;
+        std::string why;
+        if (!runDuelSlices(sides, options, figures, failed, why)) {
+            results[failed]->status = statusUnsupported;
+            results[failed]->detail = why;
         }
         for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
             Timed timed;
-            timed.reads = reads[k];
-            // The lower quartile of the slices: another program's turns on a core (a few
-            // milliseconds each) slow about half of the slices of both cases at random, and a
-            // rasterizer thread waiting for one stalls a slice; the slices left alone tell the
-            // paths apart.
-            timed.secondsPerRead = lowerQuartileOf(seconds[k]);
-            timed.blockedPerRead = lowerQuartileOf(blocked[k]);
+            timed.reads = figures[k].reads;
+            timed.secondsPerRead = figures[k].secondsPerRead;
+            timed.blockedPerRead = figures[k].blockedPerRead;
             keepFigures(*results[k], round, twin && k == 1, block, timed);
         }
         for (int k = 0; k < 2; ++k) {

@@ -3,6 +3,7 @@
 #include "sweep/vulkan.h"
 #include "sweep/vulkandevice.h"
 
+#include "sweep/duel.h"
 #include "sweep/pattern.h"
 
 #include "frame_frag.h"
@@ -1041,16 +1042,7 @@ CheckResult checkedFrame(Run& run) {
                      run.destination.data());
 }
 
-void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
-             int block) {
-    const double perFrame = warmUp(run, options.seconds, result);
-    if (perFrame < 0.0) {
-        return;
-    }
-    const long long batch =
-        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    const bool first = result.rounds.empty();
-    const Timed timed = timedRun(run, options.seconds, batch);
+void keepFigures(CaseResult& result, int round, bool twin, int block, const Timed& timed) {
     if (twin) {
         result.twinRounds.push_back(round);
         result.twinBlocks.push_back(block);
@@ -1062,6 +1054,35 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
         result.reads.push_back(timed.reads);
         result.secondsPerRead.push_back(timed.secondsPerRead);
         result.blockedPerRead.push_back(timed.blockedPerRead);
+    }
+}
+
+// The case's status after a run: a failed call, a stale frame from a ring, a bad checked frame.
+void judge(const Run& run, const CheckResult& check, CaseResult& result) {
+    if (!run.problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = run.problem;
+    } else if (!run.wrongFrame.empty()) {
+        result.status = statusWrong;
+        result.detail = run.wrongFrame;
+    } else if (!check.good) {
+        result.status = statusWrong;
+        result.detail = check.what;
+    }
+}
+
+void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
+             int block) {
+    const double perFrame = warmUp(run, options.seconds, result);
+    if (perFrame < 0.0) {
+        return;
+    }
+    const long long batch =
+        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
+    const bool first = result.rounds.empty();
+    const Timed timed = timedRun(run, options.seconds, batch);
+    keepFigures(result, round, twin, block, timed);
+    if (!twin) {
         const double reads = static_cast<double>(timed.reads);
         result.hostCopyPerRead.push_back(run.hostCopy / reads);
         if (run.gpuCopies > 0) {
@@ -1072,15 +1093,15 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
     if (first) {
         check = checkedFrame(run);
     }
-    if (!run.problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = run.problem;
-    } else if (!run.wrongFrame.empty()) {
-        result.status = statusWrong;
-        result.detail = run.wrongFrame;
-    } else if (!check.good) {
-        result.status = statusWrong;
-        result.detail = check.what;
+    judge(run, check, result);
+}
+
+// After a run: its memcpy ceiling once, or no figures at all for a read found unsupported.
+void afterRun(CaseResult& result, const MeasureOptions& options) {
+    if (result.status == statusUnsupported) {
+        dropFigures(result);
+    } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
+        result.memcpyBytesPerSecond = memcpyRate(readLayout(result.c).imageBytes, options);
     }
 }
 
@@ -1099,19 +1120,89 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
         measure(run, options, result, round, twin, block);
     }
     release(run);
-    if (result.status == statusUnsupported) {
-        dropFigures(result);
-    } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
-        result.memcpyBytesPerSecond = memcpyRate(run.layout.imageBytes, options);
+    afterRun(result, options);
+}
+
+// Vulkan binds nothing: two cases' images, buffers and fences live side by side.
+bool canRunSideBySide(const Case&, const Case&) {
+    return true;
+}
+
+// A run as a side of a duel, its slices timed by the core's turns.
+DuelSide duelSide(Run& run, double perFrame) {
+    DuelSide side;
+    side.run = &run;
+    side.perFrame = perFrame;
+    side.activate = nullptr;
+    side.frame = [](void* r) { oneFrame(*static_cast<Run*>(r)); };
+    // The slice's submissions finished within it: a ring's are not left to the other's time.
+    side.finish = [](void* r) { drain(*static_cast<Run*>(r)); };
+    side.takeBlocked = [](void* r) {
+        Run& run = *static_cast<Run*>(r);
+        const double blocked = run.blocked;
+        run.blocked = 0.0;
+        return blocked;
+    };
+    side.problem = [](void* r) { return static_cast<Run*>(r)->problem; };
+    return side;
+}
+
+void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
+                 bool aFirst) {
+    if (a.status != statusGood || b.status != statusGood) {
+        return;
+    }
+    const bool twin = &a == &b;
+    // The case that runs first is also made first, so that neither takes the same memory in
+    // every block.
+    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
+    Run runs[2];
+    bool made[2] = {false, false};
+    double perFrame[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        runs[k].c = results[k]->c;
+        made[k] = true;
+        const std::string problem = prepareRun(runs[k]);
+        if (!problem.empty()) {
+            results[k]->status = statusUnsupported;
+            results[k]->detail = problem;
+            break;
+        }
+        perFrame[k] = warmUp(runs[k], options.seconds, *results[k]);
+        if (perFrame[k] < 0.0) {
+            break;
+        }
+    }
+    if (a.status == statusGood && b.status == statusGood) {
+        const DuelSide sides[2] = {duelSide(runs[0], perFrame[0]), duelSide(runs[1], perFrame[1])};
+        DuelFigures figures[2];
+        int failed = 0;
+        std::string why;
+        if (!runDuelSlices(sides, options, figures, failed, why)) {
+            results[failed]->status = statusUnsupported;
+            results[failed]->detail = why;
+        }
+        for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
+            Timed timed;
+            timed.reads = figures[k].reads;
+            timed.secondsPerRead = figures[k].secondsPerRead;
+            timed.blockedPerRead = figures[k].blockedPerRead;
+            keepFigures(*results[k], round, twin && k == 1, block, timed);
+        }
+        for (int k = 0; k < 2; ++k) {
+            judge(runs[k], CheckResult(), *results[k]);
+        }
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (made[k]) {
+            release(runs[k]);
+        }
+    }
+    afterRun(a, options);
+    if (!twin) {
+        afterRun(b, options);
     }
 }
-
-// Duels run as separate runs: the run's unit here is a whole run of one case.
-bool canRunSideBySide(const Case&, const Case&) {
-    return false;
-}
-
-void measureDuel(CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {}
 
 void prepare() {
     prepareShared();
