@@ -14,7 +14,8 @@
 #include <unordered_map>
 
 const char* const filterKeys =
-    "source, format, type, method, size, width, height, alignment, load, status, preferred, path";
+    "api, source, format, type, method, size, width, height, alignment, load, status, preferred, "
+    "path";
 
 namespace {
 
@@ -36,6 +37,9 @@ std::string trimmed(const std::string& text) {
 // A dimension of a case as the filter matches it, lower case; "" for the status, which is a
 // record's and not the case's.
 std::string dimension(const RecordCase& c, const std::string& key) {
+    if (key == "api") {
+        return lowered(c.api);
+    }
     if (key == "source") {
         return lowered(c.source);
     }

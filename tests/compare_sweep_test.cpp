@@ -183,6 +183,28 @@ TEST(CompareSweep, showsTheBrokenPathFirstTheSlowedOneAndTildeElsewhere) {
     EXPECT_EQ(geomean[3], percent(std::pow(0.5, 1.0 / cases)));
 }
 
+// A record with Vulkan's cases beside OpenGL's (a real --quick sweep, headless) reads beside an
+// older one that has only OpenGL's, and the API is a filter key.
+TEST(CompareSweep, recordsWithVulkanCasesReadBesideOlderOnes) {
+    const std::string vulkanRecord = fixtures + "/sweep-vulkan.json";
+    const Result both = compare({realRecord, vulkanRecord});
+    ASSERT_EQ(both.status, 0) << both.errors;
+    int vulkanRows = 0;
+    for (const auto& row : caseRows(both.output)) {
+        vulkanRows += row[0].rfind("vulkan ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_GT(vulkanRows, 0) << both.output;
+    for (const char* api : {"vulkan", "gl"}) {
+        const Result r = compare({"--filter", std::string("api=") + api, realRecord, vulkanRecord});
+        ASSERT_EQ(r.status, 0) << r.errors;
+        const auto rows = caseRows(r.output);
+        ASSERT_FALSE(rows.empty()) << api;
+        for (const auto& row : rows) {
+            EXPECT_EQ(row[0].rfind("vulkan ", 0) == 0, std::string(api) == "vulkan") << row[0];
+        }
+    }
+}
+
 TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
     const Pair p = makePair();
     // The cases a filter keeps, as the table orders them: a status change first.
