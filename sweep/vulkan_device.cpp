@@ -191,10 +191,14 @@ bool listVulkanDevices(std::string& text) {
         std::string driver;
         std::string info;
         driverOf(devices[d], driver, info);
+        if (driver.empty()) {
+            driver = versionText(p.driverVersion);
+        } else {
+            driver += " " + info;
+        }
         text += "vulkan " + std::to_string(d) + ": " + p.deviceName + " (" +
-                deviceTypeName(p.deviceType) + "), driver " +
-                (driver.empty() ? versionText(p.driverVersion) : driver + " " + info) +
-                ", Vulkan " + versionText(p.apiVersion) + "\n";
+                deviceTypeName(p.deviceType) + "), driver " + driver + ", Vulkan " +
+                versionText(p.apiVersion) + "\n";
     }
     if (devices.empty()) {
         text = "vulkan: no devices\n";

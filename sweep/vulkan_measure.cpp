@@ -432,12 +432,12 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
         if (!problem.empty()) {
             break;
         }
-        VkDescriptorSetAllocateInfo allocate{};
-        allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-        allocate.descriptorPool = set.pool;
-        allocate.descriptorSetCount = 1;
-        allocate.pSetLayouts = &shared.setLayout;
-        vkAllocateDescriptorSets(vk.device, &allocate, &set.sets[f]);
+        VkDescriptorSetAllocateInfo setInfo{};
+        setInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        setInfo.descriptorPool = set.pool;
+        setInfo.descriptorSetCount = 1;
+        setInfo.pSetLayouts = &shared.setLayout;
+        vkAllocateDescriptorSets(vk.device, &setInfo, &set.sets[f]);
         VkDescriptorImageInfo described{shared.sampler, image.view,
                                         VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
         VkWriteDescriptorSet write{};
