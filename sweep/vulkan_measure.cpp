@@ -313,11 +313,10 @@ Shared shared;
 
 // The frame images of one size, made once, each with its descriptor set.
 struct FrameImages {
-    Image images[4];
+    std::vector<Image> images; // frameImages of them
     VkDescriptorPool pool = VK_NULL_HANDLE;
-    VkDescriptorSet sets[4] = {};
+    std::vector<VkDescriptorSet> sets;
 };
-static_assert(sizeof(FrameImages::images) / sizeof(Image) >= 4, "as many as frameImages");
 std::map<std::pair<int, int>, FrameImages> frameImageSets;
 
 // A render pass and pipeline for each format drawn to and the layout the frame is left in.
@@ -397,9 +396,12 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
     poolInfo.pPoolSizes = &size;
     VkResult result = vkCreateDescriptorPool(vk.device, &poolInfo, nullptr, &set.pool);
     if (result != VK_SUCCESS) {
-        set.pool = VK_NULL_HANDLE;
+        frameImageSets.erase({width, height});
+        out = nullptr;
         return "vkCreateDescriptorPool failed: " + resultName(result);
     }
+    set.images.assign(static_cast<std::size_t>(frameImages), Image());
+    set.sets.assign(static_cast<std::size_t>(frameImages), VK_NULL_HANDLE);
     const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * height * 4;
     Buffer staging;
     std::string problem = makeBuffer(staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
@@ -449,6 +451,15 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
         vkUpdateDescriptorSets(vk.device, 1, &write, 0, nullptr);
     }
     freeBuffer(staging);
+    if (!problem.empty()) {
+        // Made again, whole, by the next case of the size.
+        for (Image& image : set.images) {
+            freeImage(image);
+        }
+        vkDestroyDescriptorPool(vk.device, set.pool, nullptr);
+        frameImageSets.erase({width, height});
+        out = nullptr;
+    }
     return problem;
 }
 
@@ -501,7 +512,8 @@ std::string usePipeline(VkFormat format, VkImageLayout finalLayout, const Pipeli
     passInfo.pDependencies = dependencies;
     VkResult result = vkCreateRenderPass(vk.device, &passInfo, nullptr, &p.pass);
     if (result != VK_SUCCESS) {
-        p.pass = VK_NULL_HANDLE;
+        pipelines.erase({format, finalLayout});
+        out = nullptr;
         return "vkCreateRenderPass failed: " + resultName(result);
     }
     VkPipelineShaderStageCreateInfo stages[2] = {};
@@ -556,7 +568,9 @@ std::string usePipeline(VkFormat format, VkImageLayout finalLayout, const Pipeli
     info.renderPass = p.pass;
     result = vkCreateGraphicsPipelines(vk.device, VK_NULL_HANDLE, 1, &info, nullptr, &p.pipeline);
     if (result != VK_SUCCESS) {
-        p.pipeline = VK_NULL_HANDLE;
+        vkDestroyRenderPass(vk.device, p.pass, nullptr);
+        pipelines.erase({format, finalLayout});
+        out = nullptr;
         return "vkCreateGraphicsPipelines failed: " + resultName(result);
     }
     return "";
