@@ -13,7 +13,7 @@ static const int duelSlices = 8;
 // long, and a frame more each would cost more than the switch they hide.
 static const long long warmSliceFrames = 4;
 
-bool runDuelSlices(const DuelSide sides[2], const MeasureOptions& options, DuelFigures figures[2],
+bool runDuelSlices(const DuelSide sides[2], const MeasureOptions& options, RunFigures figures[2],
                    int& failed, std::string& why) {
     // Each case gets half a round's run, or as much as a frame a slice takes up to a whole one:
     // side by side, more blocks tell more than longer ones. The time is cut into slices of whole
@@ -68,4 +68,44 @@ bool runDuelSlices(const DuelSide sides[2], const MeasureOptions& options, DuelF
         figures[k].blockedPerRead = lowerQuartileOf(blocked[k]);
     }
     return true;
+}
+
+void measureDuelWith(const DuelRuns& runs, CaseResult& a, CaseResult& b, int round,
+                     const MeasureOptions& options, int block, bool aFirst) {
+    if (a.status != statusGood || b.status != statusGood) {
+        return;
+    }
+    const bool twin = &a == &b;
+    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
+    bool made[2] = {false, false};
+    double perFrame[2] = {0.0, 0.0};
+    for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
+        made[k] = true;
+        runs.make(k, *results[k], options, perFrame[k]);
+    }
+    if (a.status == statusGood && b.status == statusGood) {
+        const DuelSide sides[2] = {runs.side(0, perFrame[0]), runs.side(1, perFrame[1])};
+        RunFigures figures[2];
+        int failed = 0;
+        std::string why;
+        if (!runDuelSlices(sides, options, figures, failed, why)) {
+            results[failed]->status = statusUnsupported;
+            results[failed]->detail = why;
+        }
+        for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
+            keepFigures(*results[k], round, twin && k == 1, block, figures[k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            runs.judge(k, *results[k]);
+        }
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (made[k]) {
+            runs.release(k);
+        }
+    }
+    runs.afterRun(a, options);
+    if (!twin) {
+        runs.afterRun(b, options);
+    }
 }

@@ -590,15 +590,9 @@ std::string caseProblem(const Case& c) {
 }
 
 // The timed reads of one round: whole batches until `seconds` have passed.
-struct Timed {
-    long long reads = 0;
-    double secondsPerRead = 0.0;
-    double blockedPerRead = 0.0;
-};
-
-Timed timedRun(Run& run, double seconds, long long batch) {
+RunFigures timedRun(Run& run, double seconds, long long batch) {
     run.blocked = 0.0;
-    Timed timed;
+    RunFigures timed;
     const double start = clockSeconds();
     double elapsed = 0.0;
     do {
@@ -661,21 +655,6 @@ double warmUp(Run& run, double seconds, CaseResult& result) {
         return -1.0;
     }
     return (clockSeconds() - steadyStart) / static_cast<double>(steady);
-}
-
-void keepFigures(CaseResult& result, int round, bool twin, int block, const Timed& timed) {
-    if (twin) {
-        result.twinRounds.push_back(round);
-        result.twinBlocks.push_back(block);
-        result.twinSecondsPerRead.push_back(timed.secondsPerRead);
-        result.twinBlockedPerRead.push_back(timed.blockedPerRead);
-    } else {
-        result.rounds.push_back(round);
-        result.blocks.push_back(block);
-        result.reads.push_back(timed.reads);
-        result.secondsPerRead.push_back(timed.secondsPerRead);
-        result.blockedPerRead.push_back(timed.blockedPerRead);
-    }
 }
 
 // The case's status after a run: a GL error, a stale frame from a ring, a bad checked frame.
@@ -809,62 +788,45 @@ bool canRunSideBySide(const Case& a, const Case& b) {
     return sourceTable[a.source].bind != nullptr && sourceTable[b.source].bind != nullptr;
 }
 
-void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
-                 bool aFirst) {
-    if (a.status != statusGood || b.status != statusGood) {
+namespace {
+
+// The two runs of a duel, a side each.
+Run duelRuns[2];
+
+void makeDuelRun(int k, CaseResult& result, const MeasureOptions& options, double& perFrame) {
+    Run& run = duelRuns[k];
+    run = Run();
+    run.c = result.c;
+    const std::string problem = prepareRun(run);
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
         return;
     }
-    const bool twin = &a == &b;
-    // The case that runs first is also made first: the one made first in every block would take
-    // the same memory every time, and where a surface lands shows at some sizes.
-    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
-    Run runs[2];
-    bool made[2] = {false, false};
-    double perFrame[2] = {0.0, 0.0};
-    for (int k = 0; k < 2; ++k) {
-        runs[k].c = results[k]->c;
-        made[k] = true;
-        const std::string problem = prepareRun(runs[k]);
-        if (!problem.empty()) {
-            results[k]->status = statusUnsupported;
-            results[k]->detail = problem;
-            break;
-        }
-        perFrame[k] = warmUp(runs[k], options.seconds, *results[k]);
-        if (perFrame[k] < 0.0) {
-            break;
-        }
-    }
-    if (a.status == statusGood && b.status == statusGood) {
-        const DuelSide sides[2] = {duelSide(runs[0], perFrame[0]), duelSide(runs[1], perFrame[1])};
-        DuelFigures figures[2];
-        int failed = 0;
-        std::string why;
-        if (!runDuelSlices(sides, options, figures, failed, why)) {
-            results[failed]->status = statusUnsupported;
-            results[failed]->detail = why;
-        }
-        for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
-            Timed timed;
-            timed.reads = figures[k].reads;
-            timed.secondsPerRead = figures[k].secondsPerRead;
-            timed.blockedPerRead = figures[k].blockedPerRead;
-            keepFigures(*results[k], round, twin && k == 1, block, timed);
-        }
-        for (int k = 0; k < 2; ++k) {
-            activate(runs[k]);
-            judge(runs[k], CheckResult(), *results[k]);
-        }
-    }
-    for (int k = 1; k >= 0; --k) {
-        if (made[k]) {
-            release(runs[k]);
-        }
-    }
-    afterRun(a, options);
-    if (!twin) {
-        afterRun(b, options);
-    }
+    perFrame = warmUp(run, options.seconds, result);
+}
+
+DuelSide duelSideOf(int k, double perFrame) {
+    return duelSide(duelRuns[k], perFrame);
+}
+
+void judgeDuelRun(int k, CaseResult& result) {
+    activate(duelRuns[k]);
+    judge(duelRuns[k], CheckResult(), result);
+}
+
+void releaseDuelRun(int k) {
+    release(duelRuns[k]);
+    duelRuns[k] = Run();
+}
+
+const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
+
+} // namespace
+
+void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
+                 bool aFirst) {
+    measureDuelWith(duelRunsOf, a, b, round, options, block, aFirst);
 }
 
 void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,

@@ -13,6 +13,21 @@
 // The default grid within 4 minutes on llvmpipe here.
 const double defaultSeconds = 0.05;
 
+void keepFigures(CaseResult& result, int round, bool twin, int block, const RunFigures& figures) {
+    if (twin) {
+        result.twinRounds.push_back(round);
+        result.twinBlocks.push_back(block);
+        result.twinSecondsPerRead.push_back(figures.secondsPerRead);
+        result.twinBlockedPerRead.push_back(figures.blockedPerRead);
+    } else {
+        result.rounds.push_back(round);
+        result.blocks.push_back(block);
+        result.reads.push_back(figures.reads);
+        result.secondsPerRead.push_back(figures.secondsPerRead);
+        result.blockedPerRead.push_back(figures.blockedPerRead);
+    }
+}
+
 void dropFigures(CaseResult& result) {
     result.rounds.clear();
     result.blocks.clear();

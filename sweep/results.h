@@ -40,6 +40,15 @@ struct MeasureOptions {
     double seconds = defaultSeconds; // timed reads per round
 };
 
+// One run's figures: its reads, and the time and the CPU time blocked a read.
+struct RunFigures {
+    long long reads = 0;
+    double secondsPerRead = 0.0;
+    double blockedPerRead = 0.0;
+};
+// Keeps a run's figures with the case's own runs, or with its A/A twin's (`twin`), with its round
+// and its duel's block (0: none).
+void keepFigures(CaseResult& result, int round, bool twin, int block, const RunFigures& figures);
 // Forgets a case's figures: those of a read that turned out unsupported mean nothing.
 void dropFigures(CaseResult& result);
 // memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte

@@ -983,18 +983,12 @@ std::string prepareRun(Run& run) {
     return problem;
 }
 
-struct Timed {
-    double secondsPerRead = 0.0;
-    double blockedPerRead = 0.0;
-    long long reads = 0;
-};
-
-Timed timedRun(Run& run, double seconds, long long batch) {
+RunFigures timedRun(Run& run, double seconds, long long batch) {
     run.blocked = 0.0;
     run.gpuCopy = 0.0;
     run.gpuCopies = 0;
     run.hostCopy = 0.0;
-    Timed timed;
+    RunFigures timed;
     const double start = clockSeconds();
     double elapsed = 0.0;
     do {
@@ -1056,21 +1050,6 @@ CheckResult checkedFrame(Run& run) {
                      run.destination.data());
 }
 
-void keepFigures(CaseResult& result, int round, bool twin, int block, const Timed& timed) {
-    if (twin) {
-        result.twinRounds.push_back(round);
-        result.twinBlocks.push_back(block);
-        result.twinSecondsPerRead.push_back(timed.secondsPerRead);
-        result.twinBlockedPerRead.push_back(timed.blockedPerRead);
-    } else {
-        result.rounds.push_back(round);
-        result.blocks.push_back(block);
-        result.reads.push_back(timed.reads);
-        result.secondsPerRead.push_back(timed.secondsPerRead);
-        result.blockedPerRead.push_back(timed.blockedPerRead);
-    }
-}
-
 // The case's status after a run: a failed call, a stale frame from a ring, a bad checked frame.
 void judge(const Run& run, const CheckResult& check, CaseResult& result) {
     if (!run.problem.empty()) {
@@ -1094,7 +1073,7 @@ void measure(Run& run, const MeasureOptions& options, CaseResult& result, int ro
     const long long batch =
         std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
     const bool first = result.rounds.empty();
-    const Timed timed = timedRun(run, options.seconds, batch);
+    const RunFigures timed = timedRun(run, options.seconds, batch);
     keepFigures(result, round, twin, block, timed);
     if (!twin) {
         const double reads = static_cast<double>(timed.reads);
@@ -1161,61 +1140,40 @@ DuelSide duelSide(Run& run, double perFrame) {
     return side;
 }
 
-void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
-                 bool aFirst) {
-    if (a.status != statusGood || b.status != statusGood) {
+// The two runs of a duel, a side each.
+Run duelRuns[2];
+
+void makeDuelRun(int k, CaseResult& result, const MeasureOptions& options, double& perFrame) {
+    Run& run = duelRuns[k];
+    run = Run();
+    run.c = result.c;
+    const std::string problem = prepareRun(run);
+    if (!problem.empty()) {
+        result.status = statusUnsupported;
+        result.detail = problem;
         return;
     }
-    const bool twin = &a == &b;
-    // The case that runs first is also made first, so that neither takes the same memory in
-    // every block.
-    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
-    Run runs[2];
-    bool made[2] = {false, false};
-    double perFrame[2] = {0.0, 0.0};
-    for (int k = 0; k < 2; ++k) {
-        runs[k].c = results[k]->c;
-        made[k] = true;
-        const std::string problem = prepareRun(runs[k]);
-        if (!problem.empty()) {
-            results[k]->status = statusUnsupported;
-            results[k]->detail = problem;
-            break;
-        }
-        perFrame[k] = warmUp(runs[k], options.seconds, *results[k]);
-        if (perFrame[k] < 0.0) {
-            break;
-        }
-    }
-    if (a.status == statusGood && b.status == statusGood) {
-        const DuelSide sides[2] = {duelSide(runs[0], perFrame[0]), duelSide(runs[1], perFrame[1])};
-        DuelFigures figures[2];
-        int failed = 0;
-        std::string why;
-        if (!runDuelSlices(sides, options, figures, failed, why)) {
-            results[failed]->status = statusUnsupported;
-            results[failed]->detail = why;
-        }
-        for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
-            Timed timed;
-            timed.reads = figures[k].reads;
-            timed.secondsPerRead = figures[k].secondsPerRead;
-            timed.blockedPerRead = figures[k].blockedPerRead;
-            keepFigures(*results[k], round, twin && k == 1, block, timed);
-        }
-        for (int k = 0; k < 2; ++k) {
-            judge(runs[k], CheckResult(), *results[k]);
-        }
-    }
-    for (int k = 1; k >= 0; --k) {
-        if (made[k]) {
-            release(runs[k]);
-        }
-    }
-    afterRun(a, options);
-    if (!twin) {
-        afterRun(b, options);
-    }
+    perFrame = warmUp(run, options.seconds, result);
+}
+
+DuelSide duelSideOf(int k, double perFrame) {
+    return duelSide(duelRuns[k], perFrame);
+}
+
+void judgeDuelRun(int k, CaseResult& result) {
+    judge(duelRuns[k], CheckResult(), result);
+}
+
+void releaseDuelRun(int k) {
+    release(duelRuns[k]);
+    duelRuns[k] = Run();
+}
+
+const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
+
+void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
+                 bool aFirst) {
+    measureDuelWith(duelRunsOf, a, b, round, options, block, aFirst);
 }
 
 void prepare() {
