@@ -6,7 +6,9 @@
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
+#include "sweep/run.h"
 #include "sweeprecord/sweeprecord.h"
+#include "watchdog/watchdog.h"
 
 #include "support.h"
 
@@ -789,6 +791,61 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         EXPECT_EQ(a.fastest, 0);
         EXPECT_EQ(verdictOf(a, 1), row.verdict)
             << "stray " << row.stray << ", " << row.duels << " duels, cut " << a.cut;
+    }
+}
+
+// A backend without an API: each run asked for is kept with its round and length, and gives a
+// figure that sets the cases apart by method.
+std::vector<std::pair<int, double>> runsAsked;
+
+void measureFake(CaseResult& result, int round, const MeasureOptions& options, bool twin,
+                 int block) {
+    runsAsked.push_back({round, options.seconds});
+    if (!twin) {
+        result.rounds.push_back(round);
+        result.blocks.push_back(block);
+        result.reads.push_back(1);
+        result.secondsPerRead.push_back(0.01 * (1 + result.c.method));
+        result.blockedPerRead.push_back(0.001);
+    }
+}
+
+const SweepBackend fakeBackend = {
+    "fake",
+    [] {},
+    [](Environment&) {},
+    measureFake,
+    [](const Case&, const Case&) { return true; },
+    [](CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {},
+    [] { return std::string(); },
+    [] {},
+};
+
+TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
+    for (const bool forFrame : {false, true}) {
+        SweepOptions options;
+        for (const int method : {methodSync, methodPbo, methodRing2}) {
+            Case c = caseOf("rgba", 64, 64, 4);
+            c.source = sourceFbo;
+            c.method = method;
+            options.cases.push_back(c);
+        }
+        options.forFrame = forFrame;
+        options.frame = options.cases[0];
+        options.measure.seconds = 0.04;
+        options.mostRounds = options.screeningRounds; // the screening alone
+        runsAsked.clear();
+        SweepRun run;
+        startSweep(run, options, fakeBackend);
+        while (runNextCase(run)) {
+        }
+        disarmWatchdog();
+        ASSERT_FALSE(runsAsked.empty());
+        for (const auto& [round, seconds] : runsAsked) {
+            EXPECT_EQ(seconds, forFrame && round == 1 ? 0.02 : 0.04)
+                << "round " << round << (forFrame ? " of --for" : "");
+        }
+        EXPECT_EQ(runsAsked.back().first, options.screeningRounds);
     }
 }
 
