@@ -635,18 +635,22 @@ CheckResult checkedFrame(Run& run) {
 // time after a GL error, which the result then holds.
 double warmUp(Run& run, double seconds, CaseResult& result) {
     const double warmStart = clockSeconds();
-    // The first frames pay once for what the driver makes (shaders, surfaces): the time a frame
-    // is taken from those after them.
+    // The ring filled, each buffer read into once: the first frame pays once for what the driver
+    // makes (an idle case's draw, rendered at its first read, took 5 to 14 times a later frame on
+    // llvmpipe), and a drawn case's frames are as long as the timed ones from the first on. The
+    // time a frame is taken from those after, one at least; short frames warm up for a quarter of
+    // the run.
+    const long long first = std::max(run.ringSize, 1);
     long long warm = 0;
     long long steady = 0;
     double steadyStart = warmStart;
-    while (warm < run.ringSize + 2 || steady < 2 || clockSeconds() - warmStart < seconds / 4.0) {
-        if (warm == run.ringSize + 2) {
+    while (warm < first || steady < 1 || clockSeconds() - warmStart < seconds / 4.0) {
+        if (warm == first) {
             steadyStart = clockSeconds();
         }
         oneFrame(run);
         ++warm;
-        steady += warm > run.ringSize + 2 ? 1 : 0;
+        steady += warm > first ? 1 : 0;
     }
     const std::string problem = glProblem();
     if (!problem.empty()) {

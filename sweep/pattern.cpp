@@ -279,48 +279,132 @@ static void expectedAt(const Case& c, const Target& target, int frame, int x, in
     expectedPixel(c.format, target, patternColour(x, y, frame), patternDepth(x, y, frame), bytes);
 }
 
+namespace {
+
+const int rgbaChannels = 4;
+// The most bytes a pixel of any format and type reads as (float RGBA).
+const int mostPixelBytes = 16;
+
+// Where an 8-bit format puts a pixel's channels: for each client byte, the place of its value in
+// the pixel's values, the RGBA channels (0 to 3) then the constants (the alpha of a target without
+// alpha bits).
+struct ByteMap {
+    int count = 0;
+    int source[mostPixelBytes] = {};
+    unsigned char constant[mostPixelBytes] = {};
+};
+
+// The map learnt from expectedPixel itself with two colours, so that each packing is written
+// once; false for a converting format, whose bytes are no channel as it is.
+bool byteMapOf(int format, const Target& target, ByteMap& map) {
+    const PixelFormat& f = pixelFormats[format];
+    if (!exactType(f.channels, f.storage)) {
+        return false;
+    }
+    unsigned char first[mostPixelBytes];
+    unsigned char second[mostPixelBytes];
+    map.count = expectedPixel(format, target, Rgba8{1, 2, 3, 4}, 0.0, first);
+    if (map.count <= 0 ||
+        expectedPixel(format, target, Rgba8{5, 6, 7, 8}, 0.0, second) != map.count) {
+        return false;
+    }
+    for (int i = 0; i < map.count; ++i) {
+        if (first[i] == second[i]) {
+            map.source[i] = rgbaChannels + i;
+            map.constant[i] = first[i];
+        } else if (first[i] >= 1 && first[i] <= rgbaChannels &&
+                   second[i] == first[i] + rgbaChannels) {
+            map.source[i] = first[i] - 1;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The client bytes of row y, without padding: from the map for an 8-bit format, a few
+// nanoseconds a pixel; else pixel by pixel through expectedPixel.
+void expectedRow(const Case& c, const Target& target, const ByteMap* map, int frame, int y,
+                 unsigned char* row) {
+    const int bpp = pixelFormats[c.format].bytesPerPixel;
+    if (map == nullptr) {
+        for (int x = 0; x < c.width; ++x, row += bpp) {
+            expectedAt(c, target, frame, x, y, row);
+        }
+        return;
+    }
+    unsigned char values[rgbaChannels + mostPixelBytes];
+    std::memcpy(values + rgbaChannels, map->constant, sizeof map->constant);
+    for (int x = 0; x < c.width; ++x, row += bpp) {
+        const Rgba8 colour = patternColour(x, y, frame);
+        values[0] = colour.r;
+        values[1] = colour.g;
+        values[2] = colour.b;
+        values[3] = colour.a;
+        for (int i = 0; i < map->count; ++i) {
+            row[i] = values[map->source[i]];
+        }
+    }
+}
+
+// The first byte from `from` to `to` that is not the fill byte, or `to`.
+std::size_t firstWritten(const unsigned char* data, std::size_t from, std::size_t to) {
+    while (from < to && data[from] == fillByte) {
+        ++from;
+    }
+    return from;
+}
+
+} // namespace
+
 CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data) {
     const Layout layout = readLayout(c);
     const int bpp = pixelFormats[c.format].bytesPerPixel;
+    const std::size_t packed = static_cast<std::size_t>(c.width) * bpp;
+    ByteMap map;
+    const bool exact = byteMapOf(c.format, target, map);
+    // Whole rows are compared at once: a 2-megapixel frame pixel by pixel took 70 ms a case.
+    std::vector<unsigned char> expected(packed);
     CheckResult result;
-    unsigned char expected[16];
     // Row by row as stored, and the pixels named as the API numbers them.
     for (int stored = 0; stored < c.height; ++stored) {
         const int y = target.rowsFromTop ? c.height - 1 - stored : stored;
         const unsigned char* row = data + layout.rowBytes * static_cast<std::size_t>(stored);
-        for (int x = 0; x < c.width; ++x) {
-            expectedAt(c, target, frame, x, y, expected);
-            if (!pixelMatches(c.format, target, expected,
-                              row + static_cast<std::size_t>(x) * bpp)) {
-                result.good = false;
-                result.what = "first bad pixel (" + std::to_string(x) + "," +
-                              std::to_string(stored) + "): expected " + hexBytes(expected, bpp) +
-                              ", read " + hexBytes(row + static_cast<std::size_t>(x) * bpp, bpp);
-                return result;
+        expectedRow(c, target, exact ? &map : nullptr, frame, y, expected.data());
+        if (std::memcmp(expected.data(), row, packed) != 0) {
+            // A converting format may differ in a byte and still be within its step: the first
+            // pixel that is not is the fault.
+            for (int x = 0; x < c.width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(x) * bpp;
+                if (!pixelMatches(c.format, target, expected.data() + at, row + at)) {
+                    result.good = false;
+                    result.what = "first bad pixel (" + std::to_string(x) + "," +
+                                  std::to_string(stored) + "): expected " +
+                                  hexBytes(expected.data() + at, bpp) + ", read " +
+                                  hexBytes(row + at, bpp);
+                    return result;
+                }
             }
         }
-        for (std::size_t i = static_cast<std::size_t>(c.width) * bpp; i < layout.rowBytes; ++i) {
-            if (row[i] != fillByte) {
-                result.good = false;
-                result.what = "row " + std::to_string(stored) + "'s padding written at byte " +
-                              std::to_string(i) + ": " + hexBytes(row + i, 1);
-                return result;
-            }
-        }
-    }
-    for (std::size_t i = layout.imageBytes; i < layout.totalBytes; ++i) {
-        if (data[i] != fillByte) {
+        const std::size_t i = firstWritten(row, packed, layout.rowBytes);
+        if (i < layout.rowBytes) {
             result.good = false;
-            result.what = "written past the end, at byte " + std::to_string(i - layout.imageBytes) +
-                          " of the guard zone: " + hexBytes(data + i, 1);
+            result.what = "row " + std::to_string(stored) + "'s padding written at byte " +
+                          std::to_string(i) + ": " + hexBytes(row + i, 1);
             return result;
         }
+    }
+    const std::size_t i = firstWritten(data, layout.imageBytes, layout.totalBytes);
+    if (i < layout.totalBytes) {
+        result.good = false;
+        result.what = "written past the end, at byte " + std::to_string(i - layout.imageBytes) +
+                      " of the guard zone: " + hexBytes(data + i, 1);
     }
     return result;
 }
 
 bool frameNumberMatches(const Case& c, const Target& target, int frame, const unsigned char* data) {
-    unsigned char expected[16];
+    unsigned char expected[mostPixelBytes];
     // The first pixel stored: the bottom row's, or the top row's.
     expectedAt(c, target, frame, 0, target.rowsFromTop ? c.height - 1 : 0, expected);
     return pixelMatches(c.format, target, expected, data);

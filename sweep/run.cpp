@@ -318,7 +318,9 @@ bool runNextCase(SweepRun& run) {
         // A duel's runs one at a time are half as long: its block of four costs what two runs
         // of a round would.
         MeasureOptions options = run.options.measure;
-        if (turn.block != 0) {
+        // The user's frame screens some 200 cases of long frames, and its first round has only
+        // to put out those three times the fastest's time: half a run tells them.
+        if (turn.block != 0 || (run.options.forFrame && run.roundNumber == 1)) {
             options.seconds /= 2.0;
         }
         backendOf(run, result.c)

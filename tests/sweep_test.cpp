@@ -7,7 +7,9 @@
 #include "sweep/grid.h"
 #include "sweep/output.h"
 #include "sweep/pattern.h"
+#include "sweep/run.h"
 #include "sweeprecord/sweeprecord.h"
+#include "watchdog/watchdog.h"
 
 #include "support.h"
 
@@ -165,15 +167,15 @@ TEST(SweepPattern, rowsArePaddedToThePackAlignment) {
     }
 }
 
-// A correct read of frame 1 of a 3 x 2 RGB rectangle with rows padded to 4 bytes.
-std::vector<unsigned char> goodRead(const Case& c, int frame) {
+// A correct read of a frame, its padding and guard zone filled, pixel by pixel.
+std::vector<unsigned char> goodRead(const Case& c, int frame, const Target& target = Target{}) {
     const Layout layout = readLayout(c);
+    const int bpp = pixelFormats[c.format].bytesPerPixel;
     std::vector<unsigned char> data(layout.totalBytes, fillByte);
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            expectedPixel(c.format, Target{}, patternColour(x, y, frame), patternDepth(x, y, frame),
-                          data.data() + y * layout.rowBytes +
-                              x * pixelFormats[c.format].bytesPerPixel);
+            expectedPixel(c.format, target, patternColour(x, y, frame), patternDepth(x, y, frame),
+                          data.data() + y * layout.rowBytes + x * bpp);
         }
     }
     return data;
@@ -247,6 +249,83 @@ TEST(SweepPattern, rowsFromTheTopAreCheckedAsStored) {
         << checkRead(c, vulkan, 2, damaged.data()).what;
     EXPECT_TRUE(frameNumberMatches(c, vulkan, 2, topDown.data()));
     EXPECT_FALSE(frameNumberMatches(c, vulkan, 2, bottomUp.data()));
+}
+
+// The byte of pixel (x, y) at `byte`, in a read laid out as the case's.
+unsigned char& byteAt(std::vector<unsigned char>& data, const Case& c, int x, int y, int byte) {
+    return data[readLayout(c).rowBytes * y +
+                static_cast<std::size_t>(x) * pixelFormats[c.format].bytesPerPixel + byte];
+}
+
+// The check compares whole rows at once and goes pixel by pixel only where a row differs: it must
+// name the same fault as the pixel by pixel check, in every format, for 8-bit formats in bytes and
+// packed, a target without alpha bits, converting formats (a byte changed within their step is
+// no fault), rows padded and not.
+TEST(SweepPattern, checkOfWholeRowsNamesTheFirstFaultInEveryFormat) {
+    struct Format {
+        const char* name;
+        int alphaBits;
+        int alignment;
+        bool exact; // 8 bits a channel: every bit must match
+    };
+    const Format formats[] = {
+        {"rgba", 8, 4, true},        {"rgba", 0, 4, true},        {"bgra", 8, 8, true},
+        {"bgra-rev", 8, 4, true},    {"rgba-8888", 0, 8, true},   {"rgb", 8, 1, true},
+        {"bgr", 8, 8, true},         {"red", 8, 4, true},         {"rgb-565", 8, 4, false},
+        {"rgb-565", 0, 8, false},    {"rgba-float", 8, 4, false}, {"depth-float", 8, 4, false},
+        {"depth-uint", 8, 8, false},
+    };
+    const int frame = 2;
+    struct Fault {
+        const char* what;
+        std::vector<unsigned char> data;
+        std::string message; // the start of what the check says; empty: no fault
+    };
+    for (const Format& f : formats) {
+        const Case c = caseOf(f.name, 37, 5, f.alignment);
+        Target target;
+        target.alphaBits = f.alphaBits;
+        const Layout layout = readLayout(c);
+        const int bpp = pixelFormats[c.format].bytesPerPixel;
+        const std::string label = caseLabel(c) + " alpha bits " + std::to_string(f.alphaBits);
+        const std::vector<unsigned char> good = goodRead(c, frame, target);
+        std::vector<Fault> faults = {
+            {"nothing", good, ""},
+            {"two bad pixels in a row and one below", good, "first bad pixel (20,3): "},
+            {"the last pixel", good, "first bad pixel (36,4): "},
+            {"nothing written", std::vector<unsigned char>(layout.totalBytes, fillByte),
+             "first bad pixel (0,0): "},
+            {"a stale frame", goodRead(c, frame - 1, target), "first bad pixel (0,0): "},
+            {"the lowest bit", good, f.exact ? "first bad pixel (10,1): " : ""},
+            {"the lowest bit, then a bad pixel", good,
+             f.exact ? "first bad pixel (10,1): " : "first bad pixel (12,1): "},
+            {"overrun", good, "written past the end, at byte 63 of the guard zone: 07"},
+        };
+        // The last byte of a pixel holds a float's sign and exponent, a packed value's top bits
+        // or a whole 8-bit channel: far past any step.
+        byteAt(faults[1].data, c, 30, 3, bpp - 1) ^= 0x80;
+        byteAt(faults[1].data, c, 20, 3, bpp - 1) ^= 0x80;
+        byteAt(faults[1].data, c, 5, 4, bpp - 1) ^= 0x80;
+        byteAt(faults[2].data, c, 36, 4, bpp - 1) ^= 0x80;
+        // The lowest bit of the first byte: one step of 5-6-5 blue, far less than one of a float
+        // or a depth; only 8-bit reads must match to the bit.
+        byteAt(faults[5].data, c, 10, 1, 0) ^= 1;
+        byteAt(faults[6].data, c, 10, 1, 0) ^= 1;
+        byteAt(faults[6].data, c, 12, 1, bpp - 1) ^= 0x80;
+        faults[7].data[layout.imageBytes + guardBytes - 1] = 7;
+        if (layout.rowBytes > static_cast<std::size_t>(c.width) * bpp) {
+            faults.push_back({"padding written", good,
+                              "row 2's padding written at byte " +
+                                  std::to_string(layout.rowBytes - 1) + ": 00"});
+            faults.back().data[layout.rowBytes * 3 - 1] = 0;
+        }
+        for (const Fault& fault : faults) {
+            const CheckResult check = checkRead(c, target, frame, fault.data.data());
+            EXPECT_EQ(check.good, fault.message.empty()) << label << ": " << fault.what;
+            EXPECT_EQ(check.what.rfind(fault.message, 0), 0u)
+                << label << ": " << fault.what << ": " << check.what;
+        }
+    }
 }
 
 TEST(SweepStats, medianWithLowestAndHighest) {
@@ -793,6 +872,63 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         EXPECT_EQ(a.fastest, 0);
         EXPECT_EQ(verdictOf(a, 1), row.verdict)
             << "stray " << row.stray << ", " << row.duels << " duels, cut " << a.cut;
+    }
+}
+
+// A backend without an API: each run asked for is kept with its round and length, and gives a
+// figure that sets the cases apart by method.
+std::vector<std::pair<int, double>> runsAsked;
+
+void measureFake(CaseResult& result, int round, const MeasureOptions& options, bool twin,
+                 int block) {
+    runsAsked.push_back({round, options.seconds});
+    if (!twin) {
+        result.rounds.push_back(round);
+        result.blocks.push_back(block);
+        result.reads.push_back(1);
+        result.secondsPerRead.push_back(0.01 * (1 + result.c.method));
+        result.blockedPerRead.push_back(0.001);
+    }
+}
+
+const SweepBackend fakeBackend = {
+    "fake",
+    [] {},
+    [](Environment&) {},
+    measureFake,
+    [](const Case&, const Case&) { return true; },
+    [](CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {},
+    [] { return std::string(); },
+    [] {},
+};
+
+TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
+    for (const bool forFrame : {false, true}) {
+        SweepOptions options;
+        for (const int method : {methodSync, methodPbo, methodRing2}) {
+            Case c = caseOf("rgba", 64, 64, 4);
+            c.source = sourceFbo;
+            c.method = method;
+            options.cases.push_back(c);
+        }
+        options.forFrame = forFrame;
+        options.frame = options.cases[0];
+        options.measure.seconds = 0.04;
+        options.mostRounds = options.screeningRounds; // the screening alone
+        runsAsked.clear();
+        SweepRun run;
+        SweepBackends backends{};
+        backends[apiGl] = &fakeBackend;
+        startSweep(run, options, backends);
+        while (runNextCase(run)) {
+        }
+        disarmWatchdog();
+        ASSERT_FALSE(runsAsked.empty());
+        for (const auto& [round, seconds] : runsAsked) {
+            EXPECT_EQ(seconds, forFrame && round == 1 ? 0.02 : 0.04)
+                << "round " << round << (forFrame ? " of --for" : "");
+        }
+        EXPECT_EQ(runsAsked.back().first, options.screeningRounds);
     }
 }
 
