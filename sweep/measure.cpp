@@ -634,31 +634,16 @@ CheckResult checkedFrame(Run& run) {
 // Warms a case up (the ring full, the driver's paths taken); the time a frame took, or a negative
 // time after a GL error, which the result then holds.
 double warmUp(Run& run, double seconds, CaseResult& result) {
-    const double warmStart = clockSeconds();
-    // The ring filled, each buffer read into once: the first frame pays once for what the driver
-    // makes (an idle case's draw, rendered at its first read, took 5 to 14 times a later frame on
-    // llvmpipe), and a drawn case's frames are as long as the timed ones from the first on. The
-    // time a frame is taken from those after, one at least; short frames warm up for a quarter of
-    // the run.
-    const long long first = std::max(run.ringSize, 1);
-    long long warm = 0;
-    long long steady = 0;
-    double steadyStart = warmStart;
-    while (warm < first || steady < 1 || clockSeconds() - warmStart < seconds / 4.0) {
-        if (warm == first) {
-            steadyStart = clockSeconds();
-        }
-        oneFrame(run);
-        ++warm;
-        steady += warm > first ? 1 : 0;
-    }
+    const double perFrame = warmUpFrames(
+        run.ringSize, seconds, [](void* r) { oneFrame(*static_cast<Run*>(r)); },
+        [](void*) { return false; }, &run);
     const std::string problem = glProblem();
     if (!problem.empty()) {
         result.status = statusUnsupported;
         result.detail = problem;
         return -1.0;
     }
-    return (clockSeconds() - steadyStart) / static_cast<double>(steady);
+    return perFrame;
 }
 
 // The case's status after a run: a GL error, a stale frame from a ring, a bad checked frame.

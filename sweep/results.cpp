@@ -28,6 +28,25 @@ void keepFigures(CaseResult& result, int round, bool twin, int block, const RunF
     }
 }
 
+double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*stop)(void*),
+                    void* run) {
+    const double warmStart = clockSeconds();
+    const long long first = std::max(ringSize, 1);
+    long long warm = 0;
+    long long steady = 0;
+    double steadyStart = warmStart;
+    while ((warm < first || steady < 1 || clockSeconds() - warmStart < seconds / 4.0) &&
+           !stop(run)) {
+        if (warm == first) {
+            steadyStart = clockSeconds();
+        }
+        frame(run);
+        ++warm;
+        steady += warm > first ? 1 : 0;
+    }
+    return (clockSeconds() - steadyStart) / static_cast<double>(std::max(steady, 1LL));
+}
+
 void dropFigures(CaseResult& result) {
     result.rounds.clear();
     result.blocks.clear();

@@ -1006,26 +1006,15 @@ RunFigures timedRun(Run& run, double seconds, long long batch) {
 // Warms the case up; the time a frame took after the first few, or a negative time after a
 // failure, which the result then holds.
 double warmUp(Run& run, double seconds, CaseResult& result) {
-    const double warmStart = clockSeconds();
-    long long warm = 0;
-    long long steady = 0;
-    double steadyStart = warmStart;
-    const long long settling = run.ringSize + 2;
-    while ((warm < settling || steady < 2 || clockSeconds() - warmStart < seconds / 4.0) &&
-           run.problem.empty()) {
-        if (warm == settling) {
-            steadyStart = clockSeconds();
-        }
-        oneFrame(run);
-        ++warm;
-        steady += warm > settling ? 1 : 0;
-    }
+    const double perFrame = warmUpFrames(
+        run.ringSize, seconds, [](void* r) { oneFrame(*static_cast<Run*>(r)); },
+        [](void* r) { return !static_cast<Run*>(r)->problem.empty(); }, &run);
     if (!run.problem.empty()) {
         result.status = statusUnsupported;
         result.detail = run.problem;
         return -1.0;
     }
-    return (clockSeconds() - steadyStart) / static_cast<double>(steady);
+    return perFrame;
 }
 
 // One more frame, outside the timing, with every byte it may touch filled first, checked whole.
