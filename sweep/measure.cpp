@@ -766,7 +766,8 @@ void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     width = smallestWindow;
     height = smallestWindow;
     for (const Case& c : cases) {
-        if (sourceTable[c.source].window) {
+        // The grid holds other APIs' cases too; the table has OpenGL's sources only.
+        if (caseApi(c) == apiGl && sourceTable[c.source].window) {
             width = std::max(width, c.width);
             height = std::max(height, c.height);
         }
