@@ -17,11 +17,12 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/fuzz.sh" 30
 
 # Unit tests, the statistics, the report's round trip, the measurement in a window, Escape, one
-# whole run and quick sweeps, in a window and on EGL, under the sanitizers.
+# whole run and quick sweeps, in a window, on EGL and through Vulkan, under the sanitizers.
 "$top/scripts/build.sh" build-sanitize -DKESTRO_SANITIZE=ON
 # shellcheck source=sanitizer-env.sh
 source "$top/scripts/sanitizer-env.sh"
 sanitized='ReportChannel|ReportRoundTrip|ReadRate|FormatTable|MeasureInWindow'
 sanitized+='|Header.identifies|WholeRun.measuresEight'
-sanitized+='|Sweep(Pattern|Stats|Grid|Answer)|SweepOutput.(csv|answer)|Sweep(Run|Egl).quick|Stats\.'
+sanitized+='|Sweep(Pattern|Stats|Grid|Answer|Effects|Rounds)|SweepOutput.(csv|answer)|Sweep(Run|Egl).quick|Stats\.'
+sanitized+='|SweepVulkan|SweepWithoutVulkan'
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 -R "$sanitized")
