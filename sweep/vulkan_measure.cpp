@@ -233,25 +233,16 @@ void freeBuffer(Buffer& buffer) {
     buffer = Buffer();
 }
 
-// What the CPU wrote or is about to read through a mapping, made visible to the other side where
-// the memory is not coherent (or is treated as not).
-void invalidate(VkDeviceMemory memory, std::uint32_t type) {
+// What the CPU is about to read, or has written, through a mapping made visible to it or to the
+// device where the memory is not coherent (or is treated as not): `call` is
+// vkInvalidateMappedMemoryRanges before a read, vkFlushMappedMemoryRanges after a write.
+void syncMapped(VkDeviceMemory memory, std::uint32_t type, PFN_vkFlushMappedMemoryRanges call) {
     if (needsInvalidate(type)) {
         VkMappedMemoryRange range{};
         range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
         range.memory = memory;
         range.size = VK_WHOLE_SIZE;
-        vkInvalidateMappedMemoryRanges(vk.device, 1, &range);
-    }
-}
-
-void flush(VkDeviceMemory memory, std::uint32_t type) {
-    if (needsInvalidate(type)) {
-        VkMappedMemoryRange range{};
-        range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
-        range.memory = memory;
-        range.size = VK_WHOLE_SIZE;
-        vkFlushMappedMemoryRanges(vk.device, 1, &range);
+        call(vk.device, 1, &range);
     }
 }
 
@@ -414,7 +405,7 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
         }
         const std::vector<unsigned char> pattern = patternImage(width, height, f);
         std::memcpy(staging.mapped, pattern.data(), pattern.size());
-        flush(staging.memory, staging.memoryType);
+        syncMapped(staging.memory, staging.memoryType, vkFlushMappedMemoryRanges);
         beginCommands(shared.upload);
         imageBarrier(shared.upload, image.image, VK_IMAGE_LAYOUT_UNDEFINED,
                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT,
@@ -735,12 +726,12 @@ void copyOut(Run& run, int slot) {
     const double start = clockSeconds();
     if (run.ringSize > 0) {
         const Buffer& staging = run.staging[slot];
-        invalidate(staging.memory, staging.memoryType);
+        syncMapped(staging.memory, staging.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         std::memcpy(run.destination.data(), staging.mapped, copyBytes(run));
     } else {
         const Image& image = isBlit(run) ? run.linear : run.drawn;
-        invalidate(image.memory, image.memoryType);
+        syncMapped(image.memory, image.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         const std::size_t row = static_cast<std::size_t>(run.c.width) *
                                 static_cast<std::size_t>(pixelFormats[run.c.format].bytesPerPixel);
@@ -830,7 +821,7 @@ void drain(Run& run) {
 void fillStaging(Run& run) {
     for (int s = 0; s < run.ringSize; ++s) {
         std::memset(run.staging[s].mapped, fillByte, run.layout.totalBytes);
-        flush(run.staging[s].memory, run.staging[s].memoryType);
+        syncMapped(run.staging[s].memory, run.staging[s].memoryType, vkFlushMappedMemoryRanges);
     }
 }
 
