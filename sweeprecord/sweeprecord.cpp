@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -504,7 +505,9 @@ bool readWholes(Reader& in, const json& object, const char* key, const std::stri
     }
     out.reserve(value->size());
     for (const json& x : *value) {
-        if (!isWhole(&x, 0.0, 9e15)) {
+        // As large as the list's type holds: rounds and blocks are ints, reads long longs.
+        const double most = std::min(9e15, static_cast<double>(std::numeric_limits<Whole>::max()));
+        if (!isWhole(&x, 0.0, most)) {
             return in.fail("a whole number of zero or more", placeOf(where, key, out.size()),
                            describe(&x));
         }

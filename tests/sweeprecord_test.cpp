@@ -227,6 +227,13 @@ TEST(SweepRecord, vulkanCasesAndDeviceReadBack) {
     for (const RecordCase& c : older.cases) {
         EXPECT_EQ(c.api, "gl") << c.name;
     }
+    // A round past what an int holds is refused, not cast.
+    std::string huge = text;
+    const std::size_t rounds = huge.find("\"rounds\": [");
+    ASSERT_NE(rounds, std::string::npos);
+    huge.insert(rounds + 11, "4675440000, ");
+    EXPECT_FALSE(readText(huge, read, error));
+    EXPECT_NE(error.find("rounds"), std::string::npos) << error;
     // A device that is not an object is refused in one line.
     std::string bad = text;
     bad.replace(bad.find("\"vulkan\": {"), 12, "\"vulkan\": 7, \"x\": {");
