@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,11 +17,20 @@
 namespace {
 
 // Runs the program to its end with `environment`; gives its report's results and its standard
-// error, line by line.
+// error, line by line. A run killed by a signal is tried again on a fresh X server made with
+// `serverOptions`, up to `tries` runs in all.
 void wholeRun(const std::vector<std::string>& environment, const GlStrings& strings,
-              std::vector<Result>& results, std::vector<std::string>& errors) {
+              std::vector<Result>& results, std::vector<std::string>& errors, int tries = 1,
+              const std::vector<std::string>& serverOptions = {}) {
     ProgramRun run = startProgram(environment);
-    const int status = waitForExit(run.pid, 300.0);
+    int status = waitForExit(run.pid, 300.0);
+    for (int tried = 1; tried < tries && status != -1 && WIFSIGNALED(status); ++tried) {
+        std::fprintf(stderr, "killed by signal %d, tried again: %s\n", WTERMSIG(status),
+                     readFile(run.errorsPath).c_str());
+        startPrivateXServer(serverOptions);
+        run = startProgram(environment);
+        status = waitForExit(run.pid, 300.0);
+    }
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
     // The report keeps its bytes: the exact header, then eight results and nothing else.
@@ -124,7 +134,7 @@ TEST(CheckedReadsOnIndirectGlx, nameEveryMeasurement) {
     }
     std::vector<Result> results;
     std::vector<std::string> errors;
-    wholeRun({"LIBGL_ALWAYS_INDIRECT=1"}, strings, results, errors);
+    wholeRun({"LIBGL_ALWAYS_INDIRECT=1"}, strings, results, errors, indirectGlxTries, {"+iglx"});
     ASSERT_EQ(errors.size(), 8u) << ::testing::PrintToString(errors);
     for (int m = 0; m < 8; ++m) {
         const std::string name =

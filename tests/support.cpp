@@ -33,6 +33,7 @@ void stopPrivateXServer() {
 }
 
 void startPrivateXServer(const std::vector<std::string>& options) {
+    stopPrivateXServer(); // a test that tries again starts afresh
     int fds[2];
     if (pipe(fds) != 0) {
         std::abort();
@@ -69,7 +70,8 @@ void startPrivateXServer(const std::vector<std::string>& options) {
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    std::atexit(stopPrivateXServer);
+    static const bool stopAtExit = std::atexit(stopPrivateXServer) == 0;
+    (void)stopAtExit;
 }
 
 std::string readFile(const std::string& path) {

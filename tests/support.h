@@ -12,6 +12,10 @@
 // Starts Xvfb on a free display and points DISPLAY at it; stopped when the test process ends.
 // `options` go to Xvfb as well (+iglx, say).
 void startPrivateXServer(const std::vector<std::string>& options = {});
+// Mesa's indirect GLX client crashes now and then in a read, or never returns from making a
+// context, on a busy machine: about one run in a hundred (bench/sweep-indirect.sh counts them).
+// Tests of indirect GLX give a run so ended this many tries, each on a fresh X server.
+constexpr int indirectGlxTries = 3;
 // Stops it now, as an X server that goes away under its clients.
 void stopPrivateXServer();
 

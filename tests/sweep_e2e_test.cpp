@@ -3,6 +3,7 @@
 // record as documented, faults of the GL shim, the watchdog, indirect GLX, Escape, EGL's devices,
 // and the command line.
 #include "sweep/grid.h"
+#include "sweep/keep.h"
 #include "sweep/output.h"
 #include "watchdog/watchdog.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -561,8 +563,22 @@ TEST(SweepStops, aLostXServerEndsTheSweepWithEveryFinishedRunKept) {
 // Indirect GLX, as ssh -X gives: no X error ends the sweep, the cases it refuses say so, and the
 // header and record say the context is indirect.
 TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
-    startPrivateXServer({"+iglx"});
-    const Sweep sweep = runSweep({"--quick", "--budget", "10"}, {"LIBGL_ALWAYS_INDIRECT=1"});
+    Sweep sweep;
+    for (int tried = 0; tried < indirectGlxTries; ++tried) {
+        startPrivateXServer({"+iglx"});
+        sweep = runSweep({"--quick", "--budget", "10"}, {"LIBGL_ALWAYS_INDIRECT=1"});
+        // What the sweep says when the driver crashed or hung is its own line; Mesa's fault.
+        const bool driverFault =
+            WIFEXITED(sweep.status) &&
+            ((WEXITSTATUS(sweep.status) == crashExitStatus &&
+              sweep.errors.find("the OpenGL implementation crashed") != std::string::npos) ||
+             (WEXITSTATUS(sweep.status) == watchdogExitStatus &&
+              sweep.errors.find("has not returned from making the window") != std::string::npos));
+        if (!driverFault) {
+            break;
+        }
+        std::fprintf(stderr, "tried again: %s", sweep.errors.c_str());
+    }
     ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
     EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
     EXPECT_EQ(sweep.errors.find("X Error"), std::string::npos) << sweep.errors;
