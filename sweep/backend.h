@@ -2,6 +2,7 @@
 // measured alone or side by side with another, and its window system's errors.
 #pragma once
 
+#include "sweep/duel.h"
 #include "sweep/results.h"
 
 #include <string>
@@ -19,11 +20,11 @@ struct SweepBackend {
     // sets the status. `twin`: the run is the A/A control's second; `block`: its duel (0: none).
     void (*measureRound)(CaseResult& result, int round, const MeasureOptions& options, bool twin,
                          int block);
-    // Whether two cases can hold their surfaces at once, and a duel's block of the two, in
-    // slices side by side (`a` and `b` the same case: the A/A control).
-    bool (*canRunSideBySide)(const Case& a, const Case& b);
-    void (*measureDuel)(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options,
-                        int block, bool aFirst);
+    // Whether a case can hold its surfaces while another case runs, of this API or another, and
+    // what a duel's block does around the slices for this API's side of it: the core runs the
+    // slices, so that an OpenGL case and a Vulkan case duel side by side too.
+    bool (*canRunBeside)(const Case& c);
+    const DuelRuns* duelRuns;
     // The window system's first error since the last call, "" when none.
     std::string (*takeError)();
     // At the end: what was kept from case to case.

@@ -70,21 +70,22 @@ bool runDuelSlices(const DuelSide sides[2], const MeasureOptions& options, RunFi
     return true;
 }
 
-void measureDuelWith(const DuelRuns& runs, CaseResult& a, CaseResult& b, int round,
-                     const MeasureOptions& options, int block, bool aFirst) {
+void measureDuelWith(const DuelRuns& aRuns, const DuelRuns& bRuns, CaseResult& a, CaseResult& b,
+                     int round, const MeasureOptions& options, int block, bool aFirst) {
     if (a.status != statusGood || b.status != statusGood) {
         return;
     }
     const bool twin = &a == &b;
     CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
+    const DuelRuns* runs[2] = {aFirst ? &aRuns : &bRuns, aFirst ? &bRuns : &aRuns};
     bool made[2] = {false, false};
     double perFrame[2] = {0.0, 0.0};
     for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
         made[k] = true;
-        runs.make(k, *results[k], options, perFrame[k]);
+        runs[k]->make(k, *results[k], options, perFrame[k]);
     }
     if (a.status == statusGood && b.status == statusGood) {
-        const DuelSide sides[2] = {runs.side(0, perFrame[0]), runs.side(1, perFrame[1])};
+        const DuelSide sides[2] = {runs[0]->side(0, perFrame[0]), runs[1]->side(1, perFrame[1])};
         RunFigures figures[2];
         int failed = 0;
         std::string why;
@@ -96,16 +97,16 @@ void measureDuelWith(const DuelRuns& runs, CaseResult& a, CaseResult& b, int rou
             keepFigures(*results[k], round, twin && k == 1, block, figures[k]);
         }
         for (int k = 0; k < 2; ++k) {
-            runs.judge(k, *results[k]);
+            runs[k]->judge(k, *results[k]);
         }
     }
     for (int k = 1; k >= 0; --k) {
         if (made[k]) {
-            runs.release(k);
+            runs[k]->release(k);
         }
     }
-    runs.afterRun(a, options);
+    aRuns.afterRun(a, options);
     if (!twin) {
-        runs.afterRun(b, options);
+        bRuns.afterRun(b, options);
     }
 }

@@ -35,8 +35,9 @@ struct DuelRuns {
     void (*afterRun)(CaseResult& result, const MeasureOptions& options);
 };
 
-// A duel's block of `a` and `b` (the same case: the A/A control, whose second runs are the twin's):
-// both made and warmed up, the one that runs first made first (`aFirst`: a), so that neither takes
-// the same memory in every block; the slices; each case's figures kept with `block`; both released.
-void measureDuelWith(const DuelRuns& runs, CaseResult& a, CaseResult& b, int round,
-                     const MeasureOptions& options, int block, bool aFirst);
+// A duel's block of `a` and `b` (the same case: the A/A control, whose second runs are the twin's),
+// each made by its own API's runs: both made and warmed up, the one that runs first made first
+// (`aFirst`: a), so that neither takes the same memory in every block; the slices; each case's
+// figures kept with `block`; both released.
+void measureDuelWith(const DuelRuns& aRuns, const DuelRuns& bRuns, CaseResult& a, CaseResult& b,
+                     int round, const MeasureOptions& options, int block, bool aFirst);

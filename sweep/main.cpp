@@ -124,7 +124,7 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         ->capture_default_str();
     app.add_option("--budget", budget,
                    "seconds for the whole sweep; past the screening rounds no round starts that "
-                   "would end after it " +
+                   "would end after it, but a round of duels keeps those that fit " +
                        defaults(defaultBudget, quickBudget))
         ->type_name("S")
         ->check(CLI::Range(1.0, 86400.0));

@@ -774,11 +774,13 @@ void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     }
 }
 
-bool canRunSideBySide(const Case& a, const Case& b) {
-    return sourceTable[a.source].bind != nullptr && sourceTable[b.source].bind != nullptr;
-}
-
 namespace {
+
+// A case whose surfaces are bound to be read can hold them while another runs; a pbuffer must be
+// current, and so runs alone.
+bool canRunBeside(const Case& c) {
+    return sourceTable[c.source].bind != nullptr;
+}
 
 // The two runs of a duel, a side each.
 Run duelRuns[2];
@@ -813,11 +815,6 @@ void releaseDuelRun(int k) {
 const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
 
 } // namespace
-
-void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
-                 bool aFirst) {
-    measureDuelWith(duelRunsOf, a, b, round, options, block, aFirst);
-}
 
 void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
                   int block) {
@@ -874,8 +871,8 @@ const SweepBackend glBackend = {
     prepare,
     describe,
     measureRound,
-    canRunSideBySide,
-    measureDuel,
+    canRunBeside,
+    &duelRunsOf,
     takeWindowSystemError,
     releaseFrameImages,
 };

@@ -102,6 +102,49 @@ template <typename Item> void shuffle(SweepRun& run, std::vector<Item>& list) {
     }
 }
 
+// How many duels a case has run, as either side.
+int duelsRun(const CaseResult& result) {
+    return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
+                                          [](int block) { return block != 0; }));
+}
+
+// A round of duels that would end past the budget is cut to those that fit: the A/A controls
+// first, which set the noise band and the cut, then the contenders that have run the fewest duels,
+// at random among equals, so that the budget's last seconds go on telling cases apart. False when
+// none fits.
+bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
+    const double left = run.options.budget - (clockSeconds() - run.sweepStart);
+    auto cost = [&](const Duel& d) {
+        return run.lastRunSeconds[d.leader] + run.lastRunSeconds[d.other];
+    };
+    double whole = 0.0;
+    for (const Duel& d : duels) {
+        whole += cost(d);
+    }
+    if (whole <= left) {
+        return true;
+    }
+    std::vector<Duel> contenders;
+    std::vector<Duel> kept;
+    for (const Duel& d : duels) {
+        (d.leader == d.other ? kept : contenders).push_back(d);
+    }
+    shuffle(run, contenders);
+    std::stable_sort(contenders.begin(), contenders.end(), [&](const Duel& x, const Duel& y) {
+        return duelsRun(run.results[x.other]) < duelsRun(run.results[y.other]);
+    });
+    kept.insert(kept.end(), contenders.begin(), contenders.end());
+    duels.clear();
+    double used = 0.0;
+    for (const Duel& d : kept) {
+        if (used + cost(d) <= left) {
+            duels.push_back(d);
+            used += cost(d);
+        }
+    }
+    return !duels.empty();
+}
+
 // The next round's runs, or false when the sweep is over: every case in a screening round, in a
 // shuffled order; after the screening, the duels in a shuffled order, each a block of the two
 // cases side by side.
@@ -123,11 +166,7 @@ bool planRound(SweepRun& run) {
             return false;
         }
         std::vector<Duel> duels = duelsToRun(answers);
-        double estimate = 0.0;
-        for (const Duel& d : duels) {
-            estimate += run.lastRunSeconds[d.leader] + run.lastRunSeconds[d.other];
-        }
-        if (clockSeconds() - run.sweepStart + estimate > run.options.budget) {
+        if (!keepDuelsThatFit(run, duels)) {
             return false;
         }
         shuffle(run, duels);
@@ -136,9 +175,8 @@ bool planRound(SweepRun& run) {
             const bool abba = run.shuffler() % 2 == 0;
             const Case& leader = run.results[d.leader].c;
             const Case& other = run.results[d.other].c;
-            // Cases of two APIs each have a context of their own: they take turns instead.
-            if (caseApi(leader) == caseApi(other) &&
-                backendOf(run, leader).canRunSideBySide(leader, other)) {
+            if (backendOf(run, leader).canRunBeside(leader) &&
+                backendOf(run, other).canRunBeside(other)) {
                 planned.push_back({d.leader, false, block, d.other, abba});
                 continue;
             }
@@ -310,9 +348,9 @@ bool runNextCase(SweepRun& run) {
     if (turn.partner >= 0) {
         CaseResult& other = run.results[turn.partner];
         nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
-        backendOf(run, result.c)
-            .measureDuel(result, other, run.roundNumber, run.options.measure, turn.block,
-                         turn.aFirst);
+        measureDuelWith(*backendOf(run, result.c).duelRuns, *backendOf(run, other.c).duelRuns,
+                        result, other, run.roundNumber, run.options.measure, turn.block,
+                        turn.aFirst);
     } else {
         nowDoing(caseLabel(result.c));
         // A duel's runs one at a time are half as long: its block of four costs what two runs
@@ -327,13 +365,18 @@ bool runNextCase(SweepRun& run) {
             .measureRound(result, run.roundNumber, options, turn.twin, turn.block);
     }
     const std::string xError = backendOf(run, result.c).takeError();
+    // A duel across APIs: each side's errors are its own API's.
+    const std::string partnerError =
+        turn.partner >= 0 && caseApi(run.results[turn.partner].c) != caseApi(result.c)
+            ? backendOf(run, run.results[turn.partner].c).takeError()
+            : xError;
     nowDoing(betweenCases);
     // As a whole run's time, which the rounds' estimates count in.
     const double seconds = clockSeconds() - start;
     if (turn.partner >= 0) {
         run.lastRunSeconds[turn.result] = seconds / 2.0;
         run.lastRunSeconds[turn.partner] = seconds / 2.0;
-        keepRun(run, turn.partner, xError);
+        keepRun(run, turn.partner, partnerError);
     } else {
         run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
     }

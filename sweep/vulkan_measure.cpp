@@ -1096,8 +1096,8 @@ void measureRound(CaseResult& result, int round, const MeasureOptions& options, 
     afterRun(result, options);
 }
 
-// Vulkan binds nothing: two cases' images, buffers and fences live side by side.
-bool canRunSideBySide(const Case&, const Case&) {
+// Vulkan binds nothing: a case's images, buffers and fences live beside any other's.
+bool canRunBeside(const Case&) {
     return true;
 }
 
@@ -1151,11 +1151,6 @@ void releaseDuelRun(int k) {
 
 const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
 
-void measureDuel(CaseResult& a, CaseResult& b, int round, const MeasureOptions& options, int block,
-                 bool aFirst) {
-    measureDuelWith(duelRunsOf, a, b, round, options, block, aFirst);
-}
-
 void prepare() {
     prepareShared();
 }
@@ -1195,6 +1190,5 @@ void releaseAll() {
 } // namespace
 
 const SweepBackend vulkanBackend = {
-    "vulkan",         prepare,     describeVulkan, measureRound,
-    canRunSideBySide, measureDuel, noError,        releaseAll,
+    "vulkan", prepare, describeVulkan, measureRound, canRunBeside, &duelRunsOf, noError, releaseAll,
 };

@@ -922,6 +922,50 @@ TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
     }
 }
 
+// An OpenGL case and a Vulkan case duel side by side, both held at once, each block a single run
+// of each (taking turns would be two of each); the validation layer says nothing of it.
+TEST_F(SweepVulkan, anOpenGlAndAVulkanCaseDuelSideBySide) {
+    startPrivateXServer();
+    const std::string settings = makeTempDir();
+    const std::string log = settings + "/validation.log";
+    writeFile(settings + "/vk_layer_settings.txt",
+              "khronos_validation.enables = "
+              "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
+              "khronos_validation.report_flags = error,warn,perf\n"
+              "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+              "khronos_validation.log_filename = " +
+                  log + "\n");
+    // Both cases stay in play for the duels: nothing is put out after one round short of three
+    // times the fastest's time.
+    const Sweep sweep = runSweep({"--sources", "fbo,image", "--formats", "rgba", "--methods",
+                                  "sync,copy", "--sizes", "256", "--loads", "draw", "--seconds",
+                                  "0.01", "--repeat", "1", "--budget", "6"},
+                                 {"VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+                                  "VK_LAYER_SETTINGS_PATH=" + settings + "/vk_layer_settings.txt"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_EQ(fileExists(log) ? readFile(log) : "", "");
+    const nlohmann::json record = nlohmann::json::parse(sweep.json);
+    ASSERT_EQ(record["cases"].size(), 2u);
+    std::map<int, int> runsOfBlock[2];
+    for (int k = 0; k < 2; ++k) {
+        const nlohmann::json& c = record["cases"][k];
+        ASSERT_EQ(c["status"], "ok") << c["name"] << ": " << c["detail"];
+        for (const nlohmann::json& block : c["blocks"]) {
+            if (block.get<int>() != 0) {
+                ++runsOfBlock[k][block.get<int>()];
+            }
+        }
+    }
+    EXPECT_EQ(record["cases"][0]["api"], "gl");
+    EXPECT_EQ(record["cases"][1]["api"], "vulkan");
+    ASSERT_FALSE(runsOfBlock[1].empty()) << sweep.output;
+    for (const auto& [block, runs] : runsOfBlock[1]) {
+        EXPECT_EQ(runs, 1) << "block " << block;
+        EXPECT_EQ(runsOfBlock[0][block], 1) << "block " << block;
+    }
+}
+
 TEST_F(SweepVulkan, faultsOfOurLayerShowOnTheirPathsOnly) {
     const struct {
         const char* fault;

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -891,16 +893,106 @@ void measureFake(CaseResult& result, int round, const MeasureOptions& options, b
     }
 }
 
+// Duels: frames that cost nothing, and each side's figure for the block set by its method, within
+// 1 % of each other.
+const DuelRuns fakeDuelRuns = {
+    [](int, CaseResult&, const MeasureOptions&, double& perFrame) { perFrame = 0.001; },
+    [](int, double perFrame) {
+        DuelSide side;
+        side.run = nullptr;
+        side.perFrame = perFrame;
+        side.activate = nullptr;
+        side.frame = [](void*) {};
+        side.finish = [](void*) {};
+        side.takeBlocked = [](void*) { return 0.0; };
+        side.problem = [](void*) { return std::string(); };
+        return side;
+    },
+    [](int, CaseResult& result) {
+        result.secondsPerRead.back() = 0.01 * (1 + 0.001 * result.c.method);
+        result.blockedPerRead.back() = 0.001 * (1 + 0.001 * result.c.method);
+    },
+    [](int) {},
+    [](CaseResult&, const MeasureOptions&) {},
+};
+
 const SweepBackend fakeBackend = {
     "fake",
     [] {},
     [](Environment&) {},
     measureFake,
-    [](const Case&, const Case&) { return true; },
-    [](CaseResult&, CaseResult&, int, const MeasureOptions&, int, bool) {},
+    [](const Case&) { return true; },
+    &fakeDuelRuns,
     [] { return std::string(); },
     [] {},
 };
+
+// The same, its paths within 1 % of each other: no screening puts one out.
+void measureClose(CaseResult& result, int round, const MeasureOptions&, bool twin, int block) {
+    if (!twin) {
+        result.rounds.push_back(round);
+        result.blocks.push_back(block);
+        result.reads.push_back(1);
+        result.secondsPerRead.push_back(0.01 * (1 + 0.001 * result.c.method));
+        result.blockedPerRead.push_back(0.001 * (1 + 0.001 * result.c.method));
+    }
+}
+
+const SweepBackend closeBackend = {
+    "fake",
+    [] {},
+    [](Environment&) {},
+    measureClose,
+    [](const Case&) { return true; },
+    &fakeDuelRuns,
+    [] { return std::string(); },
+    [] {},
+};
+
+// A round of duels that the budget cannot hold whole still runs those that fit: the A/A control
+// first, then the contenders that have duelled least, so that the next such round takes others.
+TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
+    SweepOptions options;
+    for (const int method : {methodSync, methodPbo, methodRing2, methodRing3, methodGetBuffer}) {
+        Case c = caseOf("rgba", 64, 64, 4);
+        c.source = sourceFbo;
+        c.method = method;
+        options.cases.push_back(c);
+    }
+    options.measure.seconds = 0.01;
+    SweepRun run;
+    SweepBackends backends{};
+    backends[apiGl] = &closeBackend;
+    startSweep(run, options, backends);
+    while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
+        ASSERT_TRUE(runNextCase(run));
+    }
+    std::set<int> duelled;
+    for (int partial = 0; partial < 2; ++partial) {
+        // Each run as if it had taken 10 s: two duels of 20 s fit in the 50 s left, not five.
+        std::fill(run.lastRunSeconds.begin(), run.lastRunSeconds.end(), 10.0);
+        run.options.budget = clockSeconds() - run.sweepStart + 50.0;
+        ASSERT_TRUE(runNextCase(run));
+        EXPECT_EQ(run.turnsInRound, 2) << "round " << run.roundNumber;
+        while (!run.turns.empty()) {
+            ASSERT_TRUE(runNextCase(run));
+        }
+        // The fastest ran twice, against itself and against one contender, a new one each round.
+        std::vector<int> ran;
+        for (std::size_t i = 0; i < run.results.size(); ++i) {
+            const CaseResult& r = run.results[i];
+            ran.push_back(
+                static_cast<int>(std::count(r.rounds.begin(), r.rounds.end(), run.roundNumber)));
+        }
+        EXPECT_EQ(ran[0], 2) << "round " << run.roundNumber;
+        const auto contender = std::find(ran.begin() + 1, ran.end(), 1);
+        ASSERT_NE(contender, ran.end()) << "round " << run.roundNumber;
+        EXPECT_EQ(std::count(ran.begin() + 1, ran.end(), 0), 3) << "round " << run.roundNumber;
+        EXPECT_TRUE(duelled.insert(static_cast<int>(contender - ran.begin())).second)
+            << "a contender duelled again before the others";
+    }
+    disarmWatchdog();
+}
 
 TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
     for (const bool forFrame : {false, true}) {
