@@ -172,8 +172,10 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
     }
     if (logRatios.size() < 3) {
         // After one or two rounds only a gap that no spell of a busy machine makes: every ratio
-        // past twice the cut (the same case's second run has been seen at 1.9 times its first).
-        const double early = std::log(2.0 * contentionFactor);
+        // past twice the cut (the same case's second run has been seen at 1.9 times its first
+        // between rounds). In duels the cut is the one the A/A band sets, once there is one: a
+        // quiet duel that shows a case at twice that has shown it.
+        const double early = std::log(2.0 * cutFactor);
         return std::all_of(logRatios.begin(), logRatios.end(), [&](double d) { return d > early; });
     }
     const double cut = std::log(cutFactor);
@@ -405,8 +407,17 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
         }
         duels.push_back({leader, other});
     };
+    // The A/A controls: one a round, and in the first rounds of duels as many as the band
+    // needs to set the cut, so that the duels' cut knows the noise a round of duels sooner.
     for (const QuestionAnswer& a : answers) {
-        add(a.fastest, a.fastest);
+        bool added = false;
+        for (const Duel& d : duels) {
+            added = added || d.leader == a.fastest;
+        }
+        const int wanted = std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
+        for (int k = 0; k < wanted && !added; ++k) {
+            duels.push_back({a.fastest, a.fastest});
+        }
     }
     for (const QuestionAnswer& a : answers) {
         if (a.settled) {

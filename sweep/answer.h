@@ -82,8 +82,9 @@ struct Duel {
     int leader = -1; // indices into the results
     int other = -1;
 };
-// What a round after the screening measures: every question's fastest against itself, and each
-// undecided case of a question not settled against the question's fastest; no pair twice.
+// What a round after the screening measures: every question's fastest against itself (as many
+// times as its A/A band lacks ratios to set the duels' cut, once at least), and each undecided
+// case of a question not settled against the question's fastest; no other pair twice.
 std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers);
 // Whether a screening round still runs the case: it leads a question, is not out of one of the
 // questions it is in, or is in none.

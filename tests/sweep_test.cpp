@@ -632,13 +632,14 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
     EXPECT_EQ(verdictOf(a, 4), verdictOut);
     EXPECT_FALSE(a.settled);
-    // The next round: the fastest against itself, then the undecided cases against it, each pair
-    // once though three questions ask it.
+    // The next round: the fastest against itself three times (its band has no ratio yet, and
+    // three set the duels' cut), then the undecided cases against it, each pair once though three
+    // questions ask it.
     std::vector<std::pair<int, int>> duels;
     for (const Duel& d : duelsToRun(answers)) {
         duels.emplace_back(d.leader, d.other);
     }
-    EXPECT_EQ(duels, (std::vector<std::pair<int, int>>{{0, 0}, {0, 2}, {0, 3}}));
+    EXPECT_EQ(duels, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}, {0, 2}, {0, 3}}));
 }
 
 // After the first screening round only a gap no busy spell makes puts a case out, and the next
@@ -833,20 +834,25 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
 
 // The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
 // running when the leader against itself stays within a few per cent, and stays in (to be tested
-// against the margin) on a machine where the same case strays by a quarter from itself.
+// against the margin) on a machine where the same case strays by a quarter from itself. Before
+// three duels, a case is out only past twice the cut in every one.
 TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
     struct Row {
         double stray; // the A/A ratio's swing either way
         int duels;
         Verdict verdict;
         double burst = 0.0; // one A/A ratio a burst caught, if any
+        double ratio = 1.2; // the case's time against the leader's in its duels
     };
     const Row rows[] = {
-        {1.02, 3, verdictOut},       // cut 1.07: out after three duels
-        {1.02, 2, verdictUndecided}, // two duels: all past twice the cut of the rounds, no
-        {1.25, 3, verdictUndecided}, // cut 1.31: in, and three duels decide nothing yet
-        {1.25, 10, verdictSlower},   // in, and shown slower than the margin
-        {1.60, 10, verdictSlower},   // a band past the rounds' cut: that cut, 1.5, holds
+        {1.02, 3, verdictOut},                 // cut 1.07: out after three duels
+        {1.02, 2, verdictUndecided},           // two duels: all past twice the cut (2.14)? no
+        {1.02, 1, verdictOut, 0.0, 2.5},       // one duel, past twice the cut: out
+        {1.02, 2, verdictUndecided, 0.0, 2.0}, // within twice the cut: in
+        {1.25, 2, verdictUndecided, 0.0, 2.5}, // cut 1.31, twice 2.62: in
+        {1.25, 3, verdictUndecided},           // cut 1.31: in, and three duels decide nothing yet
+        {1.25, 10, verdictSlower},             // in, and shown slower than the margin
+        {1.60, 10, verdictSlower},             // a band past the rounds' cut: that cut, 1.5, holds
         // One block of ten caught by a burst does not widen the cut: out.
         {1.02, 10, verdictOut, 1.8},
         // Three, the band's ends with one left out at each: the cut is 1.5, and the case in.
@@ -862,7 +868,7 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
             if (round < 4 + row.duels) {
                 ++block;
                 addRun(results[0], round, block, 0.001);
-                addRun(results[1], round, block, 0.0012);
+                addRun(results[1], round, block, 0.001 * row.ratio);
             }
             ++block;
             const bool caught = row.burst > 0.0 && round == 4;
@@ -872,8 +878,8 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
         const QuestionAnswer& a = latencyOf(answers);
         EXPECT_EQ(a.fastest, 0);
-        EXPECT_EQ(verdictOf(a, 1), row.verdict)
-            << "stray " << row.stray << ", " << row.duels << " duels, cut " << a.cut;
+        EXPECT_EQ(verdictOf(a, 1), row.verdict) << "stray " << row.stray << ", " << row.duels
+                                                << " duels at " << row.ratio << ", cut " << a.cut;
     }
 }
 
@@ -967,24 +973,28 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
     }
+    // Each run as if it had taken 10 s, a duel 20 s. The first round of duels wants three A/A
+    // blocks and four contenders, and 90 s hold the three and one contender; the next wants one
+    // A/A block, and 50 s hold it and one contender, another one.
+    const struct {
+        double left;
+        int fastestRuns; // against itself and against the contender
+    } partials[] = {{90.0, 4}, {50.0, 2}};
     std::set<int> duelled;
-    for (int partial = 0; partial < 2; ++partial) {
-        // Each run as if it had taken 10 s: two duels of 20 s fit in the 50 s left, not five.
+    for (const auto& partial : partials) {
         std::fill(run.lastRunSeconds.begin(), run.lastRunSeconds.end(), 10.0);
-        run.options.budget = clockSeconds() - run.sweepStart + 50.0;
+        run.options.budget = clockSeconds() - run.sweepStart + partial.left;
         ASSERT_TRUE(runNextCase(run));
-        EXPECT_EQ(run.turnsInRound, 2) << "round " << run.roundNumber;
+        EXPECT_EQ(run.turnsInRound, partial.fastestRuns) << "round " << run.roundNumber;
         while (!run.turns.empty()) {
             ASSERT_TRUE(runNextCase(run));
         }
-        // The fastest ran twice, against itself and against one contender, a new one each round.
         std::vector<int> ran;
-        for (std::size_t i = 0; i < run.results.size(); ++i) {
-            const CaseResult& r = run.results[i];
+        for (const CaseResult& r : run.results) {
             ran.push_back(
                 static_cast<int>(std::count(r.rounds.begin(), r.rounds.end(), run.roundNumber)));
         }
-        EXPECT_EQ(ran[0], 2) << "round " << run.roundNumber;
+        EXPECT_EQ(ran[0], partial.fastestRuns) << "round " << run.roundNumber;
         const auto contender = std::find(ran.begin() + 1, ran.end(), 1);
         ASSERT_NE(contender, ran.end()) << "round " << run.roundNumber;
         EXPECT_EQ(std::count(ran.begin() + 1, ran.end(), 0), 3) << "round " << run.roundNumber;
