@@ -118,11 +118,13 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
                    "timed reads of a case in one round " + defaults(defaultSeconds, quickSeconds))
         ->type_name("S")
         ->check(CLI::Range(0.001, 60.0));
-    app.add_option("--repeat", options.screeningRounds,
-                   "screening rounds, in which every case runs")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100))
-        ->capture_default_str();
+    CLI::Option* repeat =
+        app.add_option("--repeat", options.screeningRounds,
+                       "screening rounds, in which every case runs (default " +
+                           std::to_string(defaultScreeningRounds) + ", with --for " +
+                           std::to_string(forScreeningRounds) + ")")
+            ->type_name("N")
+            ->check(CLI::Range(1, 100));
     app.add_option("--budget", budget,
                    "seconds for the whole sweep; past the screening rounds no round starts that "
                    "would end after it, but a round of duels keeps those that fit " +
@@ -298,6 +300,9 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         }
         options.forFrame = true;
         options.frame = frame;
+        if (repeat->count() == 0) {
+            options.screeningRounds = forScreeningRounds;
+        }
         options.cases = gridFor(frame, format, mainSource, selection.apis);
     } else if (fps > 0.0) {
         std::fprintf(stderr, "kestro-sweep: --fps: only with --for (see --help)\n");

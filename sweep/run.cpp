@@ -20,6 +20,8 @@ static const char* const betweenCases = "the work between two cases";
 const double defaultBudget = 225.0;
 const double quickSeconds = 0.02;
 const double quickBudget = 20.0;
+const int defaultScreeningRounds = 3;
+const int forScreeningRounds = 1;
 
 namespace {
 

@@ -17,12 +17,17 @@
 extern const double defaultBudget;
 extern const double quickSeconds;
 extern const double quickBudget;
+// The screening rounds of the default grid, and of the user's frame: its first round puts out what
+// is three times the fastest's time, and from there the duels, side by side, part the rest sooner
+// than more rounds of the same long frames would.
+extern const int defaultScreeningRounds;
+extern const int forScreeningRounds;
 
 struct SweepOptions {
     std::vector<Case> cases;
     MeasureOptions measure;
-    int screeningRounds = 3;       // rounds every case runs in before only the contenders go on
-    double budget = defaultBudget; // seconds for the whole sweep, screening included
+    int screeningRounds = defaultScreeningRounds; // rounds every case runs in; then the contenders
+    double budget = defaultBudget;                // seconds for the whole sweep, screening included
     int mostRounds = 200;
     std::array<std::string, keptFileCount> files; // by KeptFile; "" for one not asked for
     Environment environment;

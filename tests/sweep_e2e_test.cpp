@@ -560,6 +560,59 @@ TEST(SweepStops, aLostXServerEndsTheSweepWithEveryFinishedRunKept) {
     EXPECT_EQ(kept, runs);
 }
 
+// The user's frame: every path of its image swept at its size, and the answer opens with the
+// verdict line, the time to spare at the frame rate asked for included.
+TEST_F(SweepRun, theUsersFrameIsAnsweredByAVerdictLine) {
+    const Sweep sweep = runSweep({"--for", "64x48:rgba", "--fps", "60", "--seconds", "0.005",
+                                  "--budget", "6", "--api", "gl"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    std::string listing;
+    std::string errors;
+    ASSERT_EQ(
+        runCommand({sweepPath(), "--for", "64x48:rgba", "--api", "gl", "--list"}, listing, errors),
+        0);
+    // Every case listed is run, but the preferred pair where it is one of the others.
+    std::set<std::string> run;
+    for (const Line& line : lines) {
+        run.insert(line.source + " " + line.format + " " + line.method + " " + line.size + " " +
+                   line.load);
+    }
+    std::istringstream listed(listing);
+    std::string label;
+    while (std::getline(listed, label)) {
+        if (label.find(" 64x48/") != std::string::npos &&
+            label.find("preferred") == std::string::npos) {
+            EXPECT_EQ(run.count(label), 1u) << label;
+        }
+    }
+    EXPECT_LE(static_cast<int>(lines.size()), countOf(listing, "\n") - 1);
+    std::set<std::string> ok;
+    for (const Line& line : lines) {
+        EXPECT_EQ(line.size.rfind("64x48/", 0), 0u) << line.path();
+        EXPECT_EQ(line.format.find("DEPTH"), std::string::npos) << line.path();
+        EXPECT_EQ(line.format.find("RGB/"), std::string::npos) << line.path();
+        if (line.status == "ok") {
+            ok.insert(line.path());
+        }
+    }
+    const std::regex verdict("\nFor your 64x48 frame, 8-bit RGBA: (.+ draw), [0-9.]+ ms a frame "
+                             "\\(.+\\), [0-9.]+ ms of it blocking the CPU, [0-9.]+ frames a "
+                             "second; at 60.0 frames a second a frame has 16.7 ms: [0-9.]+ ms "
+                             "(to spare|short)\n");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(sweep.output, match, verdict)) << sweep.output;
+    EXPECT_EQ(ok.count(match[1]), 1u) << match[1] << " is not an ok case";
+    // Right under the answer's heading, once.
+    EXPECT_NE(sweep.output.find(")" + match.str(0)), std::string::npos) << sweep.output;
+    EXPECT_EQ(countOf(sweep.output, "For your "), 1);
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded());
+    EXPECT_EQ(record["environment"]["for"], "64x48:rgba");
+}
+
 // Indirect GLX, as ssh -X gives: no X error ends the sweep, the cases it refuses say so, and the
 // header and record say the context is indirect.
 TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
@@ -813,6 +866,11 @@ TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {
         {{"--sizes", "0"}, 2, "", nullptr},
         {{"--seconds", "0"}, 2, "", nullptr},
         {{"--repeat", "x"}, 2, "", nullptr},
+        // The user's frame makes the grid itself, and --fps is said of it only.
+        {{"--list", "--for", "64x48:depth-float"}, 0, "fbo DEPTH/FLOAT sync 64x48/4 draw\n", ""},
+        {{"--for", "64x48:rgba", "--sizes", "64"}, 2, "", nullptr},
+        {{"--for", "64x48:argb"}, 2, "", nullptr},
+        {{"--fps", "60"}, 2, "", "kestro-sweep: --fps: only with --for (see --help)\n"},
     };
     for (const Command& c : commands) {
         std::vector<std::string> argv = {sweepPath()};

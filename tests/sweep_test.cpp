@@ -384,6 +384,71 @@ TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
     EXPECT_EQ(error.rfind("unknown value \"argb\" (known: rgb, rgba,", 0), 0u) << error;
 }
 
+// The user's frame: every source, method and load at its size, only the formats that hand over
+// the same image (never depth with colour), and of the pack alignments those that lay the rows
+// out differently.
+TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
+    const struct {
+        const char* frame;
+        std::set<std::string> formats;
+        std::set<int> alignments;
+    } frames[] = {
+        // Rows of 7680 bytes: every alignment lays them out alike.
+        {"1920x1080:rgba", {"rgba", "bgra", "bgra-rev", "rgba-8888", "preferred"}, {4}},
+        {"1920x1080:bgra-rev", {"rgba", "bgra", "bgra-rev", "rgba-8888", "preferred"}, {4}},
+        // Rows of 5763 bytes: 1, 2 and 4 (5764), 8 (5768).
+        {"1921x3:rgb", {"rgb", "bgr"}, {1, 4, 8}},
+        {"64x64:depth-uint", {"depth-uint"}, {4}},
+    };
+    for (const auto& f : frames) {
+        Case frame;
+        int format = -1;
+        std::string error;
+        ASSERT_TRUE(parseFrame(f.frame, frame, format, error)) << f.frame << ": " << error;
+        const std::vector<Case> cases = gridFor(frame, format);
+        std::set<std::string> formats;
+        std::set<int> alignments;
+        std::set<int> sources;
+        std::set<int> methods;
+        std::set<int> loads;
+        for (const Case& c : cases) {
+            EXPECT_EQ(sizeLabel(c).substr(0, sizeLabel(c).find('/')),
+                      std::string(f.frame).substr(0, std::string(f.frame).find(':')));
+            formats.insert(pixelFormats[c.format].name);
+            alignments.insert(c.alignment);
+            sources.insert(c.source);
+            methods.insert(c.method);
+            loads.insert(c.load);
+        }
+        EXPECT_EQ(formats, f.formats) << f.frame;
+        EXPECT_EQ(alignments, f.alignments) << f.frame;
+        EXPECT_EQ(sources, (std::set<int>{sourceBack, sourceFront, sourceFbo, sourceTexture,
+                                          sourceMultisample, sourceImage, sourceLinear}))
+            << f.frame;
+        EXPECT_EQ(static_cast<int>(methods.size()), methodCount) << f.frame;
+        EXPECT_EQ(loads.size(), 2u) << f.frame;
+    }
+    // Without a format, every format, each image answered apart; without a window, the pbuffer
+    // in the window's place; one API's paths when asked.
+    Case frame;
+    int format = 0;
+    std::string error;
+    ASSERT_TRUE(parseFrame("640x480", frame, format, error)) << error;
+    EXPECT_EQ(format, -1);
+    std::set<int> formats;
+    std::set<int> sources;
+    for (const Case& c : gridFor(frame, format, sourcePbuffer, {apiGl})) {
+        formats.insert(c.format);
+        sources.insert(c.source);
+    }
+    EXPECT_EQ(static_cast<int>(formats.size()), pixelFormatCount);
+    EXPECT_EQ(sources, (std::set<int>{sourcePbuffer, sourceFbo, sourceTexture, sourceMultisample}));
+    for (const char* bad : {"1920x1080:argb", "0x10", "1920x1080:", "x1080:rgba", "64x64/3"}) {
+        EXPECT_FALSE(parseFrame(bad, frame, format, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
 TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
     for (const bool quick : {true, false}) {
         const std::vector<Case> cases = buildGrid(quick, Selection{});
@@ -1075,6 +1140,57 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     EXPECT_EQ(answer.find("pbo draw"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("front"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("RGB/UNSIGNED_BYTE sync"), std::string::npos) << answer;
+}
+
+// The user's frame: the answer opens with a line for each image, from the drawn throughput
+// question (a renderer draws before it reads), and against --fps the time to spare or short.
+TEST(SweepOutput, theUsersFrameOpensWithAVerdictLineForEachImage) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.010, 0.011, 0.012}),
+        madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.020, 0.021, 0.022}),
+        // Faster, but another image: a line of its own, never tied with colour.
+        madeUp(sourceFbo, "depth-uint", methodSync, 256, statusGood, {0.004, 0.005, 0.006}),
+        // Faster, but without the draw a frame costs.
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001, 0.001, 0.001}),
+    };
+    results.back().c.load = loadIdle;
+    const Case frame = results[0].c;
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3, &frame);
+    for (const QuestionAnswer& a : answers) {
+        for (const Candidate& c : a.others) {
+            EXPECT_NE(results[c.result].c.format, formatNamed("depth-uint")) << questionTitle(a);
+        }
+    }
+    const struct {
+        double fps;
+        const char* rgba; // the end of each line
+        const char* depth;
+    } rates[] = {
+        {0.0, "90.9 frames a second\n", "200 frames a second\n"},
+        {60.0,
+         "90.9 frames a second; at 60.0 frames a second a frame has 16.7 ms: 5.67 ms to spare\n",
+         "200 frames a second; at 60.0 frames a second a frame has 16.7 ms: 11.7 ms to spare\n"},
+        {125.0, "90.9 frames a second; at 125 frames a second a frame has 8.00 ms: 3.00 ms short\n",
+         "200 frames a second; at 125 frames a second a frame has 8.00 ms: 3.00 ms to spare\n"},
+    };
+    for (const auto& r : rates) {
+        const std::string text = answerText(results, answers, 3, r.fps);
+        const std::string opening = text.substr(text.find(")\n") + 2);
+        EXPECT_EQ(opening.rfind("For your 256x256 frame, ", 0), 0u) << opening;
+        EXPECT_NE(text.find("For your 256x256 frame, 8-bit RGBA: fbo RGBA/UNSIGNED_BYTE sync draw, "
+                            "11.0 ms a frame (too few runs for an interval), 5.50 ms of it "
+                            "blocking the CPU, " +
+                            std::string(r.rgba)),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("For your 256x256 frame, 32-bit depth: fbo DEPTH/UNSIGNED_INT sync "
+                            "draw, 5.00 ms a frame (too few runs for an interval), 2.50 ms of it "
+                            "blocking the CPU, " +
+                            std::string(r.depth)),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(countOf(text, "For your "), 2) << text;
+    }
 }
 
 TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
