@@ -240,6 +240,7 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
             leader = k;
         }
     }
+    const int screeningLeader = members[order[0]];
     std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(leader),
                 order.begin() + static_cast<std::ptrdiff_t>(leader) + 1);
     answer.fastest = members[order[0]];
@@ -279,7 +280,15 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         const bool fromDuels = pairedLogRatios(fastest, results[c.result], question, logRatios);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        if (farBehind(logRatios, fromDuels ? duelCut : contentionFactor)) {
+        // A case out against the first fastest is out against the one that has since shown itself
+        // faster than it by more than the margin: without this, every case the duels had put out
+        // would come back, its duels against the first one no longer counted, when the lead moves.
+        std::vector<double> againstFirst;
+        const bool firstFromDuels =
+            screeningLeader != answer.fastest && c.result != screeningLeader &&
+            pairedLogRatios(results[screeningLeader], results[c.result], question, againstFirst);
+        if (farBehind(logRatios, fromDuels ? duelCut : contentionFactor) ||
+            farBehind(againstFirst, firstFromDuels ? duelCut : contentionFactor)) {
             c.verdict = verdictOut;
         } else {
             std::vector<double> above;

@@ -897,6 +897,37 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
 }
 
+// When a case shows itself faster than the screening's fastest in its duels and takes the lead,
+// the cases the duels had put out against the first stay out: they are further behind the new
+// one. The others are judged against the new fastest.
+TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
+    std::vector<CaseResult> results = {
+        // The screening's fastest.
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+        // Slower in the screening, 0.9 times the first's time in three duels: it leads.
+        madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
+        // Twice the first's time in three duels; 1.18 times the new fastest's in the screening.
+        madeUp(sourceFbo, "rgb", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
+        // Never in a duel: judged by the screening against the new fastest.
+        madeUp(sourceFbo, "bgr", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
+    };
+    int block = 0;
+    for (int round = 4; round < 7; ++round) {
+        ++block;
+        addRun(results[0], round, block, 0.0010);
+        addRun(results[1], round, block, 0.0009);
+        ++block;
+        addRun(results[0], round, block, 0.0010);
+        addRun(results[2], round, block, 0.0020);
+    }
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest, 1);
+    EXPECT_EQ(verdictOf(a, 2), verdictOut);
+    EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
+    EXPECT_EQ(verdictOf(a, 0), verdictUndecided);
+}
+
 // The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
 // running when the leader against itself stays within a few per cent, and stays in (to be tested
 // against the margin) on a machine where the same case strays by a quarter from itself. Before
