@@ -911,27 +911,35 @@ std::string faultLayerDir() {
 const std::vector<std::string> vulkanGrid = {"--api",    "vulkan", "--seconds", "0.005",
                                              "--repeat", "1",      "--budget",  "3"};
 
+// Khronos' validation layer, synchronization validation included, its messages written to a log
+// of their own (`log`): the environment a sweep runs it with.
+std::vector<std::string> validationEnvironment(std::string& log) {
+    const std::string settings = makeTempDir();
+    log = settings + "/validation.log";
+    writeFile(settings + "/vk_layer_settings.txt",
+              "khronos_validation.enables = "
+              "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
+              "khronos_validation.report_flags = error,warn,perf\n"
+              "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
+              "khronos_validation.log_filename = " +
+                  log + "\n");
+    return {"VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
+            "VK_LAYER_SETTINGS_PATH=" + settings + "/vk_layer_settings.txt"};
+}
+
 TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
     // Coherent memory as the driver has it, and the same memory treated as not coherent, which
     // takes the path that invalidates mapped ranges before each read.
     for (const char* nonCoherent : {"0", "1"}) {
-        const std::string settings = makeTempDir();
-        const std::string log = settings + "/validation.log";
-        writeFile(settings + "/vk_layer_settings.txt",
-                  "khronos_validation.enables = "
-                  "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
-                  "khronos_validation.report_flags = error,warn,perf\n"
-                  "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-                  "khronos_validation.log_filename = " +
-                      log + "\n");
+        std::string log;
+        std::vector<std::string> environment = validationEnvironment(log);
+        environment.insert(environment.end(),
+                           {"DISPLAY=", "VK_LOADER_DEBUG=layer",
+                            std::string("KESTRO_VK_NONCOHERENT=") + nonCoherent});
         std::vector<std::string> arguments = vulkanGrid;
         arguments.insert(arguments.end(), {"--formats", "rgba,bgra,rgb,rgb-565,rgba-float",
                                            "--sizes", "255/1,64/8,256", "--loads", "draw,idle"});
-        const Sweep sweep =
-            runSweep(arguments, {"DISPLAY=", "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-                                 "VK_LAYER_SETTINGS_PATH=" + settings + "/vk_layer_settings.txt",
-                                 "VK_LOADER_DEBUG=layer",
-                                 std::string("KESTRO_VK_NONCOHERENT=") + nonCoherent});
+        const Sweep sweep = runSweep(arguments, environment);
         ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
         ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
         // The validation layer was there, and said nothing.
@@ -984,22 +992,14 @@ TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
 // of each (taking turns would be two of each); the validation layer says nothing of it.
 TEST_F(SweepVulkan, anOpenGlAndAVulkanCaseDuelSideBySide) {
     startPrivateXServer();
-    const std::string settings = makeTempDir();
-    const std::string log = settings + "/validation.log";
-    writeFile(settings + "/vk_layer_settings.txt",
-              "khronos_validation.enables = "
-              "VK_VALIDATION_FEATURE_ENABLE_SYNCHRONIZATION_VALIDATION_EXT\n"
-              "khronos_validation.report_flags = error,warn,perf\n"
-              "khronos_validation.debug_action = VK_DBG_LAYER_ACTION_LOG_MSG\n"
-              "khronos_validation.log_filename = " +
-                  log + "\n");
+    std::string log;
+    const std::vector<std::string> environment = validationEnvironment(log);
     // Both cases stay in play for the duels: nothing is put out after one round short of three
     // times the fastest's time.
     const Sweep sweep = runSweep({"--sources", "fbo,image", "--formats", "rgba", "--methods",
                                   "sync,copy", "--sizes", "256", "--loads", "draw", "--seconds",
                                   "0.01", "--repeat", "1", "--budget", "6"},
-                                 {"VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation",
-                                  "VK_LAYER_SETTINGS_PATH=" + settings + "/vk_layer_settings.txt"});
+                                 environment);
     ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
     ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
     EXPECT_EQ(fileExists(log) ? readFile(log) : "", "");
@@ -1017,11 +1017,15 @@ TEST_F(SweepVulkan, anOpenGlAndAVulkanCaseDuelSideBySide) {
     }
     EXPECT_EQ(record["cases"][0]["api"], "gl");
     EXPECT_EQ(record["cases"][1]["api"], "vulkan");
-    ASSERT_FALSE(runsOfBlock[1].empty()) << sweep.output;
-    for (const auto& [block, runs] : runsOfBlock[1]) {
-        EXPECT_EQ(runs, 1) << "block " << block;
-        EXPECT_EQ(runsOfBlock[0][block], 1) << "block " << block;
+    // A block of one case alone is the fastest's A/A block, its twin's runs not in the record.
+    int duels = 0;
+    for (int k = 0; k < 2; ++k) {
+        for (const auto& [block, runs] : runsOfBlock[k]) {
+            EXPECT_EQ(runs, 1) << "case " << k << ", block " << block;
+            duels += k == 0 && runsOfBlock[1].count(block) != 0 ? 1 : 0;
+        }
     }
+    EXPECT_GT(duels, 0) << sweep.output;
 }
 
 TEST_F(SweepVulkan, faultsOfOurLayerShowOnTheirPathsOnly) {
