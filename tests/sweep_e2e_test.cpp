@@ -992,40 +992,45 @@ TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
 // of each (taking turns would be two of each); the validation layer says nothing of it.
 TEST_F(SweepVulkan, anOpenGlAndAVulkanCaseDuelSideBySide) {
     startPrivateXServer();
-    std::string log;
-    const std::vector<std::string> environment = validationEnvironment(log);
-    // Both cases stay in play for the duels: nothing is put out after one round short of three
-    // times the fastest's time.
-    const Sweep sweep = runSweep({"--sources", "fbo,image", "--formats", "rgba", "--methods",
-                                  "sync,copy", "--sizes", "256", "--loads", "draw", "--seconds",
-                                  "0.01", "--repeat", "1", "--budget", "6"},
-                                 environment);
-    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
-    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
-    EXPECT_EQ(fileExists(log) ? readFile(log) : "", "");
-    const nlohmann::json record = nlohmann::json::parse(sweep.json);
-    ASSERT_EQ(record["cases"].size(), 2u);
-    std::map<int, int> runsOfBlock[2];
-    for (int k = 0; k < 2; ++k) {
-        const nlohmann::json& c = record["cases"][k];
-        ASSERT_EQ(c["status"], "ok") << c["name"] << ": " << c["detail"];
-        for (const nlohmann::json& block : c["blocks"]) {
-            if (block.get<int>() != 0) {
-                ++runsOfBlock[k][block.get<int>()];
+    // At 1024 x 1024 with a draw the two paths are within 1.5 times of each other here, and a
+    // frame is long enough that a stall of the machine's does not put one out after the single
+    // screening run. A sweep on a busy machine may still find them three times apart there and
+    // run no duel: a few sweeps, then, each of whose duels must be side by side.
+    int duels = 0;
+    for (int sweeps = 0; sweeps < 3 && duels == 0; ++sweeps) {
+        std::string log;
+        const std::vector<std::string> environment = validationEnvironment(log);
+        const Sweep sweep = runSweep({"--sources", "fbo,image", "--formats", "rgba", "--methods",
+                                      "sync,copy", "--sizes", "1024", "--loads", "draw",
+                                      "--seconds", "0.03", "--repeat", "1", "--budget", "6"},
+                                     environment);
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+        ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+        EXPECT_EQ(fileExists(log) ? readFile(log) : "", "");
+        const nlohmann::json record = nlohmann::json::parse(sweep.json);
+        ASSERT_EQ(record["cases"].size(), 2u);
+        std::map<int, int> runsOfBlock[2];
+        for (int k = 0; k < 2; ++k) {
+            const nlohmann::json& c = record["cases"][k];
+            ASSERT_EQ(c["status"], "ok") << c["name"] << ": " << c["detail"];
+            for (const nlohmann::json& block : c["blocks"]) {
+                if (block.get<int>() != 0) {
+                    ++runsOfBlock[k][block.get<int>()];
+                }
+            }
+        }
+        EXPECT_EQ(record["cases"][0]["api"], "gl");
+        EXPECT_EQ(record["cases"][1]["api"], "vulkan");
+        // A block of one case alone is the fastest's A/A block, its twin's runs not in the
+        // record.
+        for (int k = 0; k < 2; ++k) {
+            for (const auto& [block, runs] : runsOfBlock[k]) {
+                EXPECT_EQ(runs, 1) << "case " << k << ", block " << block << "\n" << sweep.output;
+                duels += k == 0 && runsOfBlock[1].count(block) != 0 ? 1 : 0;
             }
         }
     }
-    EXPECT_EQ(record["cases"][0]["api"], "gl");
-    EXPECT_EQ(record["cases"][1]["api"], "vulkan");
-    // A block of one case alone is the fastest's A/A block, its twin's runs not in the record.
-    int duels = 0;
-    for (int k = 0; k < 2; ++k) {
-        for (const auto& [block, runs] : runsOfBlock[k]) {
-            EXPECT_EQ(runs, 1) << "case " << k << ", block " << block;
-            duels += k == 0 && runsOfBlock[1].count(block) != 0 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(duels, 0) << sweep.output;
+    EXPECT_GT(duels, 0);
 }
 
 TEST_F(SweepVulkan, faultsOfOurLayerShowOnTheirPathsOnly) {

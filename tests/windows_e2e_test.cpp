@@ -174,11 +174,20 @@ TEST_F(Windows, theWatchdogEndsACallThatNeverReturnsAndOnlyThat) {
     const std::string message = "the watchdog ended a call that did not return";
     std::string output;
     std::string errors;
-    EXPECT_EQ(runUnderWine({windowsPath("tests/windows/watchdog.exe")}, output, errors),
-              watchdogExitStatus);
+    // Under load Wine has been seen to end at once with status 1, the program never started, right
+    // after the process before it was terminated: that start is tried again, and only that.
+    const auto run = [&](std::vector<std::string> command) {
+        int status = -1;
+        for (int tries = 0; tries < 3 && output.find("armed") == std::string::npos; ++tries) {
+            status = runUnderWine(command, output, errors);
+        }
+        EXPECT_NE(output.find("armed"), std::string::npos) << errors;
+        return status;
+    };
+    EXPECT_EQ(run({windowsPath("tests/windows/watchdog.exe")}), watchdogExitStatus) << errors;
     EXPECT_NE(errors.find(message), std::string::npos) << errors;
-    EXPECT_EQ(runUnderWine({windowsPath("tests/windows/watchdog.exe"), "--disarm"}, output, errors),
-              0);
+    output.clear();
+    EXPECT_EQ(run({windowsPath("tests/windows/watchdog.exe"), "--disarm"}), 0) << errors;
     EXPECT_EQ(errors.find(message), std::string::npos) << errors;
 }
 

@@ -5,11 +5,15 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
     static const char message[] = "the watchdog ended a call that did not return\n";
     armWatchdog(2, message, watchdogExitStatus);
+    // The test tells by this line that Wine started the program at all.
+    std::puts("armed");
+    std::fflush(stdout);
     if (argc > 1 && std::strcmp(argv[1], "--disarm") == 0) {
         disarmWatchdog();
         Sleep(4000);
