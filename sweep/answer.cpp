@@ -305,6 +305,10 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         }
         answer.others.push_back(c);
     }
+    const double tests = static_cast<double>(pSlower.size());
+    while (tests > 0.0 && tests * std::ldexp(1.0, -answer.roundsToDecide) >= significanceLevel) {
+        ++answer.roundsToDecide;
+    }
     const std::vector<double> slower = holmAdjusted(pSlower);
     const std::vector<double> within = holmAdjusted(pWithin);
     answer.settled = true;

@@ -184,6 +184,27 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
         line += row[3].empty() ? row[2] : padded(row[2], widths[2] + 2) + row[3];
         text += line + "\n";
     }
+    // Undecided for want of rounds rather than for what they showed: the user's answer is a
+    // longer budget.
+    int fewest = 0;
+    int most = 0;
+    int tested = 0;
+    for (const Candidate& c : a.others) {
+        tested += c.verdict == verdictOut ? 0 : 1;
+        if (c.verdict == verdictUndecided) {
+            fewest = fewest == 0 ? c.sharedRounds : std::min(fewest, c.sharedRounds);
+            most = std::max(most, c.sharedRounds);
+        }
+    }
+    if (fewest > 0 && fewest < a.roundsToDecide) {
+        text += "  undecided after " +
+                (fewest == most ? std::to_string(most)
+                                : std::to_string(fewest) + " to " + std::to_string(most)) +
+                " rounds: with " + std::to_string(tested) + " case" + (tested == 1 ? "" : "s") +
+                " tested, none is decided in fewer than " + std::to_string(a.roundsToDecide) +
+                (tested == 1 ? "" : " (Holm's correction)") +
+                "; a longer --budget gives them more\n";
+    }
     int slower = 0;
     for (const Candidate& c : a.others) {
         slower += isTied(c) ? 0 : 1;

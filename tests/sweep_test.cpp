@@ -1149,6 +1149,8 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
                           "1200) us\n"
                           "  probably slower back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to "
                           "1300) us  1.09x the fastest's time, undecided after 3 rounds\n"
+                          "  undecided after 3 rounds: with 1 case tested, none is decided in "
+                          "fewer than 5; a longer --budget gives them more\n"
                           "  1 other checked case slower by more than 5 %\n"
                           "  noise band: not measured\n"
                           "Least"),
@@ -1171,6 +1173,53 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     EXPECT_EQ(answer.find("pbo draw"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("front"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("RGB/UNSIGNED_BYTE sync"), std::string::npos) << answer;
+}
+
+// Cases left undecided for want of rounds are told how many the test needs: with n paired ratios
+// Wilcoxon's p is 2^-n at best, and Holm's correction multiplies it by the cases tested. Cases
+// undecided after that many are undecided by what they showed, and nothing more is said.
+TEST(SweepOutput, anUndecidedAnswerSaysHowManyRoundsTheTestNeeds) {
+    const struct {
+        int cases;
+        int rounds;
+        double factor; // of the fastest's time
+        const char* line;
+    } rows[] = {
+        {1, 3, 1.03,
+         "  undecided after 3 rounds: with 1 case tested, none is decided in fewer than 5; a "
+         "longer --budget gives them more\n"},
+        {2, 3, 1.03,
+         "  undecided after 3 rounds: with 2 cases tested, none is decided in fewer than 6 "
+         "(Holm's correction); a longer --budget gives them more\n"},
+        {18, 6, 1.03,
+         "  undecided after 6 rounds: with 18 cases tested, none is decided in fewer than 9 "
+         "(Holm's correction); a longer --budget gives them more\n"},
+        {1, 12, 1.05, nullptr}, // on the margin after enough rounds: what it showed
+    };
+    for (const auto& row : rows) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
+        for (int k = 0; k < row.cases; ++k) {
+            std::vector<double> figures = drifting(0.001, row.factor, row.rounds);
+            for (std::size_t r = 0; r < figures.size(); ++r) {
+                figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
+            }
+            results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, figures));
+            results.back().c.alignment = k + 1; // each case its own
+        }
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.fastest, 0);
+        for (const Candidate& c : a.others) {
+            EXPECT_EQ(c.verdict, verdictUndecided) << row.cases << " cases, " << row.rounds;
+        }
+        const std::string answer = answerText(results, answers, 3);
+        if (row.line != nullptr) {
+            EXPECT_NE(answer.find(row.line), std::string::npos) << answer;
+        } else {
+            EXPECT_EQ(answer.find("  undecided after"), std::string::npos) << answer;
+        }
+    }
 }
 
 // The user's frame: the answer opens with a line for each image, from the drawn throughput
