@@ -3,21 +3,27 @@
 # pair, whether their answers agree (each run's fastest is the other's fastest or tied with it),
 # the tie lists' lengths, the slowest tied case against the fastest, the A/A bands and the time
 # each sweep took: the default grid, then a narrower one.
-#   bench/sweep-agreement.sh [PAIRS] [--busy] [--for FRAME]
+#   bench/sweep-agreement.sh [PAIRS] [--busy] [--for FRAME [--budget SECONDS]]
 # PAIRS pairs of each grid (default 2). --busy: the narrower grid only, with --budget 120, while
 # bench/busy-core.sh keeps a core busy in bursts, as another program on a user's machine does.
-# --for FRAME: the user's frame (such as 1920x1080:rgba) with --budget 60 instead of the grids.
+# --for FRAME: the user's frame (such as 1920x1080:rgba) with --budget 60 instead of the grids, or
+# the budget given.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 pairs=2
 mode=quiet
 frame=
+forBudget=60
 while [ $# -gt 0 ]; do
   case "$1" in
     --busy) mode=busy ;;
     --for)
       mode=for
       frame=$2
+      shift
+      ;;
+    --budget)
+      forBudget=$2
       shift
       ;;
     *) pairs=$1 ;;
@@ -46,7 +52,7 @@ case "$mode" in
     "$top/bench/busy-core.sh" &
     busy=$!
     ;;
-  for) grids=("for $frame|--for $frame --budget 60") ;;
+  for) grids=("for $frame|--for $frame --budget $forBudget") ;;
 esac
 renderer=$("$build/tests/glstrings" | sed -n 3p)
 echo "=== $renderer, $(date -u +%Y-%m-%d), $pairs pairs of each grid ($mode)"

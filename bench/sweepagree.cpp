@@ -62,8 +62,15 @@ int main(int argc, char** argv) {
     }
     std::map<std::string, const RecordNoise*> bands[2];
     for (int r = 0; r < 2; ++r) {
-        for (const RecordNoise& b : records[r].noise) {
-            bands[r][keyOf(b.question, b.load)] = &b;
+        // A band for each answer, in the answers' order: the user's frame has a question for each
+        // image, which the band does not name.
+        const std::vector<RecordAnswer>& answers = records[r].answers;
+        const std::vector<RecordNoise>& noise = records[r].noise;
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            const RecordNoise& b = noise[i];
+            const bool paired = noise.size() == answers.size() &&
+                                answers[i].question == b.question && answers[i].load == b.load;
+            bands[r][keyOf(b.question, b.load, paired ? answers[i].image : "")] = &b;
         }
     }
     int questions = 0;
