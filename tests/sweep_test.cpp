@@ -581,6 +581,15 @@ std::vector<double> drifting(double seconds, double factor, int rounds) {
     return figures;
 }
 
+// As drifting, each round's ratio to the fastest wobbling by a per cent either way besides.
+std::vector<double> wobbled(double factor, int rounds) {
+    std::vector<double> figures = drifting(0.001, factor, rounds);
+    for (std::size_t r = 0; r < figures.size(); ++r) {
+        figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
+    }
+    return figures;
+}
+
 // The latency question of the made-up cases, draw.
 const QuestionAnswer& latencyOf(const std::vector<QuestionAnswer>& answers) {
     for (const QuestionAnswer& a : answers) {
@@ -605,13 +614,6 @@ Verdict verdictOf(const QuestionAnswer& a, int result) {
 TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
     // Each case's per-round ratio to the fastest wobbles by a per cent either way around its
     // factor, while the machine's drift moves every case by up to 1.6 times together.
-    auto wobbled = [](double factor, int rounds) {
-        std::vector<double> figures = drifting(0.001, factor, rounds);
-        for (std::size_t r = 0; r < figures.size(); ++r) {
-            figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
-        }
-        return figures;
-    };
     struct Row {
         double factor;
         int rounds;
@@ -1200,11 +1202,8 @@ TEST(SweepOutput, anUndecidedAnswerSaysHowManyRoundsTheTestNeeds) {
         std::vector<CaseResult> results = {
             madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
         for (int k = 0; k < row.cases; ++k) {
-            std::vector<double> figures = drifting(0.001, row.factor, row.rounds);
-            for (std::size_t r = 0; r < figures.size(); ++r) {
-                figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
-            }
-            results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, figures));
+            results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
+                                     wobbled(row.factor, row.rounds)));
             results.back().c.alignment = k + 1; // each case its own
         }
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
