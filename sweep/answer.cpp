@@ -305,10 +305,6 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         }
         answer.others.push_back(c);
     }
-    const double tests = static_cast<double>(pSlower.size());
-    while (tests > 0.0 && tests * std::ldexp(1.0, -answer.roundsToDecide) >= significanceLevel) {
-        ++answer.roundsToDecide;
-    }
     const std::vector<double> slower = holmAdjusted(pSlower);
     const std::vector<double> within = holmAdjusted(pWithin);
     answer.settled = true;
@@ -336,6 +332,14 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
 }
 
 } // namespace
+
+int roundsToDecide(int tested) {
+    int rounds = 0;
+    while (tested > 0 && tested * std::ldexp(1.0, -rounds) >= significanceLevel) {
+        ++rounds;
+    }
+    return rounds;
+}
 
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
                                      const Case* frame) {

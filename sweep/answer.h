@@ -59,10 +59,11 @@ struct QuestionAnswer {
     // The factor past which a case's duel ratios put it out: narrower than contentionFactor once
     // the A/A band shows the duels closer than that.
     double cut = 0.0;
-    // The fewest paired ratios in which the test, Holm-corrected over the cases tested, can show
-    // anything: n ratios all on one side give Wilcoxon's p = 2^-n at best.
-    int roundsToDecide = 0;
 };
+
+// The fewest paired ratios in which the test, Holm-corrected over `tested` cases, can show
+// anything: n ratios all on one side give Wilcoxon's p = 2^-n at best.
+int roundsToDecide(int tested);
 
 // A case's figure for a question, one per run: seconds per read (throughput), seconds from the
 // draw until the frame's pixels are in hand (latency: a ring of N buffers takes N reads' time),

@@ -196,12 +196,13 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
             most = std::max(most, c.sharedRounds);
         }
     }
-    if (fewest > 0 && fewest < a.roundsToDecide) {
+    const int needed = roundsToDecide(tested);
+    if (fewest > 0 && fewest < needed) {
         text += "  undecided after " +
                 (fewest == most ? std::to_string(most)
                                 : std::to_string(fewest) + " to " + std::to_string(most)) +
                 " rounds: with " + std::to_string(tested) + " case" + (tested == 1 ? "" : "s") +
-                " tested, none is decided in fewer than " + std::to_string(a.roundsToDecide) +
+                " tested, none is decided in fewer than " + std::to_string(needed) +
                 (tested == 1 ? "" : " (Holm's correction)") +
                 "; a longer --budget gives them more\n";
     }

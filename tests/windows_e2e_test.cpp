@@ -178,6 +178,7 @@ TEST_F(Windows, theWatchdogEndsACallThatNeverReturnsAndOnlyThat) {
     // after the process before it was terminated: that start is tried again, and only that.
     const auto run = [&](std::vector<std::string> command) {
         int status = -1;
+        output.clear();
         for (int tries = 0; tries < 3 && output.find("armed") == std::string::npos; ++tries) {
             status = runUnderWine(command, output, errors);
         }
@@ -186,7 +187,6 @@ TEST_F(Windows, theWatchdogEndsACallThatNeverReturnsAndOnlyThat) {
     };
     EXPECT_EQ(run({windowsPath("tests/windows/watchdog.exe")}), watchdogExitStatus) << errors;
     EXPECT_NE(errors.find(message), std::string::npos) << errors;
-    output.clear();
     EXPECT_EQ(run({windowsPath("tests/windows/watchdog.exe"), "--disarm"}), 0) << errors;
     EXPECT_EQ(errors.find(message), std::string::npos) << errors;
 }
