@@ -24,8 +24,8 @@ headerFilter="($(
 errors=$(mktemp)
 trap 'rm -f "$errors"' EXIT
 status=0
-# clang-tidy reads the sources this build compiles: the other system's (sweep/*_windows.cpp,
-# sweep/platform_wgl.cpp) have no compile command here. cppcheck, which needs none, reads them all.
+# clang-tidy reads the sources this build compiles: the other system's (*_windows.cpp,
+# sweep/gl/platforms/wgl.cpp) have no compile command here. cppcheck, which needs none, reads them all.
 tidySources=()
 for source in "${sources[@]}"; do
   if grep -qF "\"file\": \"$top/$source\"" build/compile_commands.json; then

@@ -2,9 +2,9 @@
 // checked or unsupported with its reason, an answer from checked cases only, CSV, SVG and the JSON
 // record as documented, faults of the GL shim, the watchdog, indirect GLX, Escape, EGL's devices,
 // and the command line.
-#include "sweep/grid.h"
-#include "sweep/keep.h"
-#include "sweep/output.h"
+#include "sweep/core/cases/grid.h"
+#include "sweep/core/running/keep.h"
+#include "sweep/core/outputs/text.h"
 #include "watchdog/watchdog.h"
 
 #include "support.h"

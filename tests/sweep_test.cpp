@@ -2,12 +2,12 @@
 // grid, the least-squares fit, the answer's statistics, and the answer, CSV and chart made of
 // made-up results.
 #include "stats/stats.h"
-#include "sweep/answer.h"
-#include "sweep/effects.h"
-#include "sweep/grid.h"
-#include "sweep/output.h"
-#include "sweep/pattern.h"
-#include "sweep/run.h"
+#include "sweep/core/deciding/answer.h"
+#include "sweep/core/deciding/effects.h"
+#include "sweep/core/cases/grid.h"
+#include "sweep/core/outputs/text.h"
+#include "sweep/core/measuring/checks.h"
+#include "sweep/core/running/run.h"
 #include "sweeprecord/sweeprecord.h"
 #include "watchdog/watchdog.h"
 

@@ -1,0 +1,478 @@
+// The answer's statistics: the fastest by median, paired tests against it, Holm's correction,
+// the screening cut and the A/A band.
+#include "sweep/core/deciding/answer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+const char* const questionKeys[] = {"throughput", "latency", "blocked"};
+
+// Nobody picks a readback path for less than 5 %.
+const double tieMargin = 0.05;
+const double significanceLevel = 0.05;
+// A case whose time is one and a half times the fastest's on the median of their paired rounds
+// is far outside what a 5 % margin decides, and out of the running.
+const double contentionFactor = 1.5;
+const int noiseRoundsWanted = 5;
+// A/A ratios from duels before the cut narrows to what they show.
+static const int noiseRatiosForCut = 3;
+
+// Log ratios closer to the margin than this are on it: far below any clock's resolution.
+static const double onTheMargin = 1e-9;
+// Below a clock tick a blocked time is noise; ratios of it need a floor.
+static const double smallestSeconds = 1e-9;
+
+bool isTied(const Candidate& candidate) {
+    return candidate.verdict == verdictWithin || candidate.verdict == verdictUndecided;
+}
+
+std::vector<double> questionFigures(const CaseResult& result, int question, bool twin) {
+    const std::vector<double>& seconds = twin ? result.twinSecondsPerRead : result.secondsPerRead;
+    const std::vector<double>& blocked = twin ? result.twinBlockedPerRead : result.blockedPerRead;
+    std::vector<double> figures = question == questionBlocked ? blocked : seconds;
+    // A ring of N buffers hands a frame's pixels over N frames after it was drawn.
+    const double frames =
+        question == questionLatency ? std::max(1, methodTable[result.c.method].buffers) : 1;
+    for (double& f : figures) {
+        f = std::max(f * frames, smallestSeconds);
+    }
+    return figures;
+}
+
+double shownFigure(const CaseResult& result, int question, double seconds) {
+    if (question == questionThroughput) {
+        return static_cast<double>(result.c.width) * result.c.height / seconds / 1e6;
+    }
+    return seconds * 1e6;
+}
+
+const char* shownUnit(int question) {
+    return question == questionThroughput ? "Mpix/s" : "us";
+}
+
+std::string questionTitle(const QuestionAnswer& answer) {
+    std::string size = std::to_string(answer.width) + "x" + std::to_string(answer.height);
+    if (answer.image != nullptr) {
+        size += " " + std::string(answer.image);
+    }
+    const std::string load = std::string(", ") + loadNames[answer.load];
+    switch (answer.question) {
+    case questionThroughput:
+        return "Whole-frame throughput (" + size + ")" + load;
+    case questionLatency:
+        return "Lowest time per " + size + " read" + load;
+    default:
+        return "Least CPU time blocked per " + size + " frame" + load;
+    }
+}
+
+namespace {
+
+// The latency and blocked questions are asked at this size, the one the benchmark reads.
+const int askedSide = 256;
+
+int blockOf(const std::vector<int>& blocks, std::size_t i) {
+    return i < blocks.size() ? blocks[i] : 0;
+}
+
+// The geometric mean of a case's figures in one duel's block.
+double inBlock(const std::vector<double>& figures, const std::vector<int>& blocks, int block) {
+    double logSum = 0.0;
+    int count = 0;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        if (blockOf(blocks, i) == block) {
+            logSum += std::log(figures[i]);
+            ++count;
+        }
+    }
+    return count > 0 ? std::exp(logSum / count) : 0.0;
+}
+
+// log(candidate / leader), a ratio a block: from the duels the two ran side by side where they
+// had any (each ratio from the runs of one block, in the order ABBA or BAAB), otherwise from the
+// rounds both ran their own runs in (the screening rounds).
+// True when they came from duels.
+bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
+                     std::vector<double>& logRatios) {
+    const std::vector<double> a = questionFigures(leader, question);
+    const std::vector<double> b = questionFigures(candidate, question);
+    std::set<int> leaderBlocks;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        leaderBlocks.insert(blockOf(leader.blocks, i));
+    }
+    std::set<int> shared;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const int block = blockOf(candidate.blocks, i);
+        if (block != 0 && leaderBlocks.count(block) > 0) {
+            shared.insert(block);
+        }
+    }
+    for (const int block : shared) {
+        logRatios.push_back(
+            std::log(inBlock(b, candidate.blocks, block) / inBlock(a, leader.blocks, block)));
+    }
+    if (!shared.empty()) {
+        return true;
+    }
+    std::map<int, double> byRound;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (blockOf(leader.blocks, i) == 0) {
+            byRound[leader.rounds[i]] = a[i];
+        }
+    }
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        const auto match = byRound.find(candidate.rounds[i]);
+        if (blockOf(candidate.blocks, i) == 0 && match != byRound.end()) {
+            logRatios.push_back(std::log(b[i] / match->second));
+        }
+    }
+    return false;
+}
+
+// The A/A pairs of the cases in a question: the case's twin runs over its own, one ratio a block
+// (or a round, for twins run on their own).
+std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
+                                  const std::vector<int>& members, int question) {
+    std::vector<double> ratios;
+    for (const int m : members) {
+        const CaseResult& r = results[m];
+        const std::vector<double> first = questionFigures(r, question);
+        const std::vector<double> second = questionFigures(r, question, true);
+        std::set<int> blocks;
+        for (std::size_t t = 0; t < second.size(); ++t) {
+            const int block = blockOf(r.twinBlocks, t);
+            if (block != 0) {
+                blocks.insert(block);
+                continue;
+            }
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                if (r.rounds[i] == r.twinRounds[t] && blockOf(r.blocks, i) == 0) {
+                    ratios.push_back(second[t] / first[i]);
+                }
+            }
+        }
+        for (const int block : blocks) {
+            const double own = inBlock(first, r.blocks, block);
+            if (own > 0.0) {
+                ratios.push_back(inBlock(second, r.twinBlocks, block) / own);
+            }
+        }
+    }
+    return ratios;
+}
+
+// Out of the running: most of the paired ratios, three quarters of them and at least three, past
+// the cut; before three, all of them past twice the cut. A median alone would put out a case as
+// fast as the fastest whenever the machine's load moved between rounds in half of them.
+bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
+    if (logRatios.empty()) {
+        return false;
+    }
+    if (logRatios.size() < 3) {
+        // After one or two rounds only a gap that no spell of a busy machine makes: every ratio
+        // past twice the cut (the same case's second run has been seen at 1.9 times its first
+        // between rounds). In duels the cut is the one the A/A band sets, once there is one: a
+        // quiet duel that shows a case at twice that has shown it.
+        const double early = std::log(2.0 * cutFactor);
+        return std::all_of(logRatios.begin(), logRatios.end(), [&](double d) { return d > early; });
+    }
+    const double cut = std::log(cutFactor);
+    std::size_t past = 0;
+    for (const double d : logRatios) {
+        past += d > cut ? 1 : 0;
+    }
+    return 4 * past >= 3 * logRatios.size(); // three at least, from the test above
+}
+
+QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                       int question, int load, int width, int height, int screeningRounds) {
+    QuestionAnswer answer;
+    answer.question = question;
+    answer.load = load;
+    answer.width = width;
+    answer.height = height;
+    std::vector<double> medians;
+    std::vector<double> ownMedians; // over the rounds' own runs, the screening's
+    medians.reserve(members.size());
+    ownMedians.reserve(members.size());
+    for (const int m : members) {
+        const CaseResult& r = results[m];
+        const std::vector<double> figures = questionFigures(r, question);
+        medians.push_back(medianOf(figures));
+        std::vector<double> own;
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            if (blockOf(r.blocks, i) == 0 && r.rounds[i] <= screeningRounds) {
+                own.push_back(figures[i]);
+            }
+        }
+        ownMedians.push_back(own.empty() ? medians.back() : medianOf(own));
+    }
+    std::vector<int> order(members.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = static_cast<int>(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return medians[a] < medians[b]; });
+    // The first leader is the best of the screening, which the duels leave as it is: a leader
+    // taken from medians that every duel moves would change with each round, and the duels
+    // against the last one would count for nothing.
+    const auto firstLeader = std::min_element(
+        order.begin(), order.end(), [&](int a, int b) { return ownMedians[a] < ownMedians[b]; });
+    std::rotate(order.begin(), firstLeader, firstLeader + 1);
+    answer.fastest = members[order[0]];
+    // A case faster than the fastest by more than the margin on the median of three duels or
+    // more, run side by side, leads instead: the duels are the closer measure. Within the margin
+    // the lead stays, so that two cases as fast do not take it in turns.
+    std::size_t leader = 0; // its place in the order
+    double best = -std::log1p(tieMargin);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        const CaseResult& other = results[members[order[k]]];
+        std::vector<double> logRatios;
+        pairedLogRatios(results[answer.fastest], other, question, logRatios);
+        if (logRatios.size() < 3 || other.blocks.empty()) {
+            continue;
+        }
+        const double m = medianOf(logRatios);
+        if (m < best) {
+            best = m;
+            leader = k;
+        }
+    }
+    const int screeningLeader = members[order[0]];
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(leader),
+                order.begin() + static_cast<std::ptrdiff_t>(leader) + 1);
+    answer.fastest = members[order[0]];
+    const CaseResult& fastest = results[answer.fastest];
+    answer.rounds =
+        static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
+
+    answer.noiseRatios = noiseRatiosOf(results, members, question);
+    // The cut for ratios from duels: past the margin by as much again as the fastest strayed from
+    // itself in the duels of its own, but never past the cut of the rounds.
+    double duelCut = contentionFactor;
+    if (!answer.noiseRatios.empty()) {
+        answer.noise = spreadOf(answer.noiseRatios);
+        std::vector<double> sorted = answer.noiseRatios;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t last = sorted.size() - 1;
+        answer.noiseQuarter = lowerQuartileOf(sorted);
+        answer.noiseThreeQuarters = upperQuartileOf(sorted);
+        if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
+            // From five ratios on, without the one most extreme at each end: a single block that
+            // a burst caught would otherwise set the cut for the whole question.
+            const std::size_t trim = sorted.size() >= 5 ? 1 : 0;
+            const double strayed = std::max(sorted[last - trim], 1.0 / sorted[trim]);
+            duelCut = std::min(contentionFactor, (1.0 + tieMargin) * strayed);
+        }
+    }
+    answer.cut = duelCut;
+
+    const double margin = std::log1p(tieMargin);
+    std::vector<double> pSlower;
+    std::vector<double> pWithin;
+    std::vector<int> tested; // positions in answer.others
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        Candidate c;
+        c.result = members[order[k]];
+        std::vector<double> logRatios;
+        const bool fromDuels = pairedLogRatios(fastest, results[c.result], question, logRatios);
+        c.sharedRounds = static_cast<int>(logRatios.size());
+        c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
+        // A case out against the first fastest is out against the one that has since shown itself
+        // faster than it by more than the margin: without this, every case the duels had put out
+        // would come back, its duels against the first one no longer counted, when the lead moves.
+        std::vector<double> againstFirst;
+        const bool firstFromDuels =
+            screeningLeader != answer.fastest && c.result != screeningLeader &&
+            pairedLogRatios(results[screeningLeader], results[c.result], question, againstFirst);
+        if (farBehind(logRatios, fromDuels ? duelCut : contentionFactor) ||
+            farBehind(againstFirst, firstFromDuels ? duelCut : contentionFactor)) {
+            c.verdict = verdictOut;
+        } else {
+            std::vector<double> above;
+            std::vector<double> below;
+            for (const double d : logRatios) {
+                // A ratio on the margin to within rounding is on it, neither side.
+                const double past = std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin;
+                above.push_back(past);
+                below.push_back(-past);
+            }
+            pSlower.push_back(signedRankAbove(above));
+            pWithin.push_back(signedRankAbove(below));
+            tested.push_back(static_cast<int>(answer.others.size()));
+        }
+        answer.others.push_back(c);
+    }
+    const std::vector<double> slower = holmAdjusted(pSlower);
+    const std::vector<double> within = holmAdjusted(pWithin);
+    answer.settled = true;
+    for (std::size_t t = 0; t < tested.size(); ++t) {
+        Candidate& c = answer.others[tested[t]];
+        c.pSlower = slower[t];
+        c.pWithin = within[t];
+        if (c.pSlower < significanceLevel) {
+            c.verdict = verdictSlower;
+        } else if (c.pWithin < significanceLevel) {
+            c.verdict = verdictWithin;
+        } else {
+            c.verdict = verdictUndecided;
+            answer.settled = false;
+        }
+    }
+
+    if (!answer.noiseRatios.empty()) {
+        // Not settled, and half the rounds put the same case further from itself than the
+        // margin: the rounds left could not have decided it either.
+        answer.tooNoisy = !answer.settled && (answer.noiseQuarter < 1.0 / (1.0 + tieMargin) ||
+                                              answer.noiseThreeQuarters > 1.0 + tieMargin);
+    }
+    return answer;
+}
+
+} // namespace
+
+int roundsToDecide(int tested) {
+    int rounds = 0;
+    while (tested > 0 && tested * std::ldexp(1.0, -rounds) >= significanceLevel) {
+        ++rounds;
+    }
+    return rounds;
+}
+
+std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
+                                     const Case* frame) {
+    std::vector<QuestionAnswer> answers;
+    if (frame != nullptr) {
+        // The user's frame: every question at its size, each image apart; a read that hands over
+        // another image than the one asked for is no answer to it.
+        for (int load = 0; load < loadCount; ++load) {
+            std::vector<const char*> images;
+            for (const CaseResult& r : results) {
+                if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
+                    std::find_if(images.begin(), images.end(), [&](const char* i) {
+                        return std::string(i) == pixelFormats[r.c.format].image;
+                    }) == images.end()) {
+                    images.push_back(pixelFormats[r.c.format].image);
+                }
+            }
+            for (const char* image : images) {
+                std::vector<int> members;
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    const CaseResult& r = results[i];
+                    if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
+                        std::string(pixelFormats[r.c.format].image) == image) {
+                        members.push_back(static_cast<int>(i));
+                    }
+                }
+                for (int question = 0; question < questionCount; ++question) {
+                    answers.push_back(analyse(results, members, question, load, frame->width,
+                                              frame->height, screeningRounds));
+                    answers.back().image = image;
+                }
+            }
+        }
+        return answers;
+    }
+    // Each load answers apart: a draw before every read is what a renderer pays, the idle
+    // transfer is what the read alone costs, and the idle cases would win every question.
+    for (int load = 0; load < loadCount; ++load) {
+        std::vector<int> largest;
+        std::vector<int> asked;
+        long long most = 0;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const CaseResult& r = results[i];
+            if (r.status != statusGood || r.c.load != load || r.rounds.empty()) {
+                continue;
+            }
+            const long long pixels = static_cast<long long>(r.c.width) * r.c.height;
+            if (pixels > most) {
+                most = pixels;
+                largest.clear();
+            }
+            if (pixels == most) {
+                largest.push_back(static_cast<int>(i));
+            }
+            if (r.c.width == askedSide && r.c.height == askedSide) {
+                asked.push_back(static_cast<int>(i));
+            }
+        }
+        if (!largest.empty()) {
+            const Case& c = results[largest[0]].c;
+            answers.push_back(analyse(results, largest, questionThroughput, load, c.width, c.height,
+                                      screeningRounds));
+        }
+        if (!asked.empty()) {
+            for (const int question : {questionLatency, questionBlocked}) {
+                answers.push_back(
+                    analyse(results, asked, question, load, askedSide, askedSide, screeningRounds));
+            }
+        }
+    }
+    return answers;
+}
+
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
+    std::vector<Duel> duels;
+    auto add = [&](int leader, int other) {
+        for (const Duel& d : duels) {
+            if ((d.leader == leader && d.other == other) ||
+                (d.leader == other && d.other == leader)) {
+                return;
+            }
+        }
+        duels.push_back({leader, other});
+    };
+    // The A/A controls: one a round, and in the first rounds of duels as many as the band
+    // needs to set the cut, so that the duels' cut knows the noise a round of duels sooner.
+    for (const QuestionAnswer& a : answers) {
+        bool added = false;
+        for (const Duel& d : duels) {
+            added = added || d.leader == a.fastest;
+        }
+        const int wanted = std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
+        for (int k = 0; k < wanted && !added; ++k) {
+            duels.push_back({a.fastest, a.fastest});
+        }
+    }
+    for (const QuestionAnswer& a : answers) {
+        if (a.settled) {
+            continue;
+        }
+        for (const Candidate& c : a.others) {
+            if (c.verdict == verdictUndecided) {
+                add(a.fastest, c.result);
+            }
+        }
+    }
+    return duels;
+}
+
+bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {
+    for (const QuestionAnswer& a : answers) {
+        if (!a.settled || static_cast<int>(a.noiseRatios.size()) < noiseRoundsWanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result) {
+    bool asked = false;
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest == result) {
+            return true;
+        }
+        for (const Candidate& c : a.others) {
+            if (c.result == result) {
+                asked = true;
+                if (c.verdict != verdictOut) {
+                    return true;
+                }
+            }
+        }
+    }
+    // A case no question asks about (a size between the ladder's ends) runs for its figures.
+    return !asked;
+}

@@ -1,0 +1,100 @@
+// The answer from the rounds measured: for each question and load the fastest checked case, the
+// cases that cannot be told from it, whether that is settled, and the A/A noise band.
+#pragma once
+
+#include "stats/stats.h"
+#include "sweep/core/measuring/results.h"
+
+#include <string>
+#include <vector>
+
+enum Question { questionThroughput, questionLatency, questionBlocked, questionCount };
+// "throughput", "latency", "blocked": the record's names of the questions.
+extern const char* const questionKeys[];
+
+// The rules of the answer, named once; the help text and the README give the same figures.
+extern const double tieMargin;         // slower by less than this share: nobody picks for it
+extern const double significanceLevel; // of each Holm-corrected test
+extern const double contentionFactor;  // paired median ratio past it: out of the running
+extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
+
+enum Verdict {
+    verdictWithin,    // within the margin of the fastest, significantly
+    verdictUndecided, // neither shown slower nor shown within the margin yet
+    verdictSlower,    // slower by more than the margin, significantly
+    verdictOut,       // paired ratios past contentionFactor: not measured again
+};
+
+// One case of a question measured against the question's fastest on the rounds both ran in.
+struct Candidate {
+    int result = -1; // index into the results
+    Verdict verdict = verdictUndecided;
+    double ratio = 1.0; // median over shared rounds of its time over the fastest's (> 1: slower)
+    int sharedRounds = 0;
+    double pSlower = 1.0; // Holm-corrected: slower by more than the margin
+    double pWithin = 1.0; // Holm-corrected: within the margin
+};
+// Whether the answer lists the candidate as tied: all but those shown slower.
+bool isTied(const Candidate& candidate);
+
+struct QuestionAnswer {
+    int question = questionThroughput;
+    int load = loadDraw;
+    int width = 0; // the size the question is asked at
+    int height = 0;
+    const char* image = nullptr; // for the user's frame: the image its cases hand over
+
+    int fastest = -1;              // index into the results; -1 without a checked case
+    std::vector<Candidate> others; // every other checked case, by median, best first
+    bool settled = false;          // every other case is shown slower or within the margin
+    int rounds = 0;                // rounds the fastest was measured in
+    // The A/A control: a case's second run over its first in the same round, for the cases that
+    // led the question.
+    std::vector<double> noiseRatios;
+    Spread noise;
+    double noiseQuarter = 1.0; // the middle half of the ratios
+    double noiseThreeQuarters = 1.0;
+    // Not settled, on a machine whose band's middle half reaches past the margin.
+    bool tooNoisy = false;
+    // The factor past which a case's duel ratios put it out: narrower than contentionFactor once
+    // the A/A band shows the duels closer than that.
+    double cut = 0.0;
+};
+
+// The fewest paired ratios in which the test, Holm-corrected over `tested` cases, can show
+// anything: n ratios all on one side give Wilcoxon's p = 2^-n at best.
+int roundsToDecide(int tested);
+
+// A case's figure for a question, one per run: seconds per read (throughput), seconds from the
+// draw until the frame's pixels are in hand (latency: a ring of N buffers takes N reads' time),
+// or seconds blocked in GL per read; `twin` gives the A/A control's second runs.
+std::vector<double> questionFigures(const CaseResult& result, int question, bool twin = false);
+// The figure shown for a value of questionFigures: Mpix/s for throughput, microseconds else.
+double shownFigure(const CaseResult& result, int question, double seconds);
+const char* shownUnit(int question);
+
+// Every question of every load with checked cases; `screeningRounds` are the first rounds, in
+// which every case ran. With the user's `frame` (--for), every question at its size, for each
+// image the cases hand over apart.
+std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
+                                     const Case* frame = nullptr);
+
+// Two cases measured side by side in one block of a round: short runs of the two back to back,
+// in the order ABBA or BAAB, so that what the machine does over the block weighs on both alike.
+// A case against itself is the A/A control (its second case's runs are the twin's).
+struct Duel {
+    int leader = -1; // indices into the results
+    int other = -1;
+};
+// What a round after the screening measures: every question's fastest against itself (as many
+// times as its A/A band lacks ratios to set the duels' cut, once at least), and each undecided
+// case of a question not settled against the question's fastest; no other pair twice.
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers);
+// Whether a screening round still runs the case: it leads a question, is not out of one of the
+// questions it is in, or is in none.
+bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result);
+// Whether another round could change the answer or is needed for the A/A band.
+bool answerWantsRounds(const std::vector<QuestionAnswer>& answers);
+
+// "Whole-frame throughput (1024x1024), draw" and its like, as the text and the chart title it.
+std::string questionTitle(const QuestionAnswer& answer);

@@ -1,0 +1,66 @@
+// A case's results as the sweep keeps them, whatever graphics API measured them: its status and
+// the figures of each run.
+#pragma once
+
+#include "sweep/core/cases/grid.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
+
+struct CaseResult {
+    Case c;
+    Status status = statusGood;
+    std::string detail; // why unsupported, wrong or undefined
+    // One entry per run of the case: the round's number, the duel's block (0 for a round's own
+    // run; missing entries count as 0) and its figures.
+    std::vector<int> rounds;
+    std::vector<int> blocks;
+    std::vector<double> secondsPerRead;
+    std::vector<long long> reads;
+    std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
+    // The A/A control: the same case run again in the same block, as if another path.
+    std::vector<int> twinRounds;
+    std::vector<int> twinBlocks;
+    std::vector<double> twinSecondsPerRead;
+    std::vector<double> twinBlockedPerRead;
+    double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
+    // Where the API can split a read (Vulkan): per run of the case's own, the GPU's copy time a
+    // read by its timestamps, and the CPU's time a read making the mapped bytes visible and
+    // copying them out.
+    std::vector<double> gpuCopyPerRead;
+    std::vector<double> hostCopyPerRead;
+};
+
+// Seconds of timed reads a case runs in a round, unless told otherwise.
+extern const double defaultSeconds;
+struct MeasureOptions {
+    double seconds = defaultSeconds; // timed reads per round
+};
+
+// One run's figures: its reads, and the time and the CPU time blocked a read.
+struct RunFigures {
+    long long reads = 0;
+    double secondsPerRead = 0.0;
+    double blockedPerRead = 0.0;
+};
+// Keeps a run's figures with the case's own runs, or with its A/A twin's (`twin`), with its round
+// and its duel's block (0: none).
+void keepFigures(CaseResult& result, int round, bool twin, int block, const RunFigures& figures);
+// Forgets a case's figures: those of a read that turned out unsupported mean nothing.
+void dropFigures(CaseResult& result);
+// Warms a case up by running `frame(run)` until its ring of `ringSize` buffers (0: none) is
+// filled, each read into once, then at least one frame more and a quarter of `seconds` in all;
+// returns the time a frame took after the first ones. The first frame pays once for what the
+// driver makes (an idle case's draw, rendered at its first read, took 5 to 14 times a later frame
+// on llvmpipe); a drawn case's frames are as long as the timed ones from the first on. `stop` ends
+// it early when a frame failed.
+double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*stop)(void*),
+                    void* run);
+// memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
+// count: the ceiling a read's rate is compared with.
+double memcpyRate(std::size_t bytes, const MeasureOptions& options);
+// Seconds since some fixed moment, from a steady clock.
+double clockSeconds();

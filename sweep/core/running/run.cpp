@@ -1,0 +1,393 @@
+// Rounds of cases in a shuffled order, one case's run per step (a display event of the window's, or
+// a turn of the loop without one), the files kept up to date, progress, the watchdog and the end:
+// case lines, answer and files. Through the backend, whatever graphics API it measures.
+#include "sweep/core/running/run.h"
+
+#include "sweep/core/running/keep.h"
+#include "sweep/core/outputs/files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+
+// The files are written after a case's run once this many times their last writing has passed.
+// Every stop but a kill writes what finished anyway (keep.h); this only bounds what a kill loses.
+static const double writeSpacing = 50.0;
+static const char* const betweenCases = "the work between two cases";
+
+const double defaultBudget = 225.0;
+const double quickSeconds = 0.02;
+const double quickBudget = 20.0;
+const int defaultScreeningRounds = 3;
+const int forScreeningRounds = 1;
+
+namespace {
+
+std::vector<QuestionAnswer> currentAnswer(const SweepRun& run) {
+    return answerOf(run.results, run.options.screeningRounds,
+                    run.options.forFrame ? &run.options.frame : nullptr);
+}
+
+// The files' texts from what has finished, kept for every stop: the parts of the case that ran
+// last rewritten, each file made whole anew, a costly one (the chart) only when asked.
+void keepFinished(SweepRun& run, bool withCostly) {
+    const std::vector<QuestionAnswer> answers = currentAnswer(run);
+    const SweepView view = {run.results, answers, run.options.environment, run.roundNumber};
+    std::string texts[keptFileCount];
+    for (int f = 0; f < keptFileCount; ++f) {
+        const FileOutput& output = *fileOutputs[f];
+        if (run.options.files[f].empty()) {
+            continue;
+        }
+        if (!output.costly || withCostly || run.wholes[f].empty()) {
+            run.wholes[f] = output.whole(view, run.parts[f]);
+        }
+        texts[f] = run.wholes[f];
+    }
+    keepTexts(texts);
+}
+
+// Every file asked for, from what has finished; false and a line on standard error for each
+// one that cannot be written.
+bool writeFiles(SweepRun& run) {
+    const double start = clockSeconds();
+    keepFinished(run, true);
+    const bool good = writeKeptFiles();
+    run.lastWrite = clockSeconds();
+    run.writeSeconds = run.lastWrite - start;
+    return good;
+}
+
+void clearProgress(const SweepRun& run) {
+    if (run.progressShown && run.options.terminal) {
+        std::fputs("\r\033[K", stderr);
+    }
+}
+
+} // namespace
+
+int finishSweep(SweepRun& run) {
+    nowDoing("closing the context and the window");
+    clearProgress(run);
+    std::string text;
+    for (const CaseResult& r : run.results) {
+        if (hasRun(r)) {
+            text += caseLine(r);
+        }
+    }
+    text += answerText(run.results, currentAnswer(run), run.roundNumber, run.options.fps);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    const int status = writeFiles(run) ? 0 : 1;
+    finishedWith(status);
+    for (const SweepBackend* backend : run.backends) {
+        if (backend != nullptr) {
+            backend->release();
+        }
+    }
+    return status;
+}
+
+namespace {
+
+const SweepBackend& backendOf(const SweepRun& run, const Case& c) {
+    return *run.backends[caseApi(c)];
+}
+
+template <typename Item> void shuffle(SweepRun& run, std::vector<Item>& list) {
+    // Fisher and Yates with the generator's raw output: the same seed gives the same order on
+    // every platform.
+    for (std::size_t i = list.size(); i > 1; --i) {
+        std::swap(list[i - 1], list[run.shuffler() % i]);
+    }
+}
+
+// How many duels a case has run, as either side.
+int duelsRun(const CaseResult& result) {
+    return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
+                                          [](int block) { return block != 0; }));
+}
+
+// A round of duels that would end past the budget is cut to those that fit: the A/A controls
+// first, which set the noise band and the cut, then the contenders that have run the fewest duels,
+// at random among equals, so that the budget's last seconds go on telling cases apart. False when
+// none fits.
+bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
+    const double left = run.options.budget - (clockSeconds() - run.sweepStart);
+    auto cost = [&](const Duel& d) {
+        return run.lastRunSeconds[d.leader] + run.lastRunSeconds[d.other];
+    };
+    double whole = 0.0;
+    for (const Duel& d : duels) {
+        whole += cost(d);
+    }
+    if (whole <= left) {
+        return true;
+    }
+    std::vector<Duel> contenders;
+    std::vector<Duel> kept;
+    for (const Duel& d : duels) {
+        (d.leader == d.other ? kept : contenders).push_back(d);
+    }
+    shuffle(run, contenders);
+    std::stable_sort(contenders.begin(), contenders.end(), [&](const Duel& x, const Duel& y) {
+        return duelsRun(run.results[x.other]) < duelsRun(run.results[y.other]);
+    });
+    kept.insert(kept.end(), contenders.begin(), contenders.end());
+    duels.clear();
+    double used = 0.0;
+    for (const Duel& d : kept) {
+        if (used + cost(d) <= left) {
+            duels.push_back(d);
+            used += cost(d);
+        }
+    }
+    return !duels.empty();
+}
+
+// The next round's runs, or false when the sweep is over: every case in a screening round, in a
+// shuffled order; after the screening, the duels in a shuffled order, each a block of the two
+// cases side by side.
+bool planRound(SweepRun& run) {
+    std::vector<SweepTurn> planned;
+    if (run.roundNumber < run.options.screeningRounds) {
+        // After the first round, not the cases already far behind in every question they are in.
+        const std::vector<QuestionAnswer> answers = currentAnswer(run);
+        for (std::size_t i = 0; i < run.results.size(); ++i) {
+            if (run.results[i].status == statusGood &&
+                (run.roundNumber == 0 || stillInPlay(answers, static_cast<int>(i)))) {
+                planned.push_back({static_cast<int>(i), false, 0});
+            }
+        }
+        shuffle(run, planned);
+    } else {
+        const std::vector<QuestionAnswer> answers = currentAnswer(run);
+        if (!answerWantsRounds(answers) || run.roundNumber >= run.options.mostRounds) {
+            return false;
+        }
+        std::vector<Duel> duels = duelsToRun(answers);
+        if (!keepDuelsThatFit(run, duels)) {
+            return false;
+        }
+        shuffle(run, duels);
+        for (const Duel& d : duels) {
+            const int block = ++run.blockCount;
+            const bool abba = run.shuffler() % 2 == 0;
+            const Case& leader = run.results[d.leader].c;
+            const Case& other = run.results[d.other].c;
+            if (backendOf(run, leader).canRunBeside(leader) &&
+                backendOf(run, other).canRunBeside(other)) {
+                planned.push_back({d.leader, false, block, d.other, abba});
+                continue;
+            }
+            // Otherwise four half-length runs back to back.
+            const SweepTurn a = {d.leader, false, block};
+            const SweepTurn b = {d.other, d.other == d.leader, block};
+            for (const SweepTurn& t : {abba ? a : b, abba ? b : a, abba ? b : a, abba ? a : b}) {
+                planned.push_back(t);
+            }
+        }
+    }
+    if (planned.empty()) {
+        return false;
+    }
+    run.turns.assign(planned.rbegin(), planned.rend()); // taken from the back
+    run.turnsInRound = static_cast<int>(run.turns.size());
+    ++run.roundNumber;
+    return true;
+}
+
+void showProgress(SweepRun& run) {
+    const double elapsed = clockSeconds() - run.sweepStart;
+    double left = 0.0;
+    for (const SweepTurn& t : run.turns) {
+        left +=
+            run.lastRunSeconds[t.result] + (t.partner >= 0 ? run.lastRunSeconds[t.partner] : 0.0);
+    }
+    if (run.roundNumber <= run.options.screeningRounds) {
+        // The screening rounds still to come run every case.
+        double all = 0.0;
+        for (std::size_t i = 0; i < run.results.size(); ++i) {
+            all += run.results[i].status == statusGood ? run.lastRunSeconds[i] : 0.0;
+        }
+        left += all * (run.options.screeningRounds - run.roundNumber);
+    } else {
+        left = std::max(left, run.options.budget - elapsed);
+    }
+    const std::string text =
+        progressText(run.roundNumber, run.turnsInRound - static_cast<int>(run.turns.size()),
+                     run.turnsInRound, left);
+    if (run.options.terminal) {
+        std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+    std::fflush(stderr);
+    run.progressShown = true;
+}
+
+} // namespace
+
+std::string headerText(const SweepOptions& options) {
+    const Environment& e = options.environment;
+    char grid[200];
+    std::snprintf(grid, sizeof grid,
+                  "%zu cases, %d screening rounds of %.3g s a case, then the contenders; "
+                  "budget %.0f s",
+                  options.cases.size(), options.screeningRounds, options.measure.seconds,
+                  options.budget);
+    std::string platform = e.platform;
+    if (e.deviceNumber >= 0) {
+        platform += ", device " + std::to_string(e.deviceNumber) + " of " +
+                    std::to_string(e.devices) + ": " + e.device;
+    } else if (!e.device.empty()) {
+        platform += ", device: " + e.device;
+    } else {
+        platform += e.direct ? ", direct" : ", indirect (every call goes through the X server)";
+    }
+    std::string text = "kestro-sweep " + e.programVersion + "\n";
+    if (!e.platform.empty()) {
+        text += "Vendor:   " + e.vendor + "\nVersion:  " + e.version + "\nRenderer: " + e.renderer +
+                "\nPlatform: " + platform + "\n";
+    }
+    const RecordVulkan& v = e.vulkan;
+    if (!v.device.empty()) {
+        text += "Vulkan:   device " + std::to_string(v.deviceNumber) + " of " +
+                std::to_string(v.devices) + ": " + v.device + " (" + v.deviceType + "), driver " +
+                (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) + ", Vulkan " +
+                v.apiVersion + "\nStaging:  memory type " + std::to_string(v.memoryType) + ": " +
+                v.memoryFlags + (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
+                (v.timestamps ? "; the GPU's copy timed" : "; no timestamps") + "\n";
+    }
+    return text + "Date:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
+           "\nGrid:     " + grid + "\n\n";
+}
+
+void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends) {
+    run.backends = backends;
+    run.options = options;
+    const std::time_t now = std::time(nullptr);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    run.options.environment.date = date;
+    for (const SweepBackend* backend : backends) {
+        if (backend != nullptr) {
+            backend->prepare();
+            backend->describe(run.options.environment);
+        }
+    }
+    if (run.options.forFrame) {
+        // The preferred pair, known now, is one of the table's: its cases would run twice.
+        const PixelFormat& preferred = pixelFormats[preferredFormat];
+        const auto same = [&](const Case& c) {
+            for (int f = 0; f < preferredFormat; ++f) {
+                if (c.format == preferredFormat && pixelFormats[f].channels == preferred.channels &&
+                    pixelFormats[f].storage == preferred.storage) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        run.options.cases.erase(
+            std::remove_if(run.options.cases.begin(), run.options.cases.end(), same),
+            run.options.cases.end());
+        run.options.environment.cases = static_cast<int>(run.options.cases.size());
+    }
+    run.results.clear();
+    for (const Case& c : run.options.cases) {
+        CaseResult r;
+        r.c = c;
+        run.results.push_back(r);
+    }
+    for (int f = 0; f < keptFileCount; ++f) {
+        run.parts[f].assign(run.results.size(), "");
+        run.wholes[f].clear();
+    }
+    run.lastRunSeconds.assign(run.results.size(), run.options.measure.seconds);
+    run.shuffler.seed(run.options.environment.seed);
+    run.roundNumber = 0;
+    run.blockCount = 0;
+    run.turns.clear();
+    run.sweepStart = clockSeconds();
+    const std::string header = headerText(run.options);
+    std::fwrite(header.data(), 1, header.size(), stdout);
+    std::fflush(stdout);
+    writeFiles(run);
+    nowDoing(betweenCases);
+}
+
+int sweepWithoutWindow(SweepRun& run) {
+    while (runNextCase(run)) {
+    }
+    return finishSweep(run);
+}
+
+// After a case's run: an X error makes it unsupported; its CSV rows and record kept.
+static void keepRun(SweepRun& run, int index, const std::string& xError) {
+    CaseResult& result = run.results[index];
+    if (!xError.empty() && result.status != statusUnsupported) {
+        result.status = statusUnsupported;
+        result.detail = xError;
+        dropFigures(result);
+    }
+    for (int f = 0; f < keptFileCount; ++f) {
+        if (fileOutputs[f]->casePart != nullptr) {
+            run.parts[f][index] = fileOutputs[f]->casePart(result);
+        }
+    }
+}
+
+bool runNextCase(SweepRun& run) {
+    if (run.turns.empty() && !planRound(run)) {
+        return false;
+    }
+    const SweepTurn turn = run.turns.back();
+    run.turns.pop_back();
+    CaseResult& result = run.results[turn.result];
+    const double start = clockSeconds();
+    if (turn.partner >= 0) {
+        CaseResult& other = run.results[turn.partner];
+        nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
+        measureDuelWith(*backendOf(run, result.c).duelRuns, *backendOf(run, other.c).duelRuns,
+                        result, other, run.roundNumber, run.options.measure, turn.block,
+                        turn.aFirst);
+    } else {
+        nowDoing(caseLabel(result.c));
+        // A duel's runs one at a time are half as long: its block of four costs what two runs
+        // of a round would.
+        MeasureOptions options = run.options.measure;
+        // The user's frame screens some 200 cases of long frames, and its first round has only
+        // to put out those three times the fastest's time: half a run tells them.
+        if (turn.block != 0 || (run.options.forFrame && run.roundNumber == 1)) {
+            options.seconds /= 2.0;
+        }
+        backendOf(run, result.c)
+            .measureRound(result, run.roundNumber, options, turn.twin, turn.block);
+    }
+    const std::string xError = backendOf(run, result.c).takeError();
+    // A duel across APIs: each side's errors are its own API's.
+    const std::string partnerError =
+        turn.partner >= 0 && caseApi(run.results[turn.partner].c) != caseApi(result.c)
+            ? backendOf(run, run.results[turn.partner].c).takeError()
+            : xError;
+    nowDoing(betweenCases);
+    // As a whole run's time, which the rounds' estimates count in.
+    const double seconds = clockSeconds() - start;
+    if (turn.partner >= 0) {
+        run.lastRunSeconds[turn.result] = seconds / 2.0;
+        run.lastRunSeconds[turn.partner] = seconds / 2.0;
+        keepRun(run, turn.partner, partnerError);
+    } else {
+        run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
+    }
+    keepRun(run, turn.result, xError);
+    if (run.turns.empty() || clockSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
+        writeFiles(run);
+    } else {
+        keepFinished(run, false);
+    }
+    showProgress(run);
+    return true;
+}

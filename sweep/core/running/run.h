@@ -1,0 +1,81 @@
+// The sweep: rounds of cases in a shuffled order, one case's run per step, driven by a window's
+// display events or by a loop of its own without one; the files kept up to date, the watchdog and
+// the end of the sweep. It knows the graphics API only through its backend.
+#pragma once
+
+#include "sweep/core/measuring/backend.h"
+#include "sweep/core/running/keep.h"
+#include "sweep/core/outputs/text.h"
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+// The budget of the default grid (under 4 minutes on llvmpipe here), and the quick grid's time a
+// run and budget (within 30 seconds).
+extern const double defaultBudget;
+extern const double quickSeconds;
+extern const double quickBudget;
+// The screening rounds of the default grid, and of the user's frame: its first round puts out what
+// is three times the fastest's time, and from there the duels, side by side, part the rest sooner
+// than more rounds of the same long frames would.
+extern const int defaultScreeningRounds;
+extern const int forScreeningRounds;
+
+struct SweepOptions {
+    std::vector<Case> cases;
+    MeasureOptions measure;
+    int screeningRounds = defaultScreeningRounds; // rounds every case runs in; then the contenders
+    double budget = defaultBudget;                // seconds for the whole sweep, screening included
+    int mostRounds = 200;
+    std::array<std::string, keptFileCount> files; // by KeptFile; "" for one not asked for
+    Environment environment;
+    bool forFrame = false; // --for: the questions asked of the user's frame
+    Case frame;            // its size
+    double fps = 0.0;      // --fps: the rate the answer measures the time left against; 0: none
+    bool terminal = false; // standard error is a terminal: progress is one line rewritten
+};
+
+// What the sweep holds while it runs: its options, the backend that measures, every case's
+// results, the round being run and the texts kept for the files.
+struct SweepTurn {
+    int result = 0;
+    bool twin = false;
+    int block = 0;    // the duel's, 0 for a screening round's own run
+    int partner = -1; // the other case of a duel run side by side in one step
+    bool aFirst = true;
+};
+// The backend of each API, by enum Api; null for an API the sweep has no cases of.
+using SweepBackends = std::array<const SweepBackend*, apiCount>;
+struct SweepRun {
+    SweepOptions options;
+    SweepBackends backends{};
+    std::vector<CaseResult> results;
+    // Each file's parts, a case's as of its last run, and its whole text as last made.
+    std::vector<std::string> parts[keptFileCount];
+    std::string wholes[keptFileCount];
+    std::vector<SweepTurn> turns; // the round's runs still to come
+    std::vector<double> lastRunSeconds;
+    std::mt19937_64 shuffler;
+    int roundNumber = 0;
+    int blockCount = 0;
+    int turnsInRound = 0;
+    double sweepStart = 0.0;
+    double lastWrite = 0.0;
+    double writeSeconds = 0.0;
+    bool progressShown = false;
+};
+
+// The console's header: what is measured, where, when, with which seed and grid.
+std::string headerText(const SweepOptions& options);
+// Readies each backend's context and prints the header; the contexts are current.
+void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends);
+// The step: the next case's run (a round planned first when the last one is over), the files
+// written when due, progress. False when the sweep is over and nothing was run.
+bool runNextCase(SweepRun& run);
+// The end: case lines and answer printed, the files written; the exit status (1 when a file
+// cannot be written).
+int finishSweep(SweepRun& run);
+// Without a window: steps until the sweep is over, then its end; the exit status.
+int sweepWithoutWindow(SweepRun& run);

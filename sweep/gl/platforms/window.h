@@ -1,0 +1,12 @@
+// The sweep in GLUT's window: made the size the grid needs, a step each display event, Escape.
+#pragma once
+
+#include "sweep/core/running/run.h"
+
+#include <vector>
+
+// GLUT's window for the cases, its context current and taken by the platform.
+void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, char** argv);
+// Steps the sweep, one case's run a display event, until its end, which ends the process; Escape
+// ends it after the run under way, with what finished.
+[[noreturn]] void sweepInWindow(SweepRun& run);

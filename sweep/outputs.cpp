@@ -1,4 +1,0 @@
-// The table of the sweep's files, in the order of KeptFile: a new file is its own file and a row.
-#include "sweep/outputs.h"
-
-const FileOutput* const fileOutputs[keptFileCount] = {&csvOutput, &recordOutput, &chartOutput};

@@ -1,7 +1,0 @@
-// The rows of the platforms the Linux build lacks: each says why.
-#include "sweep/platform.h"
-
-extern const ContextPlatform wglPlatform = {"wgl",   true,    "only the Windows build runs on wgl",
-                                            nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr};
