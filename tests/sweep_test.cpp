@@ -7,6 +7,7 @@
 #include "sweep/core/cases/grid.h"
 #include "sweep/core/outputs/text.h"
 #include "sweep/core/measuring/checks.h"
+#include "sweep/core/measuring/duel.h"
 #include "sweep/core/running/run.h"
 #include "sweeprecord/sweeprecord.h"
 #include "watchdog/watchdog.h"
@@ -981,12 +982,12 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
     }
 }
 
-// A backend without an API: each run asked for is kept with its round and length, and gives a
-// figure that sets the cases apart by method.
+// A backend without an API, measured by a driver that makes up its figures: each run asked for
+// is kept with its round and length, and gives a figure that sets the cases apart by method.
 std::vector<std::pair<int, double>> runsAsked;
 
-void measureFake(CaseResult& result, int round, const MeasureOptions& options, bool twin,
-                 int block) {
+void measureFake(const ApiInUse&, CaseResult& result, int round, const MeasureOptions& options,
+                 bool twin, int block) {
     runsAsked.push_back({round, options.seconds});
     if (!twin) {
         result.rounds.push_back(round);
@@ -997,42 +998,54 @@ void measureFake(CaseResult& result, int round, const MeasureOptions& options, b
     }
 }
 
-// Duels: frames that cost nothing, and each side's figure for the block set by its method, within
-// 1 % of each other.
-const DuelRuns fakeDuelRuns = {
-    [](int, CaseResult&, const MeasureOptions&, double& perFrame) { perFrame = 0.001; },
-    [](int, double perFrame) {
-        DuelSide side;
-        side.run = nullptr;
-        side.perFrame = perFrame;
-        side.activate = nullptr;
-        side.frame = [](void*) {};
-        side.finish = [](void*) {};
-        side.takeBlocked = [](void*) { return 0.0; };
-        side.problem = [](void*) { return std::string(); };
-        return side;
-    },
-    [](int, CaseResult& result) {
-        result.secondsPerRead.back() = 0.01 * (1 + 0.001 * result.c.method);
-        result.blockedPerRead.back() = 0.001 * (1 + 0.001 * result.c.method);
-    },
-    [](int) {},
-    [](CaseResult&, const MeasureOptions&) {},
-};
+// Duels: slices of frames that cost nothing, and each side's figure for the block set by its
+// method, within 1 % of each other.
+void duelFake(const ApiInUse&, const ApiInUse&, CaseResult& a, CaseResult& b, int round,
+              const MeasureOptions& options, int block, bool) {
+    DuelSide side;
+    side.run = nullptr;
+    side.perFrame = 0.001;
+    side.activate = nullptr;
+    side.frame = [](void*) {};
+    side.finish = [](void*) {};
+    side.takeBlocked = [](void*) { return 0.0; };
+    side.problem = [](void*) { return std::string(); };
+    const DuelSide sides[2] = {side, side};
+    RunFigures figures[2];
+    int failed = 0;
+    std::string why;
+    ASSERT_TRUE(runDuelSlices(sides, options, figures, failed, why));
+    keepFigures(a, round, false, block, figures[0]);
+    keepFigures(b, round, &a == &b, block, figures[1]);
+    for (CaseResult* result : {&a, &b}) {
+        result->secondsPerRead.back() = 0.01 * (1 + 0.001 * result->c.method);
+        result->blockedPerRead.back() = 0.001 * (1 + 0.001 * result->c.method);
+    }
+}
 
+const CaseDriver fakeDriver = {measureFake, duelFake};
+
+// Its driver makes no run: the case's row is empty.
 const SweepBackend fakeBackend = {
     "fake",
-    [] {},
-    [](Environment&) {},
-    measureFake,
+    [] { return static_cast<void*>(nullptr); },
+    [](void*, Environment&) {},
     [](const Case&) { return true; },
-    &fakeDuelRuns,
     [] { return std::string(); },
-    [] {},
+    [](void*) {},
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // The same, its paths within 1 % of each other: no screening puts one out.
-void measureClose(CaseResult& result, int round, const MeasureOptions&, bool twin, int block) {
+void measureClose(const ApiInUse&, CaseResult& result, int round, const MeasureOptions&, bool twin,
+                  int block) {
     if (!twin) {
         result.rounds.push_back(round);
         result.blocks.push_back(block);
@@ -1042,16 +1055,120 @@ void measureClose(CaseResult& result, int round, const MeasureOptions&, bool twi
     }
 }
 
-const SweepBackend closeBackend = {
-    "fake",
-    [] {},
-    [](Environment&) {},
-    measureClose,
+const CaseDriver closeDriver = {measureClose, duelFake};
+
+// An API made up for the core's driver: each read hands the client the right bytes of its frame,
+// the padding and the guard zone left alone, and a ring hands over the frame read N - 1 frames
+// before; unless told to hand over another frame's bytes, or to fail every call.
+bool ringHandsOverAnotherFrame = false;
+std::string everyCallFails;
+
+// The bytes of frame `frame` in the client's rows, from the bottom up.
+void writeFrame(CaseRun& run, long long frame) {
+    const int shown = run.c.load == loadIdle ? 0 : static_cast<int>(frame);
+    const int bpp = pixelFormats[run.c.format].bytesPerPixel;
+    for (int y = 0; y < run.c.height; ++y) {
+        for (int x = 0; x < run.c.width; ++x) {
+            unsigned char bytes[16];
+            expectedPixel(run.c.format, run.target, patternColour(x, y, shown),
+                          patternDepth(x, y, shown), bytes);
+            std::memcpy(run.destination.data() + run.layout.rowBytes * y +
+                            static_cast<std::size_t>(x * bpp),
+                        bytes, static_cast<std::size_t>(bpp));
+        }
+    }
+}
+
+void madeUpFrame(CaseRun& run, long long frame) {
+    if (!everyCallFails.empty()) {
+        run.failed = everyCallFails;
+        return;
+    }
+    const long long handed = frame - std::max(0, run.ringSize - 1);
+    if (handed < run.ringStart) {
+        return;
+    }
+    writeFrame(run, handed + (ringHandsOverAnotherFrame && run.ringSize > 1 ? 1 : 0));
+    run.mappedFrame = handed;
+}
+
+const SweepBackend madeUpApi = {
+    "made-up",
+    [] { return static_cast<void*>(nullptr); },
+    [](void*, Environment&) {},
     [](const Case&) { return true; },
-    &fakeDuelRuns,
     [] { return std::string(); },
-    [] {},
+    [](void*) {},
+    [](void*, CaseRun&) { return std::string(); },
+    madeUpFrame,
+    nullptr,
+    [](CaseRun&) {},
+    [](CaseRun&) {},
+    nullptr,
+    nullptr,
+    [](CaseRun&) {},
 };
+
+// Every API's reads are timed, checked and judged alike by the core's driver, and their share of
+// memcpy is over memcpy's rate for the bytes their figures count, not the padded image's.
+TEST(SweepDriver, rightReadsAreGoodAndTheirCeilingIsOnThePixelsBytes) {
+    ApiInUse api;
+    api.backend = &madeUpApi;
+    MeasureOptions options;
+    options.seconds = 0.002;
+    for (const int method : {methodSync, methodPbo, methodRing3}) {
+        CaseResult result;
+        result.c = caseOf("rgb", 5, 4, 8); // rows of 15 bytes padded to 16
+        result.c.method = method;
+        ASSERT_NE(readLayout(result.c).imageBytes, 5u * 4 * 3);
+        caseDriver.round(api, result, 1, options, false, 0);
+        EXPECT_EQ(result.status, statusGood) << result.detail;
+        EXPECT_EQ(result.rounds, std::vector<int>{1});
+        EXPECT_EQ(result.memcpyBytesPerSecond, memcpyRate(5 * 4 * 3, options));
+        CaseResult other = result;
+        other.c.alignment = 1;
+        caseDriver.duel(api, api, result, other, 2, options, 7, true);
+        EXPECT_EQ(result.status, statusGood) << result.detail;
+        EXPECT_EQ(other.status, statusGood) << other.detail;
+        EXPECT_EQ(result.blocks.back(), 7);
+        EXPECT_EQ(other.blocks.back(), 7);
+        EXPECT_EQ(other.memcpyBytesPerSecond, result.memcpyBytesPerSecond);
+    }
+}
+
+TEST(SweepDriver, aRingsWrongFrameIsWrongAndAFailedCallUnsupported) {
+    ApiInUse api;
+    api.backend = &madeUpApi;
+    MeasureOptions options;
+    options.seconds = 0.002;
+    CaseResult ring;
+    ring.c = caseOf("rgba", 8, 8, 4);
+    ring.c.method = methodRing2;
+    ringHandsOverAnotherFrame = true;
+    caseDriver.round(api, ring, 1, options, false, 0);
+    ringHandsOverAnotherFrame = false;
+    EXPECT_EQ(ring.status, statusWrong);
+    EXPECT_EQ(ring.detail.rfind("frame ", 0), 0u) << ring.detail;
+    EXPECT_NE(ring.detail.find(" as mapped from the ring: "), std::string::npos) << ring.detail;
+
+    for (const bool duel : {false, true}) {
+        CaseResult failing;
+        failing.c = caseOf("rgba", 8, 8, 4);
+        everyCallFails = "vkQueueSubmit failed: VK_ERROR_DEVICE_LOST";
+        if (duel) {
+            CaseResult good = failing;
+            good.c.alignment = 1;
+            caseDriver.duel(api, api, failing, good, 1, options, 1, true);
+        } else {
+            caseDriver.round(api, failing, 1, options, false, 0);
+        }
+        everyCallFails.clear();
+        EXPECT_EQ(failing.status, statusUnsupported);
+        EXPECT_EQ(failing.detail, "vkQueueSubmit failed: VK_ERROR_DEVICE_LOST");
+        EXPECT_TRUE(failing.rounds.empty());
+        EXPECT_EQ(failing.memcpyBytesPerSecond, 0.0);
+    }
+}
 
 // A round of duels that the budget cannot hold whole still runs those that fit: the A/A control
 // first, then the contenders that have duelled least, so that the next such round takes others.
@@ -1065,8 +1182,9 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     }
     options.measure.seconds = 0.01;
     SweepRun run;
+    run.driver = &closeDriver;
     SweepBackends backends{};
-    backends[apiGl] = &closeBackend;
+    backends[apiGl] = &fakeBackend;
     startSweep(run, options, backends);
     while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
@@ -1117,6 +1235,7 @@ TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
         options.mostRounds = options.screeningRounds; // the screening alone
         runsAsked.clear();
         SweepRun run;
+        run.driver = &fakeDriver;
         SweepBackends backends{};
         backends[apiGl] = &fakeBackend;
         startSweep(run, options, backends);

@@ -1,4 +1,4 @@
-// One case on the GL side: the source it reads, the frames it draws, its method, the timing.
+// One case on the GL side: the source it reads, the frames it draws and the method reading them.
 #include "sweep/gl/gl.h"
 
 #include "sweep/core/measuring/duel.h"
@@ -92,11 +92,8 @@ const char* glErrorName(GLenum error) {
     }
 }
 
-// Everything one case holds while it runs.
-struct Run {
-    Case c;
-    Layout layout;
-    Target target;
+// OpenGL's part of a case's run (CaseRun::own): its surfaces, buffers and fences.
+struct GlRun {
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
     int targetHeight = 0;
     const GLuint* textures = nullptr; // the frame images of the case's size, kept across rounds
@@ -108,33 +105,24 @@ struct Run {
     bool pbuffer = false; // an EGL pbuffer was made current for the case
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
-    int ringSize = 0;           // buffers of a ring method, 1 for pbo and getbuffer
-    long long frame = 0;        // the next frame to draw
-    long long ringStart = 0;    // the first frame read into the ring since it was last filled
-    long long mappedFrame = -1; // the frame the last read handed to the client
-    std::vector<unsigned char> destination;
-    double blocked = 0.0;
-    bool copyAll = false; // copy the guard zone out of buffers too, for the checked frame
-    std::string wrongFrame;
 };
 
-// The frame whose pixels the read of frame `frame` should hold: without drawing, the first one.
-long long frameShown(const Run& run, long long frame) {
-    return run.c.load == loadIdle ? 0 : frame;
+GlRun& glOf(const CaseRun& run) {
+    return *static_cast<GlRun*>(run.own);
 }
 
-GLuint addRenderbuffer(Run& run, GLenum internalFormat, int samples) {
+GLuint addRenderbuffer(const CaseRun& run, GLenum internalFormat, int samples) {
+    GlRun& gl = glOf(run);
     GLuint renderbuffer = 0;
     ext.glGenRenderbuffers(1, &renderbuffer);
     ext.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     if (samples > 0) {
         ext.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat,
-                                             run.targetWidth, run.targetHeight);
+                                             gl.targetWidth, gl.targetHeight);
     } else {
-        ext.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, run.targetWidth,
-                                  run.targetHeight);
+        ext.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, gl.targetWidth, gl.targetHeight);
     }
-    run.renderbuffers[run.renderbufferCount++] = renderbuffer;
+    gl.renderbuffers[gl.renderbufferCount++] = renderbuffer;
     return renderbuffer;
 }
 
@@ -149,15 +137,16 @@ std::string framebufferProblem(const char* which) {
 
 // The pbuffer: an EGL surface of the rectangle's size made current, drawn and read through
 // framebuffer 0.
-std::string makePbufferSource(Run& run) {
+std::string makePbufferSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
     const Case& c = run.c;
     std::string problem = usePbuffer(c.width, c.height);
     if (!problem.empty()) {
         return problem;
     }
-    run.pbuffer = true;
-    run.targetWidth = c.width;
-    run.targetHeight = c.height;
+    gl.pbuffer = true;
+    gl.targetWidth = c.width;
+    gl.targetHeight = c.height;
     if (ext.glBindFramebuffer != nullptr) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
@@ -171,7 +160,7 @@ std::string makePbufferSource(Run& run) {
 }
 
 // The window's buffers: drawn to the back one, read from the back or the front.
-void bindWindowSource(const Run& run) {
+void bindWindowSource(const CaseRun& run) {
     // Framebuffer 0 is bound already where an indirect context could not bind another.
     if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -180,40 +169,42 @@ void bindWindowSource(const Run& run) {
     glReadBuffer(run.c.source == sourceFront ? GL_FRONT : GL_BACK);
 }
 
-std::string makeWindowSource(Run& run) {
+std::string makeWindowSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
     int width = 0;
     int height = 0;
     windowSize(width, height);
     if (run.c.width > width || run.c.height > height) {
         return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
     }
-    run.targetWidth = width;
-    run.targetHeight = height;
+    gl.targetWidth = width;
+    gl.targetHeight = height;
     bindWindowSource(run);
     return "";
 }
 
 // A framebuffer object of the rectangle's size, with depth, its colour a renderbuffer or (for the
 // texture source) a texture.
-std::string makeFramebufferSource(Run& run) {
+std::string makeFramebufferSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
     const Case& c = run.c;
     std::string missing = missingFramebufferEntryPoints();
     if (!missing.empty()) {
         return missing;
     }
-    run.targetWidth = c.width;
-    run.targetHeight = c.height;
-    ext.glGenFramebuffers(1, &run.framebuffer);
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    gl.targetWidth = c.width;
+    gl.targetHeight = c.height;
+    ext.glGenFramebuffers(1, &gl.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     if (c.source == sourceTexture) {
-        glGenTextures(1, &run.renderTexture);
-        glBindTexture(GL_TEXTURE_2D, run.renderTexture);
+        glGenTextures(1, &gl.renderTexture);
+        glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
         ext.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                   run.renderTexture, 0);
+                                   gl.renderTexture, 0);
     } else {
         ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                       addRenderbuffer(run, GL_RGBA8, 0));
@@ -226,12 +217,14 @@ std::string makeFramebufferSource(Run& run) {
 }
 
 // Draw and read buffers are a framebuffer object's own state: binding it binds them.
-void bindFramebufferSource(const Run& run) {
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+void bindFramebufferSource(const CaseRun& run) {
+    const GlRun& gl = glOf(run);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
 }
 
 // A multisampled framebuffer object drawn to, resolved before each read into one read from.
-std::string makeMultisampleSource(Run& run) {
+std::string makeMultisampleSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
     const Case& c = run.c;
     std::string missing = missingFramebufferEntryPoints();
     if (missing.empty()) {
@@ -240,8 +233,8 @@ std::string makeMultisampleSource(Run& run) {
     if (!missing.empty()) {
         return missing;
     }
-    run.targetWidth = c.width;
-    run.targetHeight = c.height;
+    gl.targetWidth = c.width;
+    gl.targetHeight = c.height;
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     if (most < 2) {
@@ -252,16 +245,16 @@ std::string makeMultisampleSource(Run& run) {
         return "a multisampled depth buffer holds no single value per pixel to read";
     }
     const int samples = std::min(most, multisampleSamples);
-    ext.glGenFramebuffers(1, &run.resolved);
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+    ext.glGenFramebuffers(1, &gl.resolved);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   addRenderbuffer(run, GL_RGBA8, 0));
     std::string problem = framebufferProblem("resolved");
     if (!problem.empty()) {
         return problem;
     }
-    ext.glGenFramebuffers(1, &run.framebuffer);
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+    ext.glGenFramebuffers(1, &gl.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   addRenderbuffer(run, GL_RGBA8, samples));
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
@@ -269,22 +262,23 @@ std::string makeMultisampleSource(Run& run) {
     return framebufferProblem("multisampled");
 }
 
-void resolveMultisample(const Run& run) {
-    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, run.framebuffer);
-    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, run.resolved);
+void resolveMultisample(const CaseRun& run) {
+    const GlRun& gl = glOf(run);
+    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.resolved);
     ext.glBlitFramebuffer(0, 0, run.c.width, run.c.height, 0, 0, run.c.width, run.c.height,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    ext.glBindFramebuffer(GL_FRAMEBUFFER, run.resolved);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
 }
 
 // What each source is to GL, a row each in the order of enum Source.
 struct SourceEntry {
     // Makes its surfaces and binds them for drawing and reading; "" or why it cannot.
-    std::string (*make)(Run& run);
+    std::string (*make)(const CaseRun& run);
     // Binds them again, after another case's slice of a duel; null: it cannot share the context.
-    void (*bind)(const Run& run);
+    void (*bind)(const CaseRun& run);
     // What a read needs first (the multisampled frame resolved), or null.
-    void (*beforeRead)(const Run& run);
+    void (*beforeRead)(const CaseRun& run);
     bool window;         // the window's buffers: on a window platform only
     bool headless;       // an EGL surface: on the EGL platforms only
     bool ownFramebuffer; // framebuffer objects of its own, which indirect GLX refuses
@@ -303,21 +297,23 @@ const SourceEntry sourceTable[] = {
 // OpenGL's sources only: the rest are another API's.
 static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceImage, "a row per source");
 
-const SourceEntry& sourceOf(const Run& run) {
+const SourceEntry& sourceOf(const CaseRun& run) {
     return sourceTable[run.c.source];
 }
 
 // Binds what the next draw goes to: a framebuffer object, or framebuffer 0 bound already.
-void bindDrawTarget(const Run& run) {
-    if (run.framebuffer != 0) {
-        ext.glBindFramebuffer(GL_FRAMEBUFFER, run.framebuffer);
+void bindDrawTarget(const CaseRun& run) {
+    const GlRun& gl = glOf(run);
+    if (gl.framebuffer != 0) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     }
 }
 
 // The frame images of each size, made once: every case and round of that size draws them.
 std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
 
-void useFrameImages(Run& run) {
+void useFrameImages(CaseRun& run) {
+    GlRun& gl = glOf(run);
     std::vector<GLuint>& set = frameImageSets[{run.c.width, run.c.height}];
     if (set.empty()) {
         set.assign(frameImages, 0);
@@ -333,21 +329,22 @@ void useFrameImages(Run& run) {
                          GL_UNSIGNED_BYTE, image.data());
         }
     }
-    run.textures = set.data();
+    gl.textures = set.data();
 }
 
 // Draws frame `frame` over the read rectangle: its image, and its depth plane.
-void drawFrame(const Run& run, long long frame) {
+void drawFrame(const CaseRun& run, long long frame) {
+    const GlRun& gl = glOf(run);
     bindDrawTarget(run);
-    glViewport(0, 0, run.targetWidth, run.targetHeight);
+    glViewport(0, 0, gl.targetWidth, gl.targetHeight);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(0.0, run.targetWidth, 0.0, run.targetHeight, -1.0, 1.0);
+    glOrtho(0.0, gl.targetWidth, 0.0, gl.targetHeight, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const int image = static_cast<int>(frame % frameImages);
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, run.textures[image]);
+    glBindTexture(GL_TEXTURE_2D, gl.textures[image]);
     const int w = run.c.width;
     const int h = run.c.height;
     const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -366,31 +363,33 @@ void drawFrame(const Run& run, long long frame) {
 }
 
 // Readies what the read reads from: for the multisample source, resolves into it first.
-void bindReadSource(const Run& run) {
+void bindReadSource(const CaseRun& run) {
     if (sourceOf(run).beforeRead != nullptr) {
         sourceOf(run).beforeRead(run);
     }
 }
 
-void readInto(const Run& run, void* pixels) {
+void readInto(const CaseRun& run, void* pixels) {
+    const GlRun& gl = glOf(run);
     const PixelFormat& f = pixelFormats[run.c.format];
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
     if (methodTable[run.c.method].source == sourceTexture) {
-        glBindTexture(GL_TEXTURE_2D, run.renderTexture);
+        glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
     }
     glReadPixels(0, 0, run.c.width, run.c.height, format, type, pixels);
 }
 
-std::size_t copyBytes(const Run& run) {
+std::size_t copyBytes(const CaseRun& run) {
     return run.copyAll ? run.layout.totalBytes : run.layout.imageBytes;
 }
 
 // Copies the mapped buffer `slot` out; false when it cannot be mapped.
-bool copyOut(Run& run, int slot) {
-    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
+bool copyOut(CaseRun& run, int slot) {
+    GlRun& gl = glOf(run);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
     double start = clockSeconds();
     const void* mapped = ext.glMapBufferRange(
         GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)), GL_MAP_READ_BIT);
@@ -411,15 +410,16 @@ bool copyOut(Run& run, int slot) {
 // multisample source's resolve is part of it). Each adds the time it blocks in GL.
 
 // Into client memory: glReadPixels, or glGetTexImage of the texture source.
-void readToClient(Run& run, long long frame, double start) {
+void readToClient(CaseRun& run, long long frame, double start) {
     readInto(run, run.destination.data());
     run.blocked += clockSeconds() - start;
     run.mappedFrame = frame;
 }
 
 // Into one pack buffer, mapped and copied out at once.
-void readAndMap(Run& run, long long frame, double start) {
-    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+void readAndMap(CaseRun& run, long long frame, double start) {
+    GlRun& gl = glOf(run);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readInto(run, nullptr);
     run.blocked += clockSeconds() - start;
     copyOut(run, 0);
@@ -427,8 +427,9 @@ void readAndMap(Run& run, long long frame, double start) {
 }
 
 // Into one pack buffer, its data got with glGetBufferSubData.
-void readAndGetData(Run& run, long long frame, double start) {
-    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[0]);
+void readAndGetData(CaseRun& run, long long frame, double start) {
+    GlRun& gl = glOf(run);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readInto(run, nullptr);
     ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
                            run.destination.data());
@@ -438,11 +439,12 @@ void readAndGetData(Run& run, long long frame, double start) {
 }
 
 // A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
-void readIntoRing(Run& run, long long frame, double start) {
+void readIntoRing(CaseRun& run, long long frame, double start) {
+    GlRun& gl = glOf(run);
     const int slot = static_cast<int>(frame % run.ringSize);
-    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[slot]);
+    ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
     readInto(run, nullptr);
-    run.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     run.blocked += clockSeconds() - start;
     const long long earlier = frame - (run.ringSize - 1);
@@ -451,43 +453,35 @@ void readIntoRing(Run& run, long long frame, double start) {
     }
     const int old = static_cast<int>(earlier % run.ringSize);
     const double waitStart = clockSeconds();
-    ext.glClientWaitSync(run.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
-    ext.glDeleteSync(run.fences[old]);
-    run.fences[old] = nullptr;
+    ext.glClientWaitSync(gl.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+    ext.glDeleteSync(gl.fences[old]);
+    gl.fences[old] = nullptr;
     run.blocked += clockSeconds() - waitStart;
     copyOut(run, old);
     run.mappedFrame = earlier;
-    if (run.wrongFrame.empty() &&
-        !frameNumberMatches(run.c, run.target, static_cast<int>(frameShown(run, earlier)),
-                            run.destination.data())) {
-        const CheckResult check = checkRead(
-            run.c, run.target, static_cast<int>(frameShown(run, earlier)), run.destination.data());
-        run.wrongFrame =
-            "frame " + std::to_string(earlier) + " as mapped from the ring: " + check.what;
-    }
 }
 
 // The frame step of each row of the method table, in its order.
-void (*const frameSteps[])(Run&, long long, double) = {
+void (*const frameSteps[])(CaseRun&, long long, double) = {
     readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
 };
 static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCopy, "a step per GL method");
 
 // One frame of the case: draw (unless idle), then read by its method.
-void oneFrame(Run& run) {
+void oneFrame(CaseRun& run, long long frame) {
     if (run.c.load == loadDraw) {
-        drawFrame(run, run.frame);
+        drawFrame(run, frame);
     }
-    const long long frame = run.frame++;
     const double start = clockSeconds();
     bindReadSource(run);
     frameSteps[run.c.method](run, frame, start);
 }
 
-void fillBuffers(Run& run) {
+void fillBuffers(CaseRun& run) {
+    GlRun& gl = glOf(run);
     const std::vector<unsigned char> fill(run.layout.totalBytes, fillByte);
     for (int i = 0; i < run.ringSize; ++i) {
-        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, run.buffers[i]);
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[i]);
         ext.glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(fill.size()), fill.data(),
                          GL_STREAM_READ);
     }
@@ -495,8 +489,9 @@ void fillBuffers(Run& run) {
 }
 
 // Waits for every read still in a ring's buffers, without mapping them.
-void drainRing(Run& run) {
-    for (GLsync& fence : run.fences) {
+void drainRing(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    for (GLsync& fence : gl.fences) {
         if (fence != nullptr) {
             ext.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
             ext.glDeleteSync(fence);
@@ -505,29 +500,44 @@ void drainRing(Run& run) {
     }
 }
 
-void release(Run& run) {
+// Waits for a ring's reads, and fills every buffer a read goes through: the checked frame's start.
+void refill(CaseRun& run) {
     if (run.ringSize > 0) {
         drainRing(run);
-        ext.glDeleteBuffers(run.ringSize, run.buffers);
+        fillBuffers(run);
     }
-    if (run.renderTexture != 0) {
-        glDeleteTextures(1, &run.renderTexture);
+}
+
+void releaseRun(CaseRun& run) {
+    if (run.own == nullptr) {
+        return;
     }
-    if (run.framebuffer != 0 || run.resolved != 0) {
+    GlRun& gl = glOf(run);
+    // The buffers were made only once the case was found to have them.
+    if (gl.buffers[0] != 0) {
+        drainRing(run);
+        ext.glDeleteBuffers(run.ringSize, gl.buffers);
+    }
+    if (gl.renderTexture != 0) {
+        glDeleteTextures(1, &gl.renderTexture);
+    }
+    if (gl.framebuffer != 0 || gl.resolved != 0) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        ext.glDeleteFramebuffers(1, &run.framebuffer);
-        ext.glDeleteFramebuffers(1, &run.resolved);
+        ext.glDeleteFramebuffers(1, &gl.framebuffer);
+        ext.glDeleteFramebuffers(1, &gl.resolved);
     }
-    if (run.renderbufferCount > 0) {
-        ext.glDeleteRenderbuffers(run.renderbufferCount, run.renderbuffers);
+    if (gl.renderbufferCount > 0) {
+        ext.glDeleteRenderbuffers(gl.renderbufferCount, gl.renderbuffers);
     }
-    if (run.pbuffer) {
+    if (gl.pbuffer) {
         leavePbuffer();
     }
     glDrawBuffer(GL_BACK);
     glReadBuffer(GL_BACK);
     while (glGetError() != GL_NO_ERROR) {
     }
+    delete &gl;
+    run.own = nullptr;
 }
 
 std::string glProblem() {
@@ -589,109 +599,14 @@ std::string caseProblem(const Case& c) {
     return "";
 }
 
-// The timed reads of one round: whole batches until `seconds` have passed.
-RunFigures timedRun(Run& run, double seconds, long long batch) {
-    run.blocked = 0.0;
-    RunFigures timed;
-    const double start = clockSeconds();
-    double elapsed = 0.0;
-    do {
-        for (long long i = 0; i < batch; ++i) {
-            oneFrame(run);
-        }
-        timed.reads += batch;
-        elapsed = clockSeconds() - start;
-    } while (elapsed < seconds);
-    timed.secondsPerRead = elapsed / static_cast<double>(timed.reads);
-    timed.blockedPerRead = run.blocked / static_cast<double>(timed.reads);
-    return timed;
-}
-
-// One more frame, outside the timing, with every byte it may touch filled first, checked whole.
-CheckResult checkedFrame(Run& run) {
-    run.copyAll = true;
-    std::fill(run.destination.begin(), run.destination.end(), fillByte);
-    if (run.ringSize > 0) {
-        drainRing(run);
-        fillBuffers(run);
-        run.ringStart = run.frame;
-    }
-    const long long before = run.mappedFrame;
-    for (int i = 0; i < std::max(1, run.ringSize); ++i) {
-        oneFrame(run);
-    }
-    run.copyAll = false;
-    if (run.mappedFrame == before) {
-        CheckResult nothing;
-        nothing.good = false;
-        nothing.what = "no frame came out of the buffers";
-        return nothing;
-    }
-    return checkRead(run.c, run.target, static_cast<int>(frameShown(run, run.mappedFrame)),
-                     run.destination.data());
-}
-
-// Warms a case up (the ring full, the driver's paths taken); the time a frame took, or a negative
-// time after a GL error, which the result then holds.
-double warmUp(Run& run, double seconds, CaseResult& result) {
-    const double perFrame = warmUpFrames(
-        run.ringSize, seconds, [](void* r) { oneFrame(*static_cast<Run*>(r)); },
-        [](void*) { return false; }, &run);
-    const std::string problem = glProblem();
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-        return -1.0;
-    }
-    return perFrame;
-}
-
-// The case's status after a run: a GL error, a stale frame from a ring, a bad checked frame.
-void judge(const Run& run, const CheckResult& check, CaseResult& result) {
-    const std::string problem = glProblem();
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-    } else if (sourceOf(run).presented && (!run.wrongFrame.empty() || !check.good)) {
-        // The window system may keep the shown frame elsewhere: not a fault of the read.
-        result.status = statusUndefined;
-        result.detail = "the front buffer does not hold the frame shown: " +
-                        (run.wrongFrame.empty() ? check.what : run.wrongFrame);
-    } else if (!run.wrongFrame.empty()) {
-        result.status = statusWrong;
-        result.detail = run.wrongFrame;
-    } else if (!check.good) {
-        result.status = statusWrong;
-        result.detail = check.what;
-    }
-}
-
-void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
-             int block) {
-    const double perFrame = warmUp(run, options.seconds, result);
-    if (perFrame < 0.0) {
-        return;
-    }
-    // About ten batches a round, so that the clock is read rarely.
-    const long long batch =
-        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    const bool first = result.rounds.empty();
-    keepFigures(result, round, twin, block, timedRun(run, options.seconds, batch));
-    // The whole frame is checked on the case's first round; a ring's frame numbers every round.
-    CheckResult check;
-    if (first) {
-        check = checkedFrame(run);
-    }
-    judge(run, check, result);
-}
-
 // Makes the case's surfaces and buffers and sets the state it reads with; "" or why it cannot run.
-std::string prepareRun(Run& run) {
+std::string make(void*, CaseRun& run) {
+    run.own = new GlRun();
+    GlRun& gl = glOf(run);
     const Case& c = run.c;
     while (glGetError() != GL_NO_ERROR) {
     }
-    run.layout = readLayout(c);
-    run.destination.assign(run.layout.totalBytes, fillByte);
+    run.presented = sourceTable[c.source].presented;
     std::string problem = caseProblem(c);
     if (problem.empty()) {
         problem = sourceTable[c.source].make(run);
@@ -709,9 +624,8 @@ std::string prepareRun(Run& run) {
     if (problem.empty()) {
         glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
         useFrameImages(run);
-        run.ringSize = methodTable[c.method].buffers;
         if (run.ringSize > 0) {
-            ext.glGenBuffers(run.ringSize, run.buffers);
+            ext.glGenBuffers(run.ringSize, gl.buffers);
             fillBuffers(run);
         }
         if (c.load == loadIdle) {
@@ -722,42 +636,11 @@ std::string prepareRun(Run& run) {
     return problem;
 }
 
-// After a run: its memcpy ceiling once, or no figures at all for a read found unsupported.
-void afterRun(CaseResult& result, const MeasureOptions& options) {
-    const Case& c = result.c;
-    if (result.status == statusUnsupported) {
-        dropFigures(result);
-    } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
-        result.memcpyBytesPerSecond = memcpyRate(static_cast<std::size_t>(c.width) * c.height *
-                                                     pixelFormats[c.format].bytesPerPixel,
-                                                 options);
-    }
-}
-
 // Binds again what a case draws to and reads from, after the other case's slice of a duel. Draw
 // and read buffers are a framebuffer object's own state; framebuffer 0's are set again.
-void activate(const Run& run) {
+void activate(CaseRun& run) {
     sourceOf(run).bind(run);
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
-}
-
-// A run as a side of a duel, its slices timed by the core's turns.
-DuelSide duelSide(Run& run, double perFrame) {
-    DuelSide side;
-    side.run = &run;
-    side.perFrame = perFrame;
-    side.activate = [](void* r) { activate(*static_cast<Run*>(r)); };
-    side.frame = [](void* r) { oneFrame(*static_cast<Run*>(r)); };
-    // The slice's reads finished within it: a ring's are not left to the other case's time.
-    side.finish = [](void*) { glFinish(); };
-    side.takeBlocked = [](void* r) {
-        Run& run = *static_cast<Run*>(r);
-        const double blocked = run.blocked;
-        run.blocked = 0.0;
-        return blocked;
-    };
-    side.problem = [](void*) { return glProblem(); };
-    return side;
 }
 
 } // namespace
@@ -782,66 +665,15 @@ bool canRunBeside(const Case& c) {
     return sourceTable[c.source].bind != nullptr;
 }
 
-// The two runs of a duel, a side each.
-Run duelRuns[2];
-
-void makeDuelRun(int k, CaseResult& result, const MeasureOptions& options, double& perFrame) {
-    Run& run = duelRuns[k];
-    run = Run();
-    run.c = result.c;
-    const std::string problem = prepareRun(run);
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-        return;
-    }
-    perFrame = warmUp(run, options.seconds, result);
+// What GL's calls reported as failed since the last time, "" when none.
+std::string takeCallErrors() {
+    return glProblem();
 }
 
-DuelSide duelSideOf(int k, double perFrame) {
-    return duelSide(duelRuns[k], perFrame);
+// The reads in flight finished: a ring's are not left to the other side's time.
+void finish(CaseRun&) {
+    glFinish();
 }
-
-void judgeDuelRun(int k, CaseResult& result) {
-    activate(duelRuns[k]);
-    judge(duelRuns[k], CheckResult(), result);
-}
-
-void releaseDuelRun(int k) {
-    release(duelRuns[k]);
-    duelRuns[k] = Run();
-}
-
-const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
-
-} // namespace
-
-void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
-                  int block) {
-    if (result.status != statusGood) {
-        return;
-    }
-    Run run;
-    run.c = result.c;
-    const std::string problem = prepareRun(run);
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-    } else {
-        measure(run, options, result, round, twin, block);
-    }
-    release(run);
-    afterRun(result, options);
-}
-
-void releaseFrameImages() {
-    for (auto& entry : frameImageSets) {
-        glDeleteTextures(static_cast<GLsizei>(entry.second.size()), entry.second.data());
-    }
-    frameImageSets.clear();
-}
-
-namespace {
 
 std::string glText(GLenum name) {
     const GLubyte* text = glGetString(name);
@@ -859,20 +691,28 @@ void describe(Environment& environment) {
     environment.devices = contextOrigin.devices;
 }
 
-void prepare() {
+void* prepare() {
     prepareSweep();
     catchWindowSystemErrors();
+    return nullptr;
+}
+
+void describeGl(void*, Environment& environment) {
+    describe(environment);
+}
+
+// The frame images kept for each size measured.
+void release(void*) {
+    for (auto& entry : frameImageSets) {
+        glDeleteTextures(static_cast<GLsizei>(entry.second.size()), entry.second.data());
+    }
+    frameImageSets.clear();
 }
 
 } // namespace
 
 const SweepBackend glBackend = {
-    "gl",
-    prepare,
-    describe,
-    measureRound,
-    canRunBeside,
-    &duelRunsOf,
-    takeWindowSystemError,
-    releaseFrameImages,
+    "gl",    prepare,  describeGl, canRunBeside,   takeWindowSystemError,
+    release, make,     oneFrame,   takeCallErrors, refill,
+    finish,  activate, nullptr,    releaseRun,
 };

@@ -1,5 +1,5 @@
 // One case on Vulkan's side: the frame drawn into an image, read back by a staging copy, a ring of
-// them, a blit into a linear image or the linear image mapped, timed and checked.
+// them, a blit into a linear image or the linear image mapped.
 #include "sweep/vulkan/vulkan.h"
 #include "sweep/vulkan/device.h"
 
@@ -567,12 +567,9 @@ std::string usePipeline(VkFormat format, VkImageLayout finalLayout, const Pipeli
     return "";
 }
 
-// Everything one case holds while it runs. Staging buffers and their command buffers and fences
-// are a slot each: one for copy, blit and map, the ring's size for a ring.
-struct Run {
-    Case c;
-    Layout layout;
-    Target target;
+// Vulkan's part of a case's run (CaseRun::own). Staging buffers and their command buffers and
+// fences are a slot each: one for copy, blit and map, the ring's size for a ring.
+struct VulkanRun {
     VkFormat format = VK_FORMAT_UNDEFINED; // the client's bytes
     Image drawn;                           // the frame's target
     Image linear;                          // the blit's destination
@@ -585,42 +582,34 @@ struct Run {
     bool pending[3] = {};
     VkQueryPool queries = VK_NULL_HANDLE; // two timestamps a slot, around the copy or blit
     int slots = 1;
-    int ringSize = 0; // staging buffers of a ring, 1 for copy, 0 for blit and map
-    long long frame = 0;
-    long long ringStart = 0;
-    long long mappedFrame = -1;
-    std::vector<unsigned char> destination;
-    double blocked = 0.0;
     double gpuCopy = 0.0;
     long long gpuCopies = 0;
     double hostCopy = 0.0;
-    bool copyAll = false;
-    std::string wrongFrame;
-    std::string problem; // a failed call during the timed frames
 };
 
-long long frameShown(const Run& run, long long frame) {
-    return run.c.load == loadIdle ? 0 : frame;
+VulkanRun& vulkanOf(const CaseRun& run) {
+    return *static_cast<VulkanRun*>(run.own);
 }
 
-bool isBlit(const Run& run) {
+bool isBlit(const CaseRun& run) {
     return run.c.method == methodBlit;
 }
-bool isMap(const Run& run) {
+bool isMap(const CaseRun& run) {
     return run.c.method == methodMap;
 }
 
 // The frame drawn into the target, left where the copy, the blit or the CPU reads it.
-void recordDraw(Run& run, VkCommandBuffer commands, long long frame) {
+void recordDraw(CaseRun& run, VkCommandBuffer commands, long long frame) {
+    VulkanRun& vr = vulkanOf(run);
     VkRenderPassBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
-    begin.renderPass = run.pipeline->pass;
-    begin.framebuffer = run.framebuffer;
+    begin.renderPass = vr.pipeline->pass;
+    begin.framebuffer = vr.framebuffer;
     begin.renderArea.extent = {static_cast<std::uint32_t>(run.c.width),
                                static_cast<std::uint32_t>(run.c.height)};
     vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
-    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, run.pipeline->pipeline);
-    const VkDescriptorSet set = run.frames->sets[frame % frameImages];
+    vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vr.pipeline->pipeline);
+    const VkDescriptorSet set = vr.frames->sets[frame % frameImages];
     vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, shared.pipelineLayout, 0, 1,
                             &set, 0, nullptr);
     const VkViewport viewport{
@@ -631,7 +620,7 @@ void recordDraw(Run& run, VkCommandBuffer commands, long long frame) {
     vkCmdEndRenderPass(commands);
     if (isMap(run)) {
         // The CPU reads the linear target once the fence is signalled.
-        imageBarrier(commands, run.drawn.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+        imageBarrier(commands, vr.drawn.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
                      VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                      VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_HOST_BIT,
                      VK_ACCESS_HOST_READ_BIT);
@@ -640,14 +629,15 @@ void recordDraw(Run& run, VkCommandBuffer commands, long long frame) {
 
 // The copy into the staging buffer of `slot`, or the blit into the linear image, between two
 // timestamps.
-void recordRead(Run& run, VkCommandBuffer commands, int slot) {
-    const bool timed = run.queries != VK_NULL_HANDLE;
+void recordRead(CaseRun& run, VkCommandBuffer commands, int slot) {
+    VulkanRun& vr = vulkanOf(run);
+    const bool timed = vr.queries != VK_NULL_HANDLE;
     const auto first = static_cast<std::uint32_t>(2 * slot);
     if (timed) {
-        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, run.queries, first);
+        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, vr.queries, first);
     }
     if (isBlit(run)) {
-        imageBarrier(commands, run.linear.image, VK_IMAGE_LAYOUT_UNDEFINED,
+        imageBarrier(commands, vr.linear.image, VK_IMAGE_LAYOUT_UNDEFINED,
                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT,
                      VK_ACCESS_HOST_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
                      VK_ACCESS_TRANSFER_WRITE_BIT);
@@ -656,10 +646,10 @@ void recordRead(Run& run, VkCommandBuffer commands, int slot) {
         region.dstSubresource = region.srcSubresource;
         region.srcOffsets[1] = {run.c.width, run.c.height, 1};
         region.dstOffsets[1] = region.srcOffsets[1];
-        vkCmdBlitImage(commands, run.drawn.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                       run.linear.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region,
+        vkCmdBlitImage(commands, vr.drawn.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                       vr.linear.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &region,
                        VK_FILTER_NEAREST);
-        imageBarrier(commands, run.linear.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+        imageBarrier(commands, vr.linear.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                      VK_IMAGE_LAYOUT_GENERAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
                      VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_HOST_BIT,
                      VK_ACCESS_HOST_READ_BIT);
@@ -672,65 +662,67 @@ void recordRead(Run& run, VkCommandBuffer commands, int slot) {
         region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
         region.imageExtent = {static_cast<std::uint32_t>(run.c.width),
                               static_cast<std::uint32_t>(run.c.height), 1};
-        vkCmdCopyImageToBuffer(commands, run.drawn.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                               run.staging[slot].buffer, 1, &region);
+        vkCmdCopyImageToBuffer(commands, vr.drawn.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                               vr.staging[slot].buffer, 1, &region);
         VkBufferMemoryBarrier barrier{};
         barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
         barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
         barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
         barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
         barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-        barrier.buffer = run.staging[slot].buffer;
+        barrier.buffer = vr.staging[slot].buffer;
         barrier.size = VK_WHOLE_SIZE;
         vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT,
                              0, 0, nullptr, 1, &barrier, 0, nullptr);
     }
     if (timed) {
-        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, run.queries, first + 1);
+        vkCmdWriteTimestamp(commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, vr.queries, first + 1);
     }
 }
 
 // Waits for the slot's submission; false (the run's problem set) when it failed or hung.
-bool waitFor(Run& run, int slot) {
-    if (!run.pending[slot]) {
+bool waitFor(CaseRun& run, int slot) {
+    VulkanRun& vr = vulkanOf(run);
+    if (!vr.pending[slot]) {
         return true;
     }
-    const VkResult result = vkWaitForFences(vk.device, 1, &run.fences[slot], VK_TRUE, fenceTimeout);
-    run.pending[slot] = false;
+    const VkResult result = vkWaitForFences(vk.device, 1, &vr.fences[slot], VK_TRUE, fenceTimeout);
+    vr.pending[slot] = false;
     if (result != VK_SUCCESS) {
-        run.problem = "waiting for a frame's fence: " + resultName(result);
+        run.failed = "waiting for a frame's fence: " + resultName(result);
         return false;
     }
-    if (run.queries != VK_NULL_HANDLE) {
+    if (vr.queries != VK_NULL_HANDLE) {
         std::uint64_t stamps[2] = {0, 0};
-        if (vkGetQueryPoolResults(vk.device, run.queries, static_cast<std::uint32_t>(2 * slot), 2,
+        if (vkGetQueryPoolResults(vk.device, vr.queries, static_cast<std::uint32_t>(2 * slot), 2,
                                   sizeof stamps, stamps, sizeof stamps[0],
                                   VK_QUERY_RESULT_64_BIT) == VK_SUCCESS) {
             const std::uint64_t mask =
                 vk.timestampBits >= 64 ? ~0ull : (1ull << vk.timestampBits) - 1;
             const std::uint64_t ticks = (stamps[1] - stamps[0]) & mask;
-            run.gpuCopy += static_cast<double>(ticks) *
-                           static_cast<double>(vk.properties.limits.timestampPeriod) * 1e-9;
-            ++run.gpuCopies;
+            vr.gpuCopy += static_cast<double>(ticks) *
+                          static_cast<double>(vk.properties.limits.timestampPeriod) * 1e-9;
+            ++vr.gpuCopies;
         }
     }
     return true;
 }
 
-std::size_t copyBytes(const Run& run) {
+std::size_t copyBytes(const CaseRun& run) {
     return run.copyAll ? run.layout.totalBytes : run.layout.imageBytes;
 }
 
 // The CPU's side of a read: the mapped bytes made visible and copied into the client's rows.
-void copyOut(Run& run, int slot) {
+void copyOut(CaseRun& run, int slot) {
+    VulkanRun& vr = vulkanOf(run);
     const double start = clockSeconds();
     if (run.ringSize > 0) {
-        const Buffer& staging = run.staging[slot];
+        const Buffer& staging = vr.staging[slot];
         syncMapped(staging.memory, staging.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         std::memcpy(run.destination.data(), staging.mapped, copyBytes(run));
     } else {
-        const Image& image = isBlit(run) ? run.linear : run.drawn;
+        const Image& image = isBlit(run) ? vr.linear : vr.drawn;
         syncMapped(image.memory, image.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         const std::size_t row = static_cast<std::size_t>(run.c.width) *
@@ -744,24 +736,13 @@ void copyOut(Run& run, int slot) {
             }
         }
     }
-    run.hostCopy += clockSeconds() - start;
-}
-
-void checkFrameNumber(Run& run, long long frame) {
-    if (run.wrongFrame.empty() &&
-        !frameNumberMatches(run.c, run.target, static_cast<int>(frameShown(run, frame)),
-                            run.destination.data())) {
-        const CheckResult check = checkRead(
-            run.c, run.target, static_cast<int>(frameShown(run, frame)), run.destination.data());
-        run.wrongFrame =
-            "frame " + std::to_string(frame) + " as mapped from the ring: " + check.what;
-    }
+    vr.hostCopy += clockSeconds() - start;
 }
 
 // One frame: drawn (unless idle) and read by the case's method. A ring maps the frame read
 // N - 1 frames before; the others wait for this one.
-void oneFrame(Run& run) {
-    const long long frame = run.frame++;
+void oneFrame(CaseRun& run, long long frame) {
+    VulkanRun& vr = vulkanOf(run);
     const bool draw = run.c.load == loadDraw;
     const int slot = run.ringSize > 1 ? static_cast<int>(frame % run.ringSize) : 0;
     const double start = clockSeconds();
@@ -769,10 +750,10 @@ void oneFrame(Run& run) {
         return;
     }
     if (draw || !isMap(run)) {
-        VkCommandBuffer commands = run.commands[slot];
+        VkCommandBuffer commands = vr.commands[slot];
         beginCommands(commands);
-        if (run.queries != VK_NULL_HANDLE) {
-            vkCmdResetQueryPool(commands, run.queries, static_cast<std::uint32_t>(2 * slot), 2);
+        if (vr.queries != VK_NULL_HANDLE) {
+            vkCmdResetQueryPool(commands, vr.queries, static_cast<std::uint32_t>(2 * slot), 2);
         }
         if (draw) {
             recordDraw(run, commands, frame);
@@ -780,13 +761,13 @@ void oneFrame(Run& run) {
         if (!isMap(run)) {
             recordRead(run, commands, slot);
         }
-        vkResetFences(vk.device, 1, &run.fences[slot]);
-        const VkResult result = submit(commands, run.fences[slot]);
+        vkResetFences(vk.device, 1, &vr.fences[slot]);
+        const VkResult result = submit(commands, vr.fences[slot]);
         if (result != VK_SUCCESS) {
-            run.problem = "vkQueueSubmit failed: " + resultName(result);
+            run.failed = "vkQueueSubmit failed: " + resultName(result);
             return;
         }
-        run.pending[slot] = true;
+        vr.pending[slot] = true;
     }
     run.blocked += clockSeconds() - start;
     long long read = frame;
@@ -806,57 +787,69 @@ void oneFrame(Run& run) {
     }
     copyOut(run, readSlot);
     run.mappedFrame = read;
-    if (run.ringSize > 1) {
-        checkFrameNumber(run, read);
-    }
 }
 
 // Waits for every submission still in flight, without reading it.
-void drain(Run& run) {
-    for (int s = 0; s < run.slots; ++s) {
+void drain(CaseRun& run) {
+    const VulkanRun& vr = vulkanOf(run);
+    for (int s = 0; s < vr.slots; ++s) {
         waitFor(run, s);
     }
 }
 
-void fillStaging(Run& run) {
+void fillStaging(const CaseRun& run) {
+    VulkanRun& vr = vulkanOf(run);
     for (int s = 0; s < run.ringSize; ++s) {
-        std::memset(run.staging[s].mapped, fillByte, run.layout.totalBytes);
-        syncMapped(run.staging[s].memory, run.staging[s].memoryType, vkFlushMappedMemoryRanges);
+        std::memset(vr.staging[s].mapped, fillByte, run.layout.totalBytes);
+        syncMapped(vr.staging[s].memory, vr.staging[s].memoryType, vkFlushMappedMemoryRanges);
     }
 }
 
-void release(Run& run) {
+// Waits for every submission, and fills every staging buffer: the checked frame's start.
+void refill(CaseRun& run) {
+    drain(run);
+    fillStaging(run);
+}
+
+void releaseRun(CaseRun& run) {
+    if (run.own == nullptr) {
+        return;
+    }
+    VulkanRun& vr = vulkanOf(run);
     drain(run);
     for (int s = 0; s < 3; ++s) {
-        if (run.fences[s] != VK_NULL_HANDLE) {
-            vkDestroyFence(vk.device, run.fences[s], nullptr);
+        if (vr.fences[s] != VK_NULL_HANDLE) {
+            vkDestroyFence(vk.device, vr.fences[s], nullptr);
         }
-        if (run.commands[s] != VK_NULL_HANDLE) {
-            vkFreeCommandBuffers(vk.device, vk.pool, 1, &run.commands[s]);
+        if (vr.commands[s] != VK_NULL_HANDLE) {
+            vkFreeCommandBuffers(vk.device, vk.pool, 1, &vr.commands[s]);
         }
-        freeBuffer(run.staging[s]);
+        freeBuffer(vr.staging[s]);
     }
-    if (run.queries != VK_NULL_HANDLE) {
-        vkDestroyQueryPool(vk.device, run.queries, nullptr);
+    if (vr.queries != VK_NULL_HANDLE) {
+        vkDestroyQueryPool(vk.device, vr.queries, nullptr);
     }
-    if (run.framebuffer != VK_NULL_HANDLE) {
-        vkDestroyFramebuffer(vk.device, run.framebuffer, nullptr);
+    if (vr.framebuffer != VK_NULL_HANDLE) {
+        vkDestroyFramebuffer(vk.device, vr.framebuffer, nullptr);
     }
-    freeImage(run.drawn);
-    freeImage(run.linear);
+    freeImage(vr.drawn);
+    freeImage(vr.linear);
+    delete &vr;
+    run.own = nullptr;
 }
 
 // Why the case cannot run on this device before anything is made, or "".
-std::string caseProblem(const Run& run) {
+std::string caseProblem(const CaseRun& run) {
+    const VulkanRun& vr = vulkanOf(run);
     const Case& c = run.c;
     if (isDepthFormat(c.format)) {
         return "Vulkan's frame here has no depth buffer: depth is read through OpenGL";
     }
-    if (run.format == VK_FORMAT_UNDEFINED) {
+    if (vr.format == VK_FORMAT_UNDEFINED) {
         return "Vulkan has no format that hands over " + formatLabel(c.format);
     }
     const VkImageTiling tiling = isMap(run) ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL;
-    const VkFormat drawn = isBlit(run) ? blitSourceFormat : run.format;
+    const VkFormat drawn = isBlit(run) ? blitSourceFormat : vr.format;
     VkFormatFeatureFlags needs = VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
     if (isBlit(run)) {
         needs |= VK_FORMAT_FEATURE_BLIT_SRC_BIT;
@@ -871,8 +864,8 @@ std::string caseProblem(const Run& run) {
                (tiling == VK_IMAGE_TILING_LINEAR ? " in linear tiling" : " in optimal tiling");
     }
     if (isBlit(run) &&
-        !formatHas(run.format, VK_IMAGE_TILING_LINEAR, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
-        return std::string("the device cannot blit into ") + formatName(run.format) +
+        !formatHas(vr.format, VK_IMAGE_TILING_LINEAR, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
+        return std::string("the device cannot blit into ") + formatName(vr.format) +
                " in linear tiling";
     }
     const int bpp = pixelFormats[c.format].bytesPerPixel;
@@ -897,203 +890,95 @@ VkFence newFence() {
 }
 
 // Makes the case's images, buffers, command buffers and fences; "" or why it cannot run.
-std::string prepareRun(Run& run) {
+std::string make(void*, CaseRun& run) {
+    run.own = new VulkanRun();
+    VulkanRun& vr = vulkanOf(run);
     const Case& c = run.c;
-    run.layout = readLayout(c);
-    run.destination.assign(run.layout.totalBytes, fillByte);
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
-    run.format = vulkanFormat(c.format);
-    run.ringSize = methodTable[c.method].buffers;
-    run.slots = std::max(1, run.ringSize);
+    vr.format = vulkanFormat(c.format);
+    vr.slots = std::max(1, run.ringSize);
     std::string problem = caseProblem(run);
     if (!problem.empty()) {
         return problem;
     }
-    const VkFormat drawnFormat = isBlit(run) ? blitSourceFormat : run.format;
+    const VkFormat drawnFormat = isBlit(run) ? blitSourceFormat : vr.format;
     if (isMap(run)) {
-        problem = makeImage(run.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_LINEAR,
+        problem = makeImage(vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_LINEAR,
                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     } else {
-        problem = makeImage(run.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_OPTIMAL,
+        problem = makeImage(vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_OPTIMAL,
                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     }
     if (problem.empty() && isBlit(run)) {
-        problem = makeImage(run.linear, run.format, c.width, c.height, VK_IMAGE_TILING_LINEAR,
+        problem = makeImage(vr.linear, vr.format, c.width, c.height, VK_IMAGE_TILING_LINEAR,
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     }
     for (int s = 0; s < run.ringSize && problem.empty(); ++s) {
         problem =
-            makeBuffer(run.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+            makeBuffer(vr.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     }
     if (problem.empty()) {
-        problem = useFrameImages(c.width, c.height, run.frames);
+        problem = useFrameImages(c.width, c.height, vr.frames);
     }
     if (problem.empty()) {
         problem =
             usePipeline(drawnFormat,
                         isMap(run) ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                        run.pipeline);
+                        vr.pipeline);
     }
     if (!problem.empty()) {
         return problem;
     }
     VkFramebufferCreateInfo framebuffer{};
     framebuffer.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
-    framebuffer.renderPass = run.pipeline->pass;
+    framebuffer.renderPass = vr.pipeline->pass;
     framebuffer.attachmentCount = 1;
-    framebuffer.pAttachments = &run.drawn.view;
+    framebuffer.pAttachments = &vr.drawn.view;
     framebuffer.width = static_cast<std::uint32_t>(c.width);
     framebuffer.height = static_cast<std::uint32_t>(c.height);
     framebuffer.layers = 1;
-    VkResult result = vkCreateFramebuffer(vk.device, &framebuffer, nullptr, &run.framebuffer);
+    VkResult result = vkCreateFramebuffer(vk.device, &framebuffer, nullptr, &vr.framebuffer);
     if (result != VK_SUCCESS) {
-        run.framebuffer = VK_NULL_HANDLE;
+        vr.framebuffer = VK_NULL_HANDLE;
         return "vkCreateFramebuffer failed: " + resultName(result);
     }
-    for (int s = 0; s < run.slots; ++s) {
-        run.commands[s] = newCommands();
-        run.fences[s] = newFence();
+    for (int s = 0; s < vr.slots; ++s) {
+        vr.commands[s] = newCommands();
+        vr.fences[s] = newFence();
     }
     if (vk.timestampBits > 0 && !isMap(run)) {
         VkQueryPoolCreateInfo pool{};
         pool.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
         pool.queryType = VK_QUERY_TYPE_TIMESTAMP;
-        pool.queryCount = static_cast<std::uint32_t>(2 * run.slots);
-        if (vkCreateQueryPool(vk.device, &pool, nullptr, &run.queries) != VK_SUCCESS) {
-            run.queries = VK_NULL_HANDLE;
+        pool.queryCount = static_cast<std::uint32_t>(2 * vr.slots);
+        if (vkCreateQueryPool(vk.device, &pool, nullptr, &vr.queries) != VK_SUCCESS) {
+            vr.queries = VK_NULL_HANDLE;
         }
     }
     fillStaging(run);
     if (c.load == loadIdle) {
         // The frame is drawn once; each read reads it again.
-        beginCommands(run.commands[0]);
-        recordDraw(run, run.commands[0], 0);
-        problem = submitAndWait(run.commands[0], run.fences[0]);
+        beginCommands(vr.commands[0]);
+        recordDraw(run, vr.commands[0], 0);
+        problem = submitAndWait(vr.commands[0], vr.fences[0]);
     }
     return problem;
 }
 
-RunFigures timedRun(Run& run, double seconds, long long batch) {
-    run.blocked = 0.0;
-    run.gpuCopy = 0.0;
-    run.gpuCopies = 0;
-    run.hostCopy = 0.0;
-    RunFigures timed;
-    const double start = clockSeconds();
-    double elapsed = 0.0;
-    do {
-        for (long long i = 0; i < batch && run.problem.empty(); ++i) {
-            oneFrame(run);
-        }
-        timed.reads += batch;
-        elapsed = clockSeconds() - start;
-    } while (elapsed < seconds && run.problem.empty());
-    timed.secondsPerRead = elapsed / static_cast<double>(timed.reads);
-    timed.blockedPerRead = run.blocked / static_cast<double>(timed.reads);
-    return timed;
-}
-
-// Warms the case up; the time a frame took after the first few, or a negative time after a
-// failure, which the result then holds.
-double warmUp(Run& run, double seconds, CaseResult& result) {
-    const double perFrame = warmUpFrames(
-        run.ringSize, seconds, [](void* r) { oneFrame(*static_cast<Run*>(r)); },
-        [](void* r) { return !static_cast<Run*>(r)->problem.empty(); }, &run);
-    if (!run.problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = run.problem;
-        return -1.0;
-    }
-    return perFrame;
-}
-
-// One more frame, outside the timing, with every byte it may touch filled first, checked whole.
-CheckResult checkedFrame(Run& run) {
-    run.copyAll = true;
-    std::fill(run.destination.begin(), run.destination.end(), fillByte);
-    drain(run);
-    fillStaging(run);
-    run.ringStart = run.frame;
-    const long long before = run.mappedFrame;
-    for (int i = 0; i < std::max(1, run.ringSize); ++i) {
-        oneFrame(run);
-    }
-    run.copyAll = false;
-    CheckResult check;
-    if (run.mappedFrame == before) {
-        check.good = false;
-        check.what = "no frame came out of the buffers";
-        return check;
-    }
-    return checkRead(run.c, run.target, static_cast<int>(frameShown(run, run.mappedFrame)),
-                     run.destination.data());
-}
-
-// The case's status after a run: a failed call, a stale frame from a ring, a bad checked frame.
-void judge(const Run& run, const CheckResult& check, CaseResult& result) {
-    if (!run.problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = run.problem;
-    } else if (!run.wrongFrame.empty()) {
-        result.status = statusWrong;
-        result.detail = run.wrongFrame;
-    } else if (!check.good) {
-        result.status = statusWrong;
-        result.detail = check.what;
-    }
-}
-
-void measure(Run& run, const MeasureOptions& options, CaseResult& result, int round, bool twin,
-             int block) {
-    const double perFrame = warmUp(run, options.seconds, result);
-    if (perFrame < 0.0) {
-        return;
-    }
-    const long long batch =
-        std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    const bool first = result.rounds.empty();
-    const RunFigures timed = timedRun(run, options.seconds, batch);
-    keepFigures(result, round, twin, block, timed);
-    if (!twin) {
-        const double reads = static_cast<double>(timed.reads);
-        result.hostCopyPerRead.push_back(run.hostCopy / reads);
-        if (run.gpuCopies > 0) {
-            result.gpuCopyPerRead.push_back(run.gpuCopy / static_cast<double>(run.gpuCopies));
+// The GPU's copy time a read by its timestamps, and the CPU's making the mapped bytes visible and
+// copying them out, since the last call; kept for `reads` reads.
+void takeSplit(CaseRun& run, CaseResult* result, long long reads) {
+    VulkanRun& vr = vulkanOf(run);
+    if (result != nullptr) {
+        result->hostCopyPerRead.push_back(vr.hostCopy / static_cast<double>(reads));
+        if (vr.gpuCopies > 0) {
+            result->gpuCopyPerRead.push_back(vr.gpuCopy / static_cast<double>(vr.gpuCopies));
         }
     }
-    CheckResult check;
-    if (first) {
-        check = checkedFrame(run);
-    }
-    judge(run, check, result);
-}
-
-// After a run: its memcpy ceiling once, or no figures at all for a read found unsupported.
-void afterRun(CaseResult& result, const MeasureOptions& options) {
-    if (result.status == statusUnsupported) {
-        dropFigures(result);
-    } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
-        result.memcpyBytesPerSecond = memcpyRate(readLayout(result.c).imageBytes, options);
-    }
-}
-
-void measureRound(CaseResult& result, int round, const MeasureOptions& options, bool twin,
-                  int block) {
-    if (result.status != statusGood) {
-        return;
-    }
-    Run run;
-    run.c = result.c;
-    const std::string problem = prepareRun(run);
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-    } else {
-        measure(run, options, result, round, twin, block);
-    }
-    release(run);
-    afterRun(result, options);
+    vr.gpuCopy = 0.0;
+    vr.gpuCopies = 0;
+    vr.hostCopy = 0.0;
 }
 
 // Vulkan binds nothing: a case's images, buffers and fences live beside any other's.
@@ -1101,65 +986,20 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-// A run as a side of a duel, its slices timed by the core's turns.
-DuelSide duelSide(Run& run, double perFrame) {
-    DuelSide side;
-    side.run = &run;
-    side.perFrame = perFrame;
-    side.activate = nullptr;
-    side.frame = [](void* r) { oneFrame(*static_cast<Run*>(r)); };
-    // The slice's submissions finished within it: a ring's are not left to the other's time.
-    side.finish = [](void* r) { drain(*static_cast<Run*>(r)); };
-    side.takeBlocked = [](void* r) {
-        Run& run = *static_cast<Run*>(r);
-        const double blocked = run.blocked;
-        run.blocked = 0.0;
-        return blocked;
-    };
-    side.problem = [](void* r) { return static_cast<Run*>(r)->problem; };
-    return side;
-}
-
-// The two runs of a duel, a side each.
-Run duelRuns[2];
-
-void makeDuelRun(int k, CaseResult& result, const MeasureOptions& options, double& perFrame) {
-    Run& run = duelRuns[k];
-    run = Run();
-    run.c = result.c;
-    const std::string problem = prepareRun(run);
-    if (!problem.empty()) {
-        result.status = statusUnsupported;
-        result.detail = problem;
-        return;
-    }
-    perFrame = warmUp(run, options.seconds, result);
-}
-
-DuelSide duelSideOf(int k, double perFrame) {
-    return duelSide(duelRuns[k], perFrame);
-}
-
-void judgeDuelRun(int k, CaseResult& result) {
-    judge(duelRuns[k], CheckResult(), result);
-}
-
-void releaseDuelRun(int k) {
-    release(duelRuns[k]);
-    duelRuns[k] = Run();
-}
-
-const DuelRuns duelRunsOf = {makeDuelRun, duelSideOf, judgeDuelRun, releaseDuelRun, afterRun};
-
-void prepare() {
+void* prepare() {
     prepareShared();
+    return nullptr;
+}
+
+void describe(void*, Environment& environment) {
+    describeVulkan(environment);
 }
 
 std::string noError() {
     return "";
 }
 
-void releaseAll() {
+void releaseAll(void*) {
     if (vk.device == VK_NULL_HANDLE) {
         return;
     }
@@ -1190,5 +1030,6 @@ void releaseAll() {
 } // namespace
 
 const SweepBackend vulkanBackend = {
-    "vulkan", prepare, describeVulkan, measureRound, canRunBeside, &duelRunsOf, noError, releaseAll,
+    "vulkan", prepare, describe, canRunBeside, noError, releaseAll, make,
+    oneFrame, nullptr, refill,   drain,        nullptr, takeSplit,  releaseRun,
 };

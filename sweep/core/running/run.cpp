@@ -82,9 +82,10 @@ int finishSweep(SweepRun& run) {
     std::fflush(stdout);
     const int status = writeFiles(run) ? 0 : 1;
     finishedWith(status);
-    for (const SweepBackend* backend : run.backends) {
-        if (backend != nullptr) {
-            backend->release();
+    for (int api = 0; api < apiCount; ++api) {
+        if (run.backends[api] != nullptr) {
+            run.backends[api]->release(run.contexts[api]);
+            run.contexts[api] = nullptr;
         }
     }
     return status;
@@ -94,6 +95,14 @@ namespace {
 
 const SweepBackend& backendOf(const SweepRun& run, const Case& c) {
     return *run.backends[caseApi(c)];
+}
+
+// A case's API as the run holds it, for the driver.
+ApiInUse apiOf(const SweepRun& run, const Case& c) {
+    ApiInUse api;
+    api.backend = run.backends[caseApi(c)];
+    api.context = run.contexts[caseApi(c)];
+    return api;
 }
 
 template <typename Item> void shuffle(SweepRun& run, std::vector<Item>& list) {
@@ -272,10 +281,10 @@ void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends&
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     run.options.environment.date = date;
-    for (const SweepBackend* backend : backends) {
-        if (backend != nullptr) {
-            backend->prepare();
-            backend->describe(run.options.environment);
+    for (int api = 0; api < apiCount; ++api) {
+        if (backends[api] != nullptr) {
+            run.contexts[api] = backends[api]->prepare();
+            backends[api]->describe(run.contexts[api], run.options.environment);
         }
     }
     if (run.options.forFrame) {
@@ -350,9 +359,8 @@ bool runNextCase(SweepRun& run) {
     if (turn.partner >= 0) {
         CaseResult& other = run.results[turn.partner];
         nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
-        measureDuelWith(*backendOf(run, result.c).duelRuns, *backendOf(run, other.c).duelRuns,
-                        result, other, run.roundNumber, run.options.measure, turn.block,
-                        turn.aFirst);
+        run.driver->duel(apiOf(run, result.c), apiOf(run, other.c), result, other, run.roundNumber,
+                         run.options.measure, turn.block, turn.aFirst);
     } else {
         nowDoing(caseLabel(result.c));
         // A duel's runs one at a time are half as long: its block of four costs what two runs
@@ -363,8 +371,8 @@ bool runNextCase(SweepRun& run) {
         if (turn.block != 0 || (run.options.forFrame && run.roundNumber == 1)) {
             options.seconds /= 2.0;
         }
-        backendOf(run, result.c)
-            .measureRound(result, run.roundNumber, options, turn.twin, turn.block);
+        run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
+                          turn.block);
     }
     const std::string xError = backendOf(run, result.c).takeError();
     // A duel across APIs: each side's errors are its own API's.

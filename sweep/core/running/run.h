@@ -51,6 +51,11 @@ using SweepBackends = std::array<const SweepBackend*, apiCount>;
 struct SweepRun {
     SweepOptions options;
     SweepBackends backends{};
+    // Each backend's context, made by its prepare and released at the end; null for an API the
+    // sweep has no cases of.
+    std::array<void*, apiCount> contexts{};
+    // What measures each step: the core's driver; the sweep's tests give made-up figures.
+    const CaseDriver* driver = &caseDriver;
     std::vector<CaseResult> results;
     // Each file's parts, a case's as of its last run, and its whole text as last made.
     std::vector<std::string> parts[keptFileCount];
