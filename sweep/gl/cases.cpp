@@ -309,12 +309,15 @@ void bindDrawTarget(const CaseRun& run) {
     }
 }
 
-// The frame images of each size, made once: every case and round of that size draws them.
-std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
+// OpenGL's context as the run holds it: the frame images of each size, made once, which every
+// case and round of that size draws.
+struct GlContext {
+    std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
+};
 
-void useFrameImages(CaseRun& run) {
+void useFrameImages(GlContext& context, CaseRun& run) {
     GlRun& gl = glOf(run);
-    std::vector<GLuint>& set = frameImageSets[{run.c.width, run.c.height}];
+    std::vector<GLuint>& set = context.frameImageSets[{run.c.width, run.c.height}];
     if (set.empty()) {
         set.assign(frameImages, 0);
         glGenTextures(frameImages, set.data());
@@ -600,7 +603,7 @@ std::string caseProblem(const Case& c) {
 }
 
 // Makes the case's surfaces and buffers and sets the state it reads with; "" or why it cannot run.
-std::string make(void*, CaseRun& run) {
+std::string make(void* context, CaseRun& run) {
     run.own = new GlRun();
     GlRun& gl = glOf(run);
     const Case& c = run.c;
@@ -623,7 +626,7 @@ std::string make(void*, CaseRun& run) {
     }
     if (problem.empty()) {
         glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
-        useFrameImages(run);
+        useFrameImages(*static_cast<GlContext*>(context), run);
         if (run.ringSize > 0) {
             ext.glGenBuffers(run.ringSize, gl.buffers);
             fillBuffers(run);
@@ -694,19 +697,20 @@ void describe(Environment& environment) {
 void* prepare() {
     prepareSweep();
     catchWindowSystemErrors();
-    return nullptr;
+    return new GlContext();
 }
 
 void describeGl(void*, Environment& environment) {
     describe(environment);
 }
 
-// The frame images kept for each size measured.
-void release(void*) {
-    for (auto& entry : frameImageSets) {
+// At the end: the frame images kept for each size measured, and the context itself.
+void release(void* context) {
+    auto* gl = static_cast<GlContext*>(context);
+    for (auto& entry : gl->frameImageSets) {
         glDeleteTextures(static_cast<GLsizei>(entry.second.size()), entry.second.data());
     }
-    frameImageSets.clear();
+    delete gl;
 }
 
 } // namespace

@@ -300,7 +300,6 @@ struct Shared {
     VkCommandBuffer upload = VK_NULL_HANDLE;
     VkFence uploadFence = VK_NULL_HANDLE;
 };
-Shared shared;
 
 // The frame images of one size, made once, each with its descriptor set.
 struct FrameImages {
@@ -308,14 +307,20 @@ struct FrameImages {
     VkDescriptorPool pool = VK_NULL_HANDLE;
     std::vector<VkDescriptorSet> sets;
 };
-std::map<std::pair<int, int>, FrameImages> frameImageSets;
 
 // A render pass and pipeline for each format drawn to and the layout the frame is left in.
 struct Pipeline {
     VkRenderPass pass = VK_NULL_HANDLE;
     VkPipeline pipeline = VK_NULL_HANDLE;
 };
-std::map<std::pair<VkFormat, VkImageLayout>, Pipeline> pipelines;
+
+// Vulkan's context as the run holds it: what every case shares, and the frame images and
+// pipelines made once and kept from case to case.
+struct VulkanContext {
+    Shared shared;
+    std::map<std::pair<int, int>, FrameImages> frameImageSets;
+    std::map<std::pair<VkFormat, VkImageLayout>, Pipeline> pipelines;
+};
 
 VkShaderModule shaderModule(const std::uint32_t* code, std::size_t bytes) {
     VkShaderModuleCreateInfo info{};
@@ -327,7 +332,7 @@ VkShaderModule shaderModule(const std::uint32_t* code, std::size_t bytes) {
     return module;
 }
 
-void prepareShared() {
+void prepareShared(Shared& shared) {
     shared.vertex = shaderModule(frame_vert_spv, sizeof frame_vert_spv);
     shared.fragment = shaderModule(frame_frag_spv, sizeof frame_frag_spv);
     VkSamplerCreateInfo sampler{};
@@ -372,7 +377,9 @@ std::string submitAndWait(VkCommandBuffer commands, VkFence fence) {
 
 // The frame images of a size: the pattern's, uploaded through a staging buffer, left for the
 // fragment shader to read.
-std::string useFrameImages(int width, int height, const FrameImages*& out) {
+std::string useFrameImages(VulkanContext& context, int width, int height, const FrameImages*& out) {
+    const Shared& shared = context.shared;
+    std::map<std::pair<int, int>, FrameImages>& frameImageSets = context.frameImageSets;
     FrameImages& set = frameImageSets[{width, height}];
     out = &set;
     if (set.pool != VK_NULL_HANDLE) {
@@ -456,7 +463,10 @@ std::string useFrameImages(int width, int height, const FrameImages*& out) {
 
 // The render pass that draws a frame into `format` and leaves it in `finalLayout`, and its
 // pipeline: the rectangle, no vertex buffers, no blending.
-std::string usePipeline(VkFormat format, VkImageLayout finalLayout, const Pipeline*& out) {
+std::string usePipeline(VulkanContext& context, VkFormat format, VkImageLayout finalLayout,
+                        const Pipeline*& out) {
+    const Shared& shared = context.shared;
+    std::map<std::pair<VkFormat, VkImageLayout>, Pipeline>& pipelines = context.pipelines;
     Pipeline& p = pipelines[{format, finalLayout}];
     out = &p;
     if (p.pipeline != VK_NULL_HANDLE) {
@@ -576,6 +586,7 @@ struct VulkanRun {
     VkFramebuffer framebuffer = VK_NULL_HANDLE;
     const Pipeline* pipeline = nullptr;
     const FrameImages* frames = nullptr;
+    const Shared* shared = nullptr;
     Buffer staging[3];
     VkCommandBuffer commands[3] = {};
     VkFence fences[3] = {};
@@ -610,8 +621,8 @@ void recordDraw(CaseRun& run, VkCommandBuffer commands, long long frame) {
     vkCmdBeginRenderPass(commands, &begin, VK_SUBPASS_CONTENTS_INLINE);
     vkCmdBindPipeline(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vr.pipeline->pipeline);
     const VkDescriptorSet set = vr.frames->sets[frame % frameImages];
-    vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, shared.pipelineLayout, 0, 1,
-                            &set, 0, nullptr);
+    vkCmdBindDescriptorSets(commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vr.shared->pipelineLayout, 0,
+                            1, &set, 0, nullptr);
     const VkViewport viewport{
         0.0f, 0.0f, static_cast<float>(run.c.width), static_cast<float>(run.c.height), 0.0f, 1.0f};
     vkCmdSetViewport(commands, 0, 1, &viewport);
@@ -890,9 +901,11 @@ VkFence newFence() {
 }
 
 // Makes the case's images, buffers, command buffers and fences; "" or why it cannot run.
-std::string make(void*, CaseRun& run) {
+std::string make(void* context, CaseRun& run) {
     run.own = new VulkanRun();
     VulkanRun& vr = vulkanOf(run);
+    VulkanContext& vulkan = *static_cast<VulkanContext*>(context);
+    vr.shared = &vulkan.shared;
     const Case& c = run.c;
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
@@ -919,11 +932,11 @@ std::string make(void*, CaseRun& run) {
             makeBuffer(vr.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     }
     if (problem.empty()) {
-        problem = useFrameImages(c.width, c.height, vr.frames);
+        problem = useFrameImages(vulkan, c.width, c.height, vr.frames);
     }
     if (problem.empty()) {
         problem =
-            usePipeline(drawnFormat,
+            usePipeline(vulkan, drawnFormat,
                         isMap(run) ? VK_IMAGE_LAYOUT_GENERAL : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
                         vr.pipeline);
     }
@@ -987,8 +1000,9 @@ bool canRunBeside(const Case&) {
 }
 
 void* prepare() {
-    prepareShared();
-    return nullptr;
+    auto* context = new VulkanContext();
+    prepareShared(context->shared);
+    return context;
 }
 
 void describe(void*, Environment& environment) {
@@ -999,31 +1013,31 @@ std::string noError() {
     return "";
 }
 
-void releaseAll(void*) {
+void releaseAll(void* context) {
+    auto* vulkan = static_cast<VulkanContext*>(context);
     if (vk.device == VK_NULL_HANDLE) {
+        delete vulkan;
         return;
     }
     vkDeviceWaitIdle(vk.device);
-    for (auto& entry : frameImageSets) {
+    for (auto& entry : vulkan->frameImageSets) {
         for (Image& image : entry.second.images) {
             freeImage(image);
         }
         vkDestroyDescriptorPool(vk.device, entry.second.pool, nullptr);
     }
-    frameImageSets.clear();
-    for (auto& entry : pipelines) {
+    for (auto& entry : vulkan->pipelines) {
         vkDestroyPipeline(vk.device, entry.second.pipeline, nullptr);
         vkDestroyRenderPass(vk.device, entry.second.pass, nullptr);
     }
-    pipelines.clear();
-    vkDestroyFence(vk.device, shared.uploadFence, nullptr);
-    vkFreeCommandBuffers(vk.device, vk.pool, 1, &shared.upload);
-    vkDestroyPipelineLayout(vk.device, shared.pipelineLayout, nullptr);
-    vkDestroyDescriptorSetLayout(vk.device, shared.setLayout, nullptr);
-    vkDestroySampler(vk.device, shared.sampler, nullptr);
-    vkDestroyShaderModule(vk.device, shared.vertex, nullptr);
-    vkDestroyShaderModule(vk.device, shared.fragment, nullptr);
-    shared = Shared();
+    vkDestroyFence(vk.device, vulkan->shared.uploadFence, nullptr);
+    vkFreeCommandBuffers(vk.device, vk.pool, 1, &vulkan->shared.upload);
+    vkDestroyPipelineLayout(vk.device, vulkan->shared.pipelineLayout, nullptr);
+    vkDestroyDescriptorSetLayout(vk.device, vulkan->shared.setLayout, nullptr);
+    vkDestroySampler(vk.device, vulkan->shared.sampler, nullptr);
+    vkDestroyShaderModule(vk.device, vulkan->shared.vertex, nullptr);
+    vkDestroyShaderModule(vk.device, vulkan->shared.fragment, nullptr);
+    delete vulkan;
     closeVulkan();
 }
 

@@ -24,6 +24,9 @@ const int crashExitStatus = 4;
 
 namespace {
 
+// At file scope, unlike the state of the sweep's cases and backends, which the run holds: a signal
+// handler and the watchdog's thread reach what follows with no run handed to them, and may call
+// no more than what is safe there, so the texts are ready before a stop comes.
 std::string paths[keptFileCount];
 std::string parts[keptFileCount]; // where each is written before it is renamed
 
