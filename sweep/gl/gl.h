@@ -1,5 +1,5 @@
-// OpenGL's side of one case: its source and method, the timed reads and the checks of the reads;
-// the sweep reaches it through glBackend.
+// OpenGL's side of the sweep as the program sees it: the state set once the window exists, the
+// window's size for a grid, and OpenGL as a backend (glBackend).
 #pragma once
 
 #include "sweep/core/measuring/backend.h"

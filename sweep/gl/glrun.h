@@ -1,0 +1,80 @@
+// What the files of OpenGL's backend share: a case's run and the context as GL holds them, the
+// table of its sources, GL's words for the grid's channels and storage, and what each file does
+// for the others.
+#pragma once
+
+#include "sweep/core/measuring/backend.h"
+#include "sweep/gl/glheaders.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// OpenGL's part of a case's run (CaseRun::own): its surfaces, buffers and fences.
+struct GlRun {
+    int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
+    int targetHeight = 0;
+    const GLuint* textures = nullptr; // the frame images of the case's size, kept across rounds
+    GLuint renderTexture = 0;         // the texture source's colour attachment
+    GLuint framebuffer = 0;           // drawn to (multisampled for that source)
+    GLuint resolved = 0;              // the multisample source's resolved copy, read from
+    GLuint renderbuffers[4] = {};
+    int renderbufferCount = 0;
+    bool pbuffer = false; // an EGL pbuffer was made current for the case
+    GLuint buffers[3] = {};
+    GLsync fences[3] = {};
+};
+
+inline GlRun& glOf(const CaseRun& run) {
+    return *static_cast<GlRun*>(run.own);
+}
+
+// OpenGL's context as the run holds it: the frame images of each size, made once, which every
+// case and round of that size draws.
+struct GlContext {
+    std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
+};
+
+// What each source is to GL, a row each in the order of enum Source.
+struct SourceEntry {
+    // Makes its surfaces and binds them for drawing and reading; "" or why it cannot.
+    std::string (*make)(const CaseRun& run);
+    // Binds them again, after another case's slice of a duel; null: it cannot share the context.
+    void (*bind)(const CaseRun& run);
+    // What a read needs first (the multisampled frame resolved), or null.
+    void (*beforeRead)(const CaseRun& run);
+    bool window;         // the window's buffers: on a window platform only
+    bool headless;       // an EGL surface: on the EGL platforms only
+    bool ownFramebuffer; // framebuffer objects of its own, which indirect GLX refuses
+    bool presented;      // its frames are swapped to be shown, and may be kept elsewhere
+};
+// The table (surfaces.cpp), and a case's row of it.
+extern const SourceEntry sourceTable[];
+const SourceEntry& sourceOf(const CaseRun& run);
+// Why the case cannot run here before anything is made, or "".
+std::string caseProblem(const Case& c);
+
+// GL's words for the grid's channels and storage, in the order of their enums (reads.cpp).
+extern const GLenum glChannels[];
+extern const GLenum glStorage[];
+// One frame of the case: drawn (unless idle), then read by its method.
+void drawAndRead(CaseRun& run, long long frame);
+// Every buffer of a ring (or the one of pbo and getbuffer) filled with fillByte.
+void fillBuffers(const CaseRun& run);
+// Waits for a ring's reads, and fills every buffer a read goes through: the checked frame's start.
+void refillBuffers(CaseRun& run);
+// Waits for every read still in a ring's buffers, without mapping them.
+void drainRing(const CaseRun& run);
+// The reads in flight finished: a ring's are not left to the other side of a duel.
+void finish(CaseRun& run);
+
+// The frame images of the case's size, made the first time (frames.cpp).
+void useFrameImages(GlContext& context, CaseRun& run);
+// Draws frame `frame` over the read rectangle: its image, and its depth plane.
+void drawFrame(const CaseRun& run, long long frame);
+// Deletes the frame images kept for each size measured.
+void releaseFrameImages(GlContext& context);
+
+// "0x0502" (cases.cpp).
+std::string hex(unsigned int value);

@@ -1,0 +1,280 @@
+// A case's surfaces on GL, a source each: the window's buffers, framebuffer objects, a texture,
+// a multisampled framebuffer object and a pbuffer, made, bound again and readied for a read, and
+// what keeps a case from running here.
+#include "sweep/gl/glrun.h"
+
+#include "sweep/gl/functions.h"
+#include "sweep/gl/gl.h"
+#include "sweep/gl/platforms/platform.h"
+
+#include <algorithm>
+
+// Samples of the multisampled framebuffer object.
+static const int multisampleSamples = 4;
+// The smallest window: GLUT and window managers dislike tiny ones.
+static const int smallestWindow = 64;
+
+namespace {
+
+GLuint addRenderbuffer(const CaseRun& run, GLenum internalFormat, int samples) {
+    GlRun& gl = glOf(run);
+    GLuint renderbuffer = 0;
+    ext.glGenRenderbuffers(1, &renderbuffer);
+    ext.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    if (samples > 0) {
+        ext.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, internalFormat,
+                                             gl.targetWidth, gl.targetHeight);
+    } else {
+        ext.glRenderbufferStorage(GL_RENDERBUFFER, internalFormat, gl.targetWidth, gl.targetHeight);
+    }
+    gl.renderbuffers[gl.renderbufferCount++] = renderbuffer;
+    return renderbuffer;
+}
+
+std::string framebufferProblem(const char* which) {
+    const GLenum status = ext.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE) {
+        return "";
+    }
+    return std::string("the ") + which + " framebuffer object is incomplete (status " +
+           hex(status) + ")";
+}
+
+// The pbuffer: an EGL surface of the rectangle's size made current, drawn and read through
+// framebuffer 0.
+std::string makePbufferSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    const Case& c = run.c;
+    std::string problem = usePbuffer(c.width, c.height);
+    if (!problem.empty()) {
+        return problem;
+    }
+    gl.pbuffer = true;
+    gl.targetWidth = c.width;
+    gl.targetHeight = c.height;
+    if (ext.glBindFramebuffer != nullptr) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    // Drawn and read where the surface draws: Mesa's pbuffer has one buffer, named GL_BACK for
+    // drawing and GL_FRONT for reading.
+    GLint buffer = GL_BACK;
+    glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+    glDrawBuffer(static_cast<GLenum>(buffer));
+    glReadBuffer(static_cast<GLenum>(buffer));
+    return "";
+}
+
+// The window's buffers: drawn to the back one, read from the back or the front.
+void bindWindowSource(const CaseRun& run) {
+    // Framebuffer 0 is bound already where an indirect context could not bind another.
+    if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
+        ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(run.c.source == sourceFront ? GL_FRONT : GL_BACK);
+}
+
+std::string makeWindowSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    int width = 0;
+    int height = 0;
+    windowSize(width, height);
+    if (run.c.width > width || run.c.height > height) {
+        return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    gl.targetWidth = width;
+    gl.targetHeight = height;
+    bindWindowSource(run);
+    return "";
+}
+
+// A framebuffer object of the rectangle's size, with depth, its colour a renderbuffer or (for the
+// texture source) a texture.
+std::string makeFramebufferSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    const Case& c = run.c;
+    std::string missing = missingFramebufferEntryPoints();
+    if (!missing.empty()) {
+        return missing;
+    }
+    gl.targetWidth = c.width;
+    gl.targetHeight = c.height;
+    ext.glGenFramebuffers(1, &gl.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    if (c.source == sourceTexture) {
+        glGenTextures(1, &gl.renderTexture);
+        glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        ext.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   gl.renderTexture, 0);
+    } else {
+        ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      addRenderbuffer(run, GL_RGBA8, 0));
+    }
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_DEPTH_COMPONENT24, 0));
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    return framebufferProblem("drawn");
+}
+
+// Draw and read buffers are a framebuffer object's own state: binding it binds them.
+void bindFramebufferSource(const CaseRun& run) {
+    const GlRun& gl = glOf(run);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+}
+
+// Why a multisampled framebuffer object cannot be read here, or ""; the samples it takes.
+std::string multisampleProblem(const Case& c, int& samples) {
+    std::string missing = missingFramebufferEntryPoints();
+    if (missing.empty()) {
+        missing = missingMultisampleEntryPoints();
+    }
+    if (!missing.empty()) {
+        return missing;
+    }
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    if (most < 2) {
+        return "no multisampled framebuffer objects (GL_MAX_SAMPLES is " + std::to_string(most) +
+               ")";
+    }
+    if (isDepthFormat(c.format)) {
+        return "a multisampled depth buffer holds no single value per pixel to read";
+    }
+    samples = std::min(most, multisampleSamples);
+    return "";
+}
+
+// A multisampled framebuffer object drawn to, resolved before each read into one read from.
+std::string makeMultisampleSource(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    int samples = 0;
+    std::string problem = multisampleProblem(run.c, samples);
+    if (!problem.empty()) {
+        return problem;
+    }
+    gl.targetWidth = run.c.width;
+    gl.targetHeight = run.c.height;
+    ext.glGenFramebuffers(1, &gl.resolved);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_RGBA8, 0));
+    problem = framebufferProblem("resolved");
+    if (!problem.empty()) {
+        return problem;
+    }
+    ext.glGenFramebuffers(1, &gl.framebuffer);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_RGBA8, samples));
+    ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
+    return framebufferProblem("multisampled");
+}
+
+void resolveMultisample(const CaseRun& run) {
+    const GlRun& gl = glOf(run);
+    ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
+    ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.resolved);
+    ext.glBlitFramebuffer(0, 0, run.c.width, run.c.height, 0, 0, run.c.width, run.c.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
+}
+
+} // namespace
+
+const SourceEntry sourceTable[] = {
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, false},           // back
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, true},            // front
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // fbo
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // texture
+    {makeMultisampleSource, bindFramebufferSource, resolveMultisample, false, false, true,
+     false}, // multisample
+    // One pbuffer is current at a time: switching surfaces is no part of a read.
+    {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
+};
+// OpenGL's sources only: the rest are another API's.
+static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceImage, "a row per source");
+
+const SourceEntry& sourceOf(const CaseRun& run) {
+    return sourceTable[run.c.source];
+}
+
+namespace {
+
+// Why the case's source cannot be read here, or "".
+std::string sourceProblem(const Case& c) {
+    const int platform = contextOrigin.platform;
+    const SourceEntry& source = sourceTable[c.source];
+    if (source.window && !windowPlatform(platform)) {
+        return std::string("no window on ") + platformName(platform) +
+               ": the pbuffer source is the headless counterpart of its buffers";
+    }
+    if (source.headless && windowPlatform(platform)) {
+        return std::string("an EGL surface: read on egl-device and egl-surfaceless, not on ") +
+               platformName(platform);
+    }
+    if (source.window && source.presented && isDepthFormat(c.format)) {
+        return "the window has one depth buffer for both: its depth is read from back";
+    }
+    if (methodTable[c.method].source == sourceTexture && isDepthFormat(c.format)) {
+        return "the texture holds colour only, no depth to get";
+    }
+    // The X server refuses the buffer and framebuffer object requests of an indirect context,
+    // and Mesa's client has been seen to crash in the next request that waits for a reply (a
+    // glGetIntegerv), in a few quick sweeps in a hundred under load: none is sent.
+    if (methodTable[c.method].buffers > 0 && !contextIsDirect()) {
+        return "indirect GLX carries no pixel buffer objects: their requests are refused";
+    }
+    if (source.ownFramebuffer && !contextIsDirect()) {
+        return "indirect GLX carries no framebuffer objects: their requests are refused";
+    }
+    return "";
+}
+
+// Why the case's method cannot read here: entry points missing, or no check of its pair; "".
+std::string methodProblem(const Case& c) {
+    const MethodEntry& method = methodTable[c.method];
+    if (method.buffers > 0) {
+        std::string missing = missingBufferEntryPoints();
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    if (method.needsFences) {
+        std::string missing = missingFenceEntryPoints();
+        if (!missing.empty()) {
+            return missing;
+        }
+    }
+    unsigned char bytes[16];
+    const Target target;
+    if (expectedPixel(c.format, target, Rgba8{}, 0.0, bytes) !=
+        pixelFormats[c.format].bytesPerPixel) {
+        return "no check for the pair " + formatLabel(c.format);
+    }
+    return "";
+}
+
+} // namespace
+
+std::string caseProblem(const Case& c) {
+    const std::string problem = sourceProblem(c);
+    return problem.empty() ? methodProblem(c) : problem;
+}
+
+void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
+    width = smallestWindow;
+    height = smallestWindow;
+    for (const Case& c : cases) {
+        // The grid holds other APIs' cases too; the table has OpenGL's sources only.
+        if (caseApi(c) == apiGl && sourceTable[c.source].window) {
+            width = std::max(width, c.width);
+            height = std::max(height, c.height);
+        }
+    }
+}
