@@ -301,7 +301,7 @@ const SourceEntry sourceTable[] = {
     {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
 };
 // OpenGL's sources only: the rest are another API's.
-static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceImage, "a row per source");
+static_assert(sizeof sourceTable / sizeof sourceTable[0] == glSourceCount, "a row per source");
 
 const SourceEntry& sourceOf(const Run& run) {
     return sourceTable[run.c.source];
@@ -376,7 +376,7 @@ void readInto(const Run& run, void* pixels) {
     const PixelFormat& f = pixelFormats[run.c.format];
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
-    if (methodTable[run.c.method].source == sourceTexture) {
+    if (glMethodTable[run.c.method].source == sourceTexture) {
         glBindTexture(GL_TEXTURE_2D, run.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
@@ -471,7 +471,7 @@ void readIntoRing(Run& run, long long frame, double start) {
 void (*const frameSteps[])(Run&, long long, double) = {
     readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
 };
-static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCopy, "a step per GL method");
+static_assert(sizeof frameSteps / sizeof frameSteps[0] == glMethodCount, "a step per GL method");
 
 // One frame of the case: draw (unless idle), then read by its method.
 void oneFrame(Run& run) {
@@ -556,7 +556,7 @@ std::string caseProblem(const Case& c) {
     if (source.window && source.presented && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
-    const MethodEntry& method = methodTable[c.method];
+    const MethodRow& method = glMethodTable[c.method];
     if (method.source == sourceTexture && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
     }
@@ -709,7 +709,7 @@ std::string prepareRun(Run& run) {
     if (problem.empty()) {
         glPixelStorei(GL_PACK_ALIGNMENT, c.alignment);
         useFrameImages(run);
-        run.ringSize = methodTable[c.method].buffers;
+        run.ringSize = glMethodTable[c.method].buffers;
         if (run.ringSize > 0) {
             ext.glGenBuffers(run.ringSize, run.buffers);
             fillBuffers(run);
@@ -767,7 +767,7 @@ void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     height = smallestWindow;
     for (const Case& c : cases) {
         // The grid holds other APIs' cases too; the table has OpenGL's sources only.
-        if (caseApi(c) == apiGl && sourceTable[c.source].window) {
+        if (c.api == &glApi && sourceTable[c.source].window) {
             width = std::max(width, c.width);
             height = std::max(height, c.height);
         }
@@ -843,22 +843,6 @@ void releaseFrameImages() {
 
 namespace {
 
-std::string glText(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-void describe(Environment& environment) {
-    environment.vendor = glText(GL_VENDOR);
-    environment.renderer = glText(GL_RENDERER);
-    environment.version = glText(GL_VERSION);
-    environment.platform = platformName(contextOrigin.platform);
-    environment.direct = contextIsDirect();
-    environment.device = contextOrigin.deviceName;
-    environment.deviceNumber = contextOrigin.device;
-    environment.devices = contextOrigin.devices;
-}
-
 void prepare() {
     prepareSweep();
     catchWindowSystemErrors();
@@ -869,7 +853,6 @@ void prepare() {
 const SweepBackend glBackend = {
     "gl",
     prepare,
-    describe,
     measureRound,
     canRunBeside,
     &duelRunsOf,

@@ -904,7 +904,7 @@ std::string prepareRun(Run& run) {
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
     run.format = vulkanFormat(c.format);
-    run.ringSize = methodTable[c.method].buffers;
+    run.ringSize = vulkanMethodTable[c.method].buffers;
     run.slots = std::max(1, run.ringSize);
     std::string problem = caseProblem(run);
     if (!problem.empty()) {
@@ -1190,5 +1190,5 @@ void releaseAll() {
 } // namespace
 
 const SweepBackend vulkanBackend = {
-    "vulkan", prepare, describeVulkan, measureRound, canRunBeside, &duelRunsOf, noError, releaseAll,
+    "vulkan", prepare, measureRound, canRunBeside, &duelRunsOf, noError, releaseAll,
 };

@@ -1,5 +1,5 @@
-// What a graphics API gives the sweep: its context made ready, what it says of itself, each case
-// measured alone or side by side with another, and its window system's errors.
+// What a graphics API gives the sweep to measure with: its context made ready, each case measured
+// alone or side by side with another, and its window system's errors.
 #pragma once
 
 #include "sweep/core/measuring/duel.h"
@@ -7,15 +7,11 @@
 
 #include <string>
 
-struct Environment;
-
 struct SweepBackend {
     const char* api; // as the record names it
     // Once the context is current: the state every case shares, the preferred pair; from then on
     // the window system's errors are kept for takeError instead of ending the program.
     void (*prepare)();
-    // What the API and its platform say of themselves.
-    void (*describe)(Environment& environment);
     // One run of a case: made, warmed up, timed, released; its first also checks a whole frame and
     // sets the status. `twin`: the run is the A/A control's second; `block`: its duel (0: none).
     void (*measureRound)(CaseResult& result, int round, const MeasureOptions& options, bool twin,

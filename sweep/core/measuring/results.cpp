@@ -61,7 +61,17 @@ void dropFigures(CaseResult& result) {
     result.hostCopyPerRead.clear();
 }
 
+// The clock an API keeps itself, when the sweep's runs are timed by it.
+static double (*apiClock)() = nullptr;
+
+void useClock(double (*clock)()) {
+    apiClock = clock;
+}
+
 double clockSeconds() {
+    if (apiClock != nullptr) {
+        return apiClock();
+    }
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

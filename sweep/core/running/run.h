@@ -3,6 +3,7 @@
 // the end of the sweep. It knows the graphics API only through its backend.
 #pragma once
 
+#include "sweep/core/apis/api.h"
 #include "sweep/core/measuring/backend.h"
 #include "sweep/core/running/keep.h"
 #include "sweep/core/outputs/text.h"
@@ -46,11 +47,9 @@ struct SweepTurn {
     int partner = -1; // the other case of a duel run side by side in one step
     bool aFirst = true;
 };
-// The backend of each API, by enum Api; null for an API the sweep has no cases of.
-using SweepBackends = std::array<const SweepBackend*, apiCount>;
 struct SweepRun {
     SweepOptions options;
-    SweepBackends backends{};
+    std::vector<const GraphicsApi*> apis; // those of the cases, in the order their cases come
     std::vector<CaseResult> results;
     // Each file's parts, a case's as of its last run, and its whole text as last made.
     std::vector<std::string> parts[keptFileCount];
@@ -69,8 +68,11 @@ struct SweepRun {
 
 // The console's header: what is measured, where, when, with which seed and grid.
 std::string headerText(const SweepOptions& options);
-// Readies each backend's context and prints the header; the contexts are current.
-void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends);
+// The APIs of the cases, in the order their cases first come: the registry's.
+std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases);
+// Readies the context of each API the cases read through (its clock the runs' where it keeps
+// one) and prints the header; the contexts are current.
+void startSweep(SweepRun& run, const SweepOptions& options);
 // The step: the next case's run (a round planned first when the last one is over), the files
 // written when due, progress. False when the sweep is over and nothing was run.
 bool runNextCase(SweepRun& run);

@@ -1,0 +1,8 @@
+// The registry's table: the one place outside the backends' folders that names them.
+#include "sweep/app/apis.h"
+
+#include "sweep/gl/gl.h"
+#include "sweep/vulkan/vulkan.h"
+
+const GraphicsApi* const graphicsApis[] = {&glApi, &vulkanApi};
+const int graphicsApiCount = sizeof graphicsApis / sizeof graphicsApis[0];
