@@ -238,6 +238,7 @@ bool checkApiOptions() {
 // one the machine may have without it. False, with the error, for a name no API has.
 bool apisAsked(const std::string& list, std::vector<const GraphicsApi*>& apis, std::string& error) {
     std::vector<std::string> known;
+    known.reserve(graphicsApiCount);
     for (int a = 0; a < graphicsApiCount; ++a) {
         known.emplace_back(graphicsApis[a]->name);
     }
@@ -479,8 +480,7 @@ int sweep(const SweepOptions& options, const std::vector<const GraphicsApi*>& ap
           char** argv) {
     catchStops();
     for (const GraphicsApi* api : apis) {
-        const std::string failure =
-            api->start != nullptr ? api->start(options.cases, argc, argv) : "";
+        const std::string failure = api->start != nullptr ? api->start(options, argc, argv) : "";
         if (!failure.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
             return usageStatus;

@@ -166,13 +166,13 @@ std::string ready() {
                             : std::string("--platform ") + platformName(platform) + ": " + unusable;
 }
 
-std::string start(const std::vector<Case>& cases, int& argc, char** argv) {
+std::string start(const SweepOptions& options, int& argc, char** argv) {
     if (!windowPlatform(platform)) {
         nowDoing("making the EGL context", title);
         return openContext(platform, device);
     }
     nowDoing("making the window and its context", title);
-    openSweepWindow(cases, platform, argc, argv);
+    openSweepWindow(options.cases, platform, argc, argv);
     return "";
 }
 

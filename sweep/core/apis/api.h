@@ -10,6 +10,7 @@
 #include <vector>
 
 struct SweepBackend;
+struct SweepOptions;
 struct SweepRun;
 
 // A source of an API's: what its cases read from ("back", "image").
@@ -87,8 +88,9 @@ struct GraphicsApi {
     // it after "kestro-sweep: ". Null when nothing can.
     std::string (*ready)();
     // With the stops caught, before the sweep starts: its context made (a window, if it needs
-    // one): "" or one line of why not. Null when the backend's prepare does it all.
-    std::string (*start)(const std::vector<Case>& cases, int& argc, char** argv);
+    // one for the cases), its own state seeded from the sweep's seed: "" or one line of why not.
+    // Null when the backend's prepare does it all.
+    std::string (*start)(const SweepOptions& options, int& argc, char** argv);
     // What it says of itself, once its context is ready: its lines of the header and the record,
     // and what the record has always held of it at its own places (an earlier reader looks there).
     void (*describe)(ApiEnvironment& own, RecordEnvironment& record);

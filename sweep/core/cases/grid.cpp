@@ -33,19 +33,6 @@ PixelFormat pixelFormats[] = {
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
 
-const SourceRow& sourceOf(const Case& c) {
-    return c.api->sources[c.source];
-}
-
-const MethodRow& methodOf(const Case& c) {
-    return c.api->methods[c.method];
-}
-
-bool methodReads(const GraphicsApi& api, int method, int source) {
-    const int needed = api.methods[method].source;
-    return needed < 0 || needed == source;
-}
-
 const char* const loadNames[] = {"draw", "idle"};
 
 // Until the API has named its pair, the listing says only "preferred"; a pair outside the lists

@@ -69,9 +69,10 @@ void useClock(double (*clock)()) {
 }
 
 double clockSeconds() {
-    if (apiClock != nullptr) {
-        return apiClock();
-    }
+    return apiClock != nullptr ? apiClock() : machineSeconds();
+}
+
+double machineSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }

@@ -64,6 +64,8 @@ double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*s
 double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 // Seconds since some fixed moment, from a steady clock, or from the clock an API keeps itself.
 double clockSeconds();
+// The machine's steady clock, whatever the runs are timed by: what writing the files costs.
+double machineSeconds();
 // The runs timed by `clock` from now on (an API's own, a simulated one's), or by the machine's
 // steady clock again (null).
 void useClock(double (*clock)());

@@ -52,10 +52,10 @@ void keepFinished(SweepRun& run, bool withCostly) {
 // Every file asked for, from what has finished; false and a line on standard error for each
 // one that cannot be written.
 bool writeFiles(SweepRun& run) {
-    const double start = clockSeconds();
+    const double start = machineSeconds();
     keepFinished(run, true);
     const bool good = writeKeptFiles();
-    run.lastWrite = clockSeconds();
+    run.lastWrite = machineSeconds();
     run.writeSeconds = run.lastWrite - start;
     return good;
 }
@@ -90,6 +90,7 @@ int finishSweep(SweepRun& run) {
     for (const GraphicsApi* api : run.apis) {
         api->backend->release();
     }
+    useClock(nullptr);
     return status;
 }
 
@@ -275,6 +276,7 @@ void startSweep(SweepRun& run, const SweepOptions& options) {
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     run.options.environment.date = date;
     run.options.environment.apiParts.clear();
+    useClock(nullptr);
     for (const GraphicsApi* api : run.apis) {
         if (api->clock != nullptr) {
             useClock(api->clock);
@@ -391,7 +393,7 @@ bool runNextCase(SweepRun& run) {
         run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
     }
     keepRun(run, turn.result, xError);
-    if (run.turns.empty() || clockSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
+    if (run.turns.empty() || machineSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
         writeFiles(run);
     } else {
         keepFinished(run, false);
