@@ -10,6 +10,7 @@
 #include "sweep/core/measuring/checks.h"
 #include "sweep/core/running/run.h"
 #include "sweep/gl/gl.h"
+#include "sweep/simulated/simulated.h"
 #include "sweep/vulkan/vulkan.h"
 #include "sweeprecord/sweeprecord.h"
 #include "watchdog/watchdog.h"
@@ -1142,6 +1143,110 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
             << "a contender duelled again before the others";
     }
     disarmWatchdog();
+}
+
+// A whole sweep of the simulated API, seeded, through the rounds, the duels and the answer as any
+// API's: its results, and each answer's fastest case and verdicts.
+struct SimulatedSweep {
+    std::vector<CaseResult> results;
+    std::vector<QuestionAnswer> answers;
+};
+
+SimulatedSweep simulatedSweep(const char* noise, std::uint64_t seed) {
+    for (int o = 0; o < simulatedApi.optionCount; ++o) {
+        *simulatedApi.options[o].word = noise;
+    }
+    EXPECT_EQ(simulatedApi.checkOptions(), "");
+    SweepOptions options;
+    options.cases = buildGrid(true, Selection{}, {&simulatedApi});
+    options.measure.seconds = quickSeconds;
+    options.budget = quickBudget;
+    options.environment.seed = seed;
+    int argc = 0;
+    EXPECT_EQ(simulatedApi.start(options, argc, nullptr), "");
+    SweepRun run;
+    startSweep(run, options);
+    while (runNextCase(run)) {
+    }
+    // The clock the sweep ran on is the machine's again for what follows.
+    useClock(nullptr);
+    disarmWatchdog();
+    return {run.results, answerOf(run.results, options.screeningRounds)};
+}
+
+// On known true times the answer names the truly fastest path (steady noise), and whatever the
+// noise never names the path three times slower as fast, nor one 1.10 times slower on steady
+// reads; the same seed gives the same sweep.
+TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlower) {
+    for (const char* noise : {"steady", "bursty", "bimodal"}) {
+        for (const std::uint64_t seed : {1u, 2u, 3u}) {
+            const SimulatedSweep sweep = simulatedSweep(noise, seed);
+            const std::string what = std::string(noise) + ", seed " + std::to_string(seed);
+            ASSERT_EQ(sweep.results.size(), static_cast<std::size_t>(simulatedMethodCount));
+            ASSERT_FALSE(sweep.answers.empty()) << what;
+            for (const QuestionAnswer& a : sweep.answers) {
+                ASSERT_GE(a.fastest, 0) << what;
+                const Case& fastest = sweep.results[a.fastest].c;
+                EXPECT_EQ(fastest.api, &simulatedApi);
+                EXPECT_NE(fastest.method, methodTriple) << what;
+                if (std::string(noise) == "steady") {
+                    EXPECT_EQ(fastest.method, methodFastest) << what << ": " << caseLabel(fastest);
+                }
+                for (const Candidate& c : a.others) {
+                    const int method = sweep.results[c.result].c.method;
+                    const bool tooSlow =
+                        method == methodTriple ||
+                        (std::string(noise) == "steady" && simulatedRatios[method] >= 1.10);
+                    if (tooSlow) {
+                        EXPECT_FALSE(isTied(c))
+                            << what << ": " << caseLabel(sweep.results[c.result].c);
+                    }
+                }
+            }
+        }
+    }
+    const SimulatedSweep first = simulatedSweep("bimodal", 7);
+    const SimulatedSweep again = simulatedSweep("bimodal", 7);
+    ASSERT_EQ(first.results.size(), again.results.size());
+    for (std::size_t i = 0; i < first.results.size(); ++i) {
+        EXPECT_EQ(first.results[i].secondsPerRead, again.results[i].secondsPerRead);
+        EXPECT_EQ(first.results[i].blocks, again.results[i].blocks);
+    }
+    EXPECT_NE(simulatedSweep("bimodal", 8).results[0].secondsPerRead,
+              first.results[0].secondsPerRead);
+}
+
+// The header prints each API's lines in the order of its APIs, lined up with its own, knowing
+// none of them; the CSV's last column is each case's API.
+TEST(SweepOutput, theHeaderNamesEachApisLinesAndTheCsvEachCasesApi) {
+    SweepOptions options;
+    options.environment.programVersion = "9.9";
+    ApiEnvironment gl;
+    gl.api = "gl";
+    gl.lines = {{"Vendor", "Mesa"}, {"Renderer", "llvmpipe"}};
+    ApiEnvironment vulkan;
+    vulkan.api = "vulkan";
+    vulkan.lines = {{"Vulkan", "device 0 of 1: lavapipe"}, {"Staging", "memory type 2"}};
+    options.environment.apiParts = {gl, vulkan};
+    const std::string header = headerText(options);
+    EXPECT_EQ(header.substr(0, header.find("Date:")),
+              "kestro-sweep 9.9\nVendor:   Mesa\nRenderer: llvmpipe\nVulkan:   device 0 of 1: "
+              "lavapipe\nStaging:  memory type 2\n");
+
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 64, statusGood, {0.001}),
+        madeUp(vulkanApi, sourceImage, "rgba", methodCopy, 64, statusGood, {0.002}),
+        madeUp(simulatedApi, 0, "rgba", methodPlus5, 64, statusUnsupported, {}),
+    };
+    const std::vector<std::string> lines = linesOf(csvText(results));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(csvFields(lines[0]).back(), "api");
+    EXPECT_EQ(csvFields(lines[0]).size(), csvFields(lines[3]).size());
+    EXPECT_EQ(csvFields(lines[1]).back(), "gl");
+    EXPECT_EQ(csvFields(lines[2]).back(), "vulkan");
+    EXPECT_EQ(csvFields(lines[2])[0], "image");
+    EXPECT_EQ(csvFields(lines[3]).back(), "simulated");
+    EXPECT_EQ(csvFields(lines[3])[4], "x1.05");
 }
 
 TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {

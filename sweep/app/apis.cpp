@@ -2,7 +2,8 @@
 #include "sweep/app/apis.h"
 
 #include "sweep/gl/gl.h"
+#include "sweep/simulated/simulated.h"
 #include "sweep/vulkan/vulkan.h"
 
-const GraphicsApi* const graphicsApis[] = {&glApi, &vulkanApi};
+const GraphicsApi* const graphicsApis[] = {&glApi, &vulkanApi, &simulatedApi};
 const int graphicsApiCount = sizeof graphicsApis / sizeof graphicsApis[0];
