@@ -119,50 +119,8 @@ std::string devicesHelp() {
     return text;
 }
 
-// The sweep's own options, then each API's.
-void addOptions(CLI::App& app, CommandLine& line) {
-    app.set_version_flag("--version", KESTRO_VERSION);
-    app.allow_windows_style_options(false);
-    app.add_flag("--quick", line.quick, "a small grid: every source, format and method once");
-    app.add_flag("--list", line.list, "print the grid's cases without running them");
-    app.add_option("--seconds", line.seconds,
-                   "timed reads of a case in one round " + defaults(defaultSeconds, quickSeconds))
-        ->type_name("S")
-        ->check(CLI::Range(0.001, 60.0));
-    app.add_option("--repeat", line.screeningRounds,
-                   "screening rounds, in which every case runs (default " +
-                       std::to_string(defaultScreeningRounds) + ", with --for " +
-                       std::to_string(forScreeningRounds) + ")")
-        ->type_name("N")
-        ->check(CLI::Range(1, 100));
-    app.add_option("--budget", line.budget,
-                   "seconds for the whole sweep; past the screening rounds no round starts that "
-                   "would end after it, but a round of duels keeps those that fit " +
-                       defaults(defaultBudget, quickBudget))
-        ->type_name("S")
-        ->check(CLI::Range(1.0, 86400.0));
-    app.add_option("--seed", line.seed, "the shuffles' seed, to repeat an order (default: random)")
-        ->type_name("N");
-    app.add_option("--sources", line.sources, namesHelp(false))->type_name("LIST");
-    app.add_option("--formats", line.formats,
-                   "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
-                   "depth-uint,preferred or all")
-        ->type_name("LIST");
-    app.add_option("--methods", line.methods, namesHelp(true))->type_name("LIST");
-    app.add_option("--sizes", line.sizes,
-                   "rectangles: N, WxH, with /A for pack alignment A (default 4)")
-        ->type_name("LIST");
-    app.add_option("--loads", line.loads, "draw,idle or all")->type_name("LIST");
-    app.add_option("--for", line.forFrame,
-                   "your own frame, WxH[:FORMAT] (1920x1080:rgba): every source, method and "
-                   "alignment at that size, each question asked of it, the formats that hand over "
-                   "the same image as FORMAT compared (every format without it, each image apart)")
-        ->type_name("FRAME");
-    app.add_option("--fps", line.fps, "with --for: the frame rate to say the time to spare against")
-        ->type_name("N")
-        ->check(CLI::Range(0.001, 100000.0));
-    app.add_flag("--list-devices", line.listDevices, devicesHelp());
-    app.add_option("--api", line.apis, apisHelp())->type_name("LIST");
+// Each API's own options, as its rows give them.
+void addApiOptions(CLI::App& app) {
     for (int a = 0; a < graphicsApiCount; ++a) {
         for (int o = 0; o < graphicsApis[a]->optionCount; ++o) {
             const ApiOption& option = graphicsApis[a]->options[o];
@@ -187,6 +145,64 @@ void addOptions(CLI::App& app, CommandLine& line) {
             }
         }
     }
+}
+
+// The sweep's own options, then each API's, then the files'.
+// The options of the rounds: the grid's size, listing it, the time of a run and of the sweep, the
+// seed.
+void addRoundOptions(CLI::App& app, CommandLine& line) {
+    app.add_flag("--quick", line.quick, "a small grid: every source, format and method once");
+    app.add_flag("--list", line.list, "print the grid's cases without running them");
+    app.add_option("--seconds", line.seconds,
+                   "timed reads of a case in one round " + defaults(defaultSeconds, quickSeconds))
+        ->type_name("S")
+        ->check(CLI::Range(0.001, 60.0));
+    app.add_option("--repeat", line.screeningRounds,
+                   "screening rounds, in which every case runs (default " +
+                       std::to_string(defaultScreeningRounds) + ", with --for " +
+                       std::to_string(forScreeningRounds) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100));
+    app.add_option("--budget", line.budget,
+                   "seconds for the whole sweep; past the screening rounds no round starts that "
+                   "would end after it, but a round of duels keeps those that fit " +
+                       defaults(defaultBudget, quickBudget))
+        ->type_name("S")
+        ->check(CLI::Range(1.0, 86400.0));
+    app.add_option("--seed", line.seed, "the shuffles' seed, to repeat an order (default: random)")
+        ->type_name("N");
+}
+
+// The options that shape the grid: the lists of each dimension, or the user's frame.
+void addGridOptions(CLI::App& app, CommandLine& line) {
+    app.add_option("--sources", line.sources, namesHelp(false))->type_name("LIST");
+    app.add_option("--formats", line.formats,
+                   "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
+                   "depth-uint,preferred or all")
+        ->type_name("LIST");
+    app.add_option("--methods", line.methods, namesHelp(true))->type_name("LIST");
+    app.add_option("--sizes", line.sizes,
+                   "rectangles: N, WxH, with /A for pack alignment A (default 4)")
+        ->type_name("LIST");
+    app.add_option("--loads", line.loads, "draw,idle or all")->type_name("LIST");
+    app.add_option("--for", line.forFrame,
+                   "your own frame, WxH[:FORMAT] (1920x1080:rgba): every source, method and "
+                   "alignment at that size, each question asked of it, the formats that hand over "
+                   "the same image as FORMAT compared (every format without it, each image apart)")
+        ->type_name("FRAME");
+    app.add_option("--fps", line.fps, "with --for: the frame rate to say the time to spare against")
+        ->type_name("N")
+        ->check(CLI::Range(0.001, 100000.0));
+}
+
+void addOptions(CLI::App& app, CommandLine& line) {
+    app.set_version_flag("--version", KESTRO_VERSION);
+    app.allow_windows_style_options(false);
+    addRoundOptions(app, line);
+    addGridOptions(app, line);
+    app.add_flag("--list-devices", line.listDevices, devicesHelp());
+    app.add_option("--api", line.apis, apisHelp())->type_name("LIST");
+    addApiOptions(app);
     for (int f = 0; f < keptFileCount; ++f) {
         app.add_option(fileOutputs[f]->option, line.files[f], fileOutputs[f]->description)
             ->type_name("FILE");
@@ -272,6 +288,16 @@ bool apisAsked(const std::string& list, std::vector<const GraphicsApi*>& apis, s
     return true;
 }
 
+// The APIs --api asks for; false, said, for a name no API has.
+bool chooseApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
+    std::string error;
+    if (!apisAsked(line.apis, apis, error)) {
+        std::fprintf(stderr, "kestro-sweep: --api: %s (see --help)\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 // The names of one kind that the APIs have, each once, in the registry's order.
 std::vector<std::string> namesOf(const std::vector<const GraphicsApi*>& apis, bool methods) {
     std::vector<std::string> names;
@@ -323,10 +349,43 @@ std::string titlesOf(const std::vector<const GraphicsApi*>& apis) {
     return text;
 }
 
+// An API's option given without its cases asked for is an error; false, said.
+bool noOptionsOfOthers(const std::vector<const GraphicsApi*>& apis) {
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        const GraphicsApi* api = graphicsApis[a];
+        if (std::find(apis.begin(), apis.end(), api) != apis.end()) {
+            continue;
+        }
+        for (int o = 0; o < api->optionCount; ++o) {
+            if (api->options[o].onlyWithItsApi && *api->options[o].given) {
+                std::fprintf(stderr, "kestro-sweep: %s: only with %s's cases (see --help)\n",
+                             api->options[o].name, api->title);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// An API that keeps its own time runs alone; false, said.
+bool aloneWhereItMustBe(const std::vector<const GraphicsApi*>& apis) {
+    // An API that keeps its own time measures nothing beside another's.
+    for (const GraphicsApi* api : apis) {
+        if (api->clock != nullptr && apis.size() > 1) {
+            std::fprintf(stderr, "kestro-sweep: --api %s: only alone (see --help)\n", api->name);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Opens each API asked for or, without --api, each the machine may have, said once when it is
 // not there (an error when asked for by name); an API's option without its cases is an error.
 // False, said, when the sweep cannot go on.
 bool openApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
+    if (!noOptionsOfOthers(apis)) {
+        return false;
+    }
     std::vector<const GraphicsApi*> opened;
     std::vector<std::string> missing;
     std::vector<const GraphicsApi*> gone;
@@ -347,28 +406,8 @@ bool openApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
         std::fprintf(stderr, "kestro-sweep: %s is not there (%s): %s only\n", gone[i]->title,
                      missing[i].c_str(), titlesOf(opened).c_str());
     }
-    for (int a = 0; a < graphicsApiCount; ++a) {
-        const GraphicsApi* api = graphicsApis[a];
-        if (std::find(apis.begin(), apis.end(), api) != apis.end()) {
-            continue;
-        }
-        for (int o = 0; o < api->optionCount; ++o) {
-            if (api->options[o].onlyWithItsApi && *api->options[o].given) {
-                std::fprintf(stderr, "kestro-sweep: %s: only with %s's cases (see --help)\n",
-                             api->options[o].name, api->title);
-                return false;
-            }
-        }
-    }
-    // An API that keeps its own time measures nothing beside another's.
-    for (const GraphicsApi* api : opened) {
-        if (api->clock != nullptr && opened.size() > 1) {
-            std::fprintf(stderr, "kestro-sweep: --api %s: only alone (see --help)\n", api->name);
-            return false;
-        }
-    }
     apis = opened;
-    return true;
+    return aloneWhereItMustBe(apis);
 }
 
 void closeApis(const std::vector<const GraphicsApi*>& apis) {
@@ -438,22 +477,8 @@ bool keepApisOfGrid(const SweepOptions& options, std::vector<const GraphicsApi*>
     return true;
 }
 
-// The run's times and files, and the environment as the command line shaped it; false, said,
-// when a file cannot be written.
-bool prepareRun(const CommandLine& line, SweepOptions& options) {
-    options.measure.seconds = line.seconds > 0.0 ? line.seconds
-                              : line.quick       ? quickSeconds
-                                                 : defaultSeconds;
-    options.budget = line.budget > 0.0 ? line.budget : line.quick ? quickBudget : defaultBudget;
-    options.files = line.files;
-    // Nothing is measured for files that could not be written at the end.
-    keepFilesAt(options.files);
-    const std::string unwritable = tryKeptFiles();
-    if (!unwritable.empty()) {
-        std::fprintf(stderr, "%s\n", unwritable.c_str());
-        return false;
-    }
-    options.terminal = errorsAreTerminal();
+// The environment as the command line shaped it.
+void describeRun(const CommandLine& line, SweepOptions& options) {
     Environment& e = options.environment;
     e.programVersion = KESTRO_VERSION;
     e.seed = line.seedGiven ? line.seed : std::random_device{}();
@@ -470,6 +495,24 @@ bool prepareRun(const CommandLine& line, SweepOptions& options) {
     e.forFrame = line.forFrame;
     e.fps = line.fps;
     e.apis = line.apis;
+}
+
+// The run's times and files, and its environment; false, said, when a file cannot be written.
+bool prepareRun(const CommandLine& line, SweepOptions& options) {
+    options.measure.seconds = line.seconds > 0.0 ? line.seconds
+                              : line.quick       ? quickSeconds
+                                                 : defaultSeconds;
+    options.budget = line.budget > 0.0 ? line.budget : line.quick ? quickBudget : defaultBudget;
+    options.files = line.files;
+    // Nothing is measured for files that could not be written at the end.
+    keepFilesAt(options.files);
+    const std::string unwritable = tryKeptFiles();
+    if (!unwritable.empty()) {
+        std::fprintf(stderr, "%s\n", unwritable.c_str());
+        return false;
+    }
+    options.terminal = errorsAreTerminal();
+    describeRun(line, options);
     return true;
 }
 
@@ -513,48 +556,60 @@ int parse(CLI::App& app, CommandLine& line, int argc, char** argv) {
     return -1;
 }
 
-} // namespace
+// The grid as --list prints it, the APIs closed again.
+int listGrid(const SweepOptions& options, const std::vector<const GraphicsApi*>& apis) {
+    const std::string text = gridListing(options.cases);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    closeApis(apis);
+    return 0;
+}
 
-// CLI11 reports a wrong command line by exceptions, all caught in parse; what else could escape
-// is running out of memory.
-int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
-    CLI::App app("Measures the ways of reading frames back from OpenGL and Vulkan side by side, "
-                 "checks every read against an image computed on the CPU, and names the fastest.",
-                 "kestro-sweep");
-    CommandLine line;
-    addOptions(app, line);
-    const std::string rules = ruleText();
-    app.footer(rules);
-    const int parsed = parse(app, line, argc, argv);
-    if (parsed >= 0) {
-        return parsed;
-    }
+// What the command line asks for, step by step: the devices listed, or the APIs chosen and
+// opened, the grid made, then listed or swept; the exit status.
+int run(const CommandLine& line, int& argc, char** argv) {
     if (line.listDevices) {
         return listDevices();
     }
     std::vector<const GraphicsApi*> apis;
-    std::string error;
     Selection selection;
     SweepOptions options;
-    if (!checkApiOptions()) {
-        return usageStatus;
-    }
-    if (!apisAsked(line.apis, apis, error)) {
-        std::fprintf(stderr, "kestro-sweep: --api: %s (see --help)\n", error.c_str());
-        return usageStatus;
-    }
-    if (!parseSelection(line, apis, selection) || !openApis(line, apis) ||
-        !makeGrid(line, selection, apis, options)) {
+    if (!checkApiOptions() || !chooseApis(line, apis) || !parseSelection(line, apis, selection) ||
+        !openApis(line, apis) || !makeGrid(line, selection, apis, options)) {
         return usageStatus;
     }
     if (line.list) {
-        const std::string text = gridListing(options.cases);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        closeApis(apis);
-        return 0;
+        return listGrid(options, apis);
     }
     if (!keepApisOfGrid(options, apis) || !prepareRun(line, options)) {
         return usageStatus;
     }
     return sweep(options, apis, argc, argv);
+}
+
+// "Measures the ways of reading frames back from OpenGL and Vulkan side by side, ...": the APIs
+// the machine may have.
+std::string description() {
+    std::vector<const GraphicsApi*> apis;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        if (graphicsApis[a]->byDefault) {
+            apis.push_back(graphicsApis[a]);
+        }
+    }
+    return "Measures the ways of reading frames back from " + titlesOf(apis) +
+           " side by side, checks every read against an image computed on the CPU, and names the "
+           "fastest.";
+}
+
+} // namespace
+
+// CLI11 reports a wrong command line by exceptions, all caught in parse; what else could escape
+// is running out of memory.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+    CLI::App app(description(), "kestro-sweep");
+    CommandLine line;
+    addOptions(app, line);
+    const std::string rules = ruleText();
+    app.footer(rules);
+    const int parsed = parse(app, line, argc, argv);
+    return parsed >= 0 ? parsed : run(line, argc, argv);
 }
