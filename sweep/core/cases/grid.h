@@ -118,7 +118,7 @@ std::vector<Case> gridFor(const Case& frame, int format,
                           const std::vector<const GraphicsApi*>& apis);
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output; a case
-// of an API other than OpenGL starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
+// of an API named in labels starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
 std::string formatLabel(int format);
 std::string sizeLabel(const Case& c);
 std::string caseLabel(const Case& c);
