@@ -17,7 +17,7 @@
 
 using json = nlohmann::json;
 
-const int recordFormatVersion = 2;
+const int recordFormatVersion = 3;
 const char* const recordStatusNames[] = {"ok", "wrong", "undefined", "unsupported"};
 const char* const recordVerdictNames[] = {"within", "undecided", "slower", "out"};
 const long long maxRecordBytes = 64LL * 1024 * 1024;
@@ -119,8 +119,20 @@ json vulkanJson(const RecordVulkan& v) {
     };
 }
 
+json apiLinesJson(const std::vector<RecordApiLines>& apis) {
+    json list = json::array();
+    for (const RecordApiLines& api : apis) {
+        json lines = json::array();
+        for (const auto& line : api.lines) {
+            lines.push_back({{"key", line.first}, {"value", line.second}});
+        }
+        list.push_back({{"api", api.api}, {"lines", lines}});
+    }
+    return list;
+}
+
 json environmentJson(const RecordEnvironment& e) {
-    return {
+    json environment = {
         {"apis", e.apis},
         {"vulkan", vulkanJson(e.vulkan)},
         {"vendor", e.vendor},
@@ -149,6 +161,10 @@ json environmentJson(const RecordEnvironment& e) {
         {"significance_level", e.significanceLevel},
         {"tie_test", e.tieTest},
     };
+    if (!e.apiLines.empty()) {
+        environment["api_lines"] = apiLinesJson(e.apiLines);
+    }
+    return environment;
 }
 
 // A figure that may not have been measured: null then.
@@ -730,6 +746,46 @@ bool readVulkan(Reader& in, const json& object, const std::string& where, Record
            readInt(in, object, "memory_type", where, 0, 31, v.memoryType);
 }
 
+// Each API's lines: a list of {"api", "lines": [{"key", "value"}]}; missing before version 3.
+bool readApiLines(Reader& in, const json& object, const std::string& where,
+                  std::vector<RecordApiLines>& out) {
+    const json* value = optional(object, "api_lines");
+    if (value == nullptr) {
+        return true;
+    }
+    if (!value->is_array()) {
+        return in.fail("a list of objects", placeOf(where, "api_lines"), describe(value));
+    }
+    for (const json& x : *value) {
+        const std::string at = placeOf(where, "api_lines", out.size());
+        RecordApiLines api;
+        if (!x.is_object()) {
+            return in.fail("an object", at, describe(&x));
+        }
+        const json* lines = member(x, "lines");
+        if (!readString(in, x, "api", at, api.api, false)) {
+            return false;
+        }
+        if (lines == nullptr || !lines->is_array()) {
+            return in.fail("a list of objects", placeOf(at, "lines"), describe(lines));
+        }
+        for (const json& line : *lines) {
+            const std::string lineAt = placeOf(at, "lines", api.lines.size());
+            std::pair<std::string, std::string> kept;
+            if (!line.is_object()) {
+                return in.fail("an object", lineAt, describe(&line));
+            }
+            if (!readString(in, line, "key", lineAt, kept.first, false) ||
+                !readString(in, line, "value", lineAt, kept.second)) {
+                return false;
+            }
+            api.lines.push_back(std::move(kept));
+        }
+        out.push_back(std::move(api));
+    }
+    return true;
+}
+
 bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
     const json* environment = member(top, "environment");
     if (!environment->is_object()) {
@@ -755,6 +811,9 @@ bool readEnvironment(Reader& in, const json& top, RecordEnvironment& e) {
     }
     const json* vulkan = optional(object, "vulkan");
     if (vulkan != nullptr && !readVulkan(in, *vulkan, placeOf(where, "vulkan"), e.vulkan)) {
+        return false;
+    }
+    if (!readApiLines(in, object, where, e.apiLines)) {
         return false;
     }
     const json* seed = member(object, "seed");

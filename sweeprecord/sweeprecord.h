@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The record's format_version; a record without the key is version 1 (release 1.1.0 and before),
-// which has no fits.
+// which has no fits; version 2 has no API's lines.
 extern const int recordFormatVersion;
 
 // A case's status, as the record names it: "ok", "wrong", "undefined", "unsupported".
@@ -31,6 +32,13 @@ struct RecordVulkan {
     std::string memoryFlags; // "host-visible, host-coherent, host-cached"
     bool timestamps = false; // the queue has timestamps: the GPU's copy time is measured
     bool treatedAsNonCoherent = false;
+};
+
+// What one API said of itself, its lines in the order the header printed them ("Renderer",
+// "llvmpipe ..."): every API's the same way, whatever it is.
+struct RecordApiLines {
+    std::string api; // "gl", "vulkan"
+    std::vector<std::pair<std::string, std::string>> lines;
 };
 
 // What was measured and how the grid was shaped, as the record holds it.
@@ -58,6 +66,8 @@ struct RecordEnvironment {
     std::string tieTest;
     std::string apis = "grid"; // --api as given, or "grid" for every API the machine has
     RecordVulkan vulkan;
+    // Each API's lines, for the APIs the sweep had cases of (version 3 on; empty before).
+    std::vector<RecordApiLines> apiLines;
 };
 
 // One case with one entry per run in each list: the round, the duel's block (0 for a round's
@@ -149,7 +159,7 @@ struct RecordFit {
 };
 
 struct SweepRecord {
-    int formatVersion = 2;
+    int formatVersion = 3;
     RecordEnvironment environment;
     int roundsRun = 0;
     std::vector<RecordCase> cases;

@@ -205,6 +205,22 @@ TEST(CompareSweep, recordsWithVulkanCasesReadBesideOlderOnes) {
     }
 }
 
+// The record of every version side by side: the API's names come from the records, whatever the
+// API, and the version that holds each API's lines reads beside those before it.
+TEST(CompareSweep, recordsOfEveryVersionReadSideBySide) {
+    const std::string third = fixtures + "/sweep-v3.json";
+    const std::string vulkanRecord = fixtures + "/sweep-vulkan.json";
+    const Result all = compare({realRecord, vulkanRecord, third});
+    ASSERT_EQ(all.status, 0) << all.errors;
+    const Result vulkan = compare({"--filter", "api=vulkan", vulkanRecord, third});
+    ASSERT_EQ(vulkan.status, 0) << vulkan.errors;
+    const auto rows = caseRows(vulkan.output);
+    ASSERT_FALSE(rows.empty());
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[0].rfind("vulkan ", 0), 0u) << row[0];
+    }
+}
+
 TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
     const Pair p = makePair();
     // The cases a filter keeps, as the table orders them: a status change first.
@@ -546,7 +562,7 @@ TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
 }
 
 // The sweep as it is built now: what it writes, kestro-compare reads, and the fits it shows are
-// those the sweep printed, which the record holds (format_version 2).
+// those the sweep printed, which the record holds (format_version 3).
 TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
     startPrivateXServer();
     const std::string dir = makeTempDir();
@@ -593,7 +609,7 @@ TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
         })) << m[1];
     }
     EXPECT_GT(found, 0) << output;
-    EXPECT_EQ(record["format_version"], 2);
+    EXPECT_EQ(record["format_version"], 3);
 }
 
 } // namespace

@@ -271,8 +271,9 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
         bool found = false;
         for (const auto& [name, json] : byName) {
             const nlohmann::json& j = *json;
-            if (j["source"] != fields[0] || j["format"] != fields[1] || j["type"] != fields[2] ||
-                j["method"] != fields[4] || std::to_string(j["width"].get<int>()) != fields[5] ||
+            if (j["api"] != fields[19] || j["source"] != fields[0] || j["format"] != fields[1] ||
+                j["type"] != fields[2] || j["method"] != fields[4] ||
+                std::to_string(j["width"].get<int>()) != fields[5] ||
                 std::to_string(j["alignment"].get<int>()) != fields[7] || j["load"] != fields[8] ||
                 (j["preferred"] == true) != (fields[3] == "yes")) {
                 continue;
@@ -829,6 +830,64 @@ TEST_F(SweepEgl, swappedChannelsShowAsWrongWithTheFirstBadPixel) {
 }
 
 // A file that cannot be written ends the sweep before anything is measured.
+// The simulated API, which needs no X server and waits for no real time: its own line in the
+// header, the api column of every CSV row its name, its noise asked for on the command line, and
+// the same seed the same sweep. It runs alone, and only when named.
+TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
+    const Sweep sweep =
+        runSweep({"--api", "simulated", "--quick", "--seed", "11", "--simulated-noise", "bursty"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_LT(sweep.seconds, 60.0);
+    EXPECT_NE(sweep.output.find("\nSimulated: noise bursty, paths at 1.00, 1.02, 1.05, 1.07, 1.10, "
+                                "1.30, 3.00 times the fastest\nDate:     "),
+              std::string::npos)
+        << sweep.output;
+    EXPECT_EQ(sweep.output.find("Vendor:"), std::string::npos) << sweep.output;
+    std::istringstream csv(sweep.csv);
+    std::string row;
+    ASSERT_TRUE(std::getline(csv, row));
+    const std::vector<std::string> columns = csvFields(row);
+    ASSERT_EQ(columns.back(), "api");
+    int rows = 0;
+    while (std::getline(csv, row)) {
+        EXPECT_EQ(csvFields(row).back(), "simulated") << row;
+        ++rows;
+    }
+    EXPECT_GE(rows, 7 * 3); // seven paths, three screening rounds
+    const nlohmann::json record = nlohmann::json::parse(sweep.json);
+    EXPECT_EQ(record["environment"]["api_lines"][0]["api"], "simulated");
+    EXPECT_EQ(record["environment"]["api_lines"][0]["lines"][0]["key"], "Simulated");
+
+    const Sweep again =
+        runSweep({"--api", "simulated", "--quick", "--seed", "11", "--simulated-noise", "bursty"});
+    // memcpy's ceiling is this machine's, timed for real: the one figure a seed does not repeat.
+    const auto withoutMemcpy = [](const std::string& text) {
+        return std::regex_replace(text, std::regex("memcpy +[0-9.]+%|,[0-9.]+,,"), "memcpy");
+    };
+    EXPECT_EQ(withoutMemcpy(again.csv), withoutMemcpy(sweep.csv));
+    const auto answer = [&](const std::string& output) {
+        return withoutMemcpy(output.substr(output.find("\n\n")));
+    };
+    EXPECT_EQ(answer(again.output), answer(sweep.output));
+
+    for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
+             {"--api", "simulated,gl", "--list"},
+             {"--simulated-noise", "bursty", "--list"},
+             {"--api", "simulated", "--simulated-noise", "loud"}}) {
+        std::vector<std::string> command = {sweepPath()};
+        command.insert(command.end(), wrong.begin(), wrong.end());
+        std::string output;
+        std::string errors;
+        EXPECT_EQ(WEXITSTATUS(runCommand(command, output, errors)), 2) << wrong[1];
+        EXPECT_EQ(countOf(errors, "\n"), 1) << errors;
+    }
+    std::string listing;
+    std::string errors;
+    ASSERT_EQ(runCommand({sweepPath(), "--quick", "--list", "--api", "all"}, listing, errors), 0);
+    EXPECT_EQ(listing.find("simulated"), std::string::npos);
+}
+
 TEST(SweepCommandLine, unwritableFilesEndTheSweepAtOnce) {
     for (const char* option : {"--csv", "--svg", "--json"}) {
         std::string output;

@@ -2,6 +2,7 @@
 // grid, the least-squares fit, the answer's statistics, and the answer, CSV and chart made of
 // made-up results.
 #include "stats/stats.h"
+#include "sweep/app/apis.h"
 #include "sweep/core/deciding/answer.h"
 #include "sweep/core/deciding/effects.h"
 #include "sweep/core/cases/grid.h"
@@ -9,6 +10,9 @@
 #include "sweep/core/measuring/checks.h"
 #include "sweep/core/measuring/duel.h"
 #include "sweep/core/running/run.h"
+#include "sweep/gl/gl.h"
+#include "sweep/simulated/simulated.h"
+#include "sweep/vulkan/vulkan.h"
 #include "sweeprecord/sweeprecord.h"
 #include "watchdog/watchdog.h"
 
@@ -143,6 +147,7 @@ TEST(SweepPattern, channelsDifferAlongXAndYAndWithTheFrame) {
 
 Case caseOf(const char* format, int width, int height, int alignment) {
     Case c;
+    c.api = &glApi;
     c.format = formatNamed(format);
     c.width = width;
     c.height = height;
@@ -376,9 +381,14 @@ TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
         EXPECT_FALSE(parseSizes(bad, sizes, error)) << bad;
         EXPECT_NE(error.find("bad size"), std::string::npos) << bad << ": " << error;
     }
+    std::vector<std::string> names;
+    ASSERT_TRUE(parseNameList("pbo,sync", {"sync", "pbo", "copy"}, names, error));
+    EXPECT_EQ(names, (std::vector<std::string>{"pbo", "sync"}));
+    ASSERT_TRUE(parseNameList("all", {"sync", "copy"}, names, error));
+    EXPECT_EQ(names, (std::vector<std::string>{"sync", "copy"}));
+    EXPECT_FALSE(parseNameList("sync,blot", {"sync", "blit"}, names, error));
+    EXPECT_EQ(error, "unknown value \"blot\" (known: sync, blit, all)");
     std::vector<int> values;
-    ASSERT_TRUE(parseMethods("pbo,sync", values, error));
-    EXPECT_EQ(values, (std::vector<int>{methodPbo, methodSync}));
     ASSERT_TRUE(parseNames("all", loadNames, loadCount, values, error));
     EXPECT_EQ(values, (std::vector<int>{loadDraw, loadIdle}));
     EXPECT_FALSE(parseFormats("rgba,argb", values, error));
@@ -388,6 +398,16 @@ TEST(SweepGrid, sizesAndNamesFromTheCommandLine) {
 // The user's frame: every source, method and load at its size, only the formats that hand over
 // the same image (never depth with colour), and of the pack alignments those that lay the rows
 // out differently.
+// OpenGL's platform as --platform names it, which its grids' main source follows.
+void usePlatform(const char* name) {
+    for (int o = 0; o < glApi.optionCount; ++o) {
+        if (std::string(glApi.options[o].name) == "--platform") {
+            *glApi.options[o].word = name;
+        }
+    }
+    EXPECT_EQ(glApi.checkOptions(), "");
+}
+
 TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
     const struct {
         const char* frame;
@@ -406,27 +426,27 @@ TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
         int format = -1;
         std::string error;
         ASSERT_TRUE(parseFrame(f.frame, frame, format, error)) << f.frame << ": " << error;
-        const std::vector<Case> cases = gridFor(frame, format);
+        const std::vector<Case> cases = gridFor(frame, format, {&glApi, &vulkanApi});
         std::set<std::string> formats;
         std::set<int> alignments;
-        std::set<int> sources;
-        std::set<int> methods;
+        std::set<std::string> sources;
+        std::set<std::string> methods;
         std::set<int> loads;
         for (const Case& c : cases) {
             EXPECT_EQ(sizeLabel(c).substr(0, sizeLabel(c).find('/')),
                       std::string(f.frame).substr(0, std::string(f.frame).find(':')));
             formats.insert(pixelFormats[c.format].name);
             alignments.insert(c.alignment);
-            sources.insert(c.source);
-            methods.insert(c.method);
+            sources.insert(apiPrefix(c) + sourceOf(c).name);
+            methods.insert(apiPrefix(c) + methodOf(c).name);
             loads.insert(c.load);
         }
         EXPECT_EQ(formats, f.formats) << f.frame;
         EXPECT_EQ(alignments, f.alignments) << f.frame;
-        EXPECT_EQ(sources, (std::set<int>{sourceBack, sourceFront, sourceFbo, sourceTexture,
-                                          sourceMultisample, sourceImage, sourceLinear}))
+        EXPECT_EQ(sources, (std::set<std::string>{"back", "front", "fbo", "texture", "multisample",
+                                                  "vulkan image", "vulkan linear"}))
             << f.frame;
-        EXPECT_EQ(static_cast<int>(methods.size()), methodCount) << f.frame;
+        EXPECT_EQ(static_cast<int>(methods.size()), glMethodCount + vulkanMethodCount) << f.frame;
         EXPECT_EQ(loads.size(), 2u) << f.frame;
     }
     // Without a format, every format, each image answered apart; without a window, the pbuffer
@@ -438,10 +458,12 @@ TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
     EXPECT_EQ(format, -1);
     std::set<int> formats;
     std::set<int> sources;
-    for (const Case& c : gridFor(frame, format, sourcePbuffer, {apiGl})) {
+    usePlatform("egl-surfaceless");
+    for (const Case& c : gridFor(frame, format, {&glApi})) {
         formats.insert(c.format);
         sources.insert(c.source);
     }
+    usePlatform("glx");
     EXPECT_EQ(static_cast<int>(formats.size()), pixelFormatCount);
     EXPECT_EQ(sources, (std::set<int>{sourcePbuffer, sourceFbo, sourceTexture, sourceMultisample}));
     for (const char* bad : {"1920x1080:argb", "0x10", "1920x1080:", "x1080:rgba", "64x64/3"}) {
@@ -452,51 +474,61 @@ TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
 
 TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
     for (const bool quick : {true, false}) {
-        const std::vector<Case> cases = buildGrid(quick, Selection{});
-        std::vector<bool> sources(sourceCount, false);
+        const std::vector<Case> cases = buildGrid(quick, Selection{}, {&glApi, &vulkanApi});
+        std::vector<bool> glSources(glSourceCount, false);
+        std::vector<bool> vulkanSources(vulkanSourceCount, false);
         std::vector<bool> formats(pixelFormatCount, false);
-        std::vector<bool> methods(methodCount, false);
+        std::vector<bool> glMethods(glMethodCount, false);
+        std::vector<bool> vulkanMethods(vulkanMethodCount, false);
         std::vector<std::string> labels;
-        std::size_t perApi[apiCount] = {};
+        std::size_t perApi[2] = {};
         for (const Case& c : cases) {
-            sources[c.source] = formats[c.format] = methods[c.method] = true;
-            EXPECT_TRUE(c.method != methodGetTex || c.source == sourceTexture) << caseLabel(c);
+            ASSERT_TRUE(c.api == &glApi || c.api == &vulkanApi);
+            const bool vulkan = c.api == &vulkanApi;
+            (vulkan ? vulkanSources : glSources)[c.source] = true;
+            (vulkan ? vulkanMethods : glMethods)[c.method] = true;
+            formats[c.format] = true;
+            EXPECT_TRUE(vulkan || c.method != methodGetTex || c.source == sourceTexture)
+                << caseLabel(c);
             // Each API's methods read its own sources only.
-            EXPECT_EQ(methodTable[c.method].api, caseApi(c)) << caseLabel(c);
-            EXPECT_TRUE(c.method != methodMap || c.source == sourceLinear) << caseLabel(c);
-            EXPECT_TRUE(c.source != sourceLinear || c.method == methodMap) << caseLabel(c);
-            EXPECT_EQ(caseLabel(c).rfind("vulkan ", 0) == 0, caseApi(c) == apiVulkan);
-            ++perApi[caseApi(c)];
+            EXPECT_TRUE(methodReads(*c.api, c.method, c.source)) << caseLabel(c);
+            EXPECT_TRUE(!vulkan || c.method != methodMap || c.source == sourceLinear)
+                << caseLabel(c);
+            EXPECT_TRUE(!vulkan || c.source != sourceLinear || c.method == methodMap)
+                << caseLabel(c);
+            EXPECT_EQ(caseLabel(c).rfind("vulkan ", 0) == 0, vulkan);
+            ++perApi[vulkan ? 1 : 0];
             labels.push_back(caseLabel(c));
         }
-        EXPECT_EQ(std::count(sources.begin(), sources.end(), false), 0);
-        EXPECT_EQ(std::count(formats.begin(), formats.end(), false), 0);
-        EXPECT_EQ(std::count(methods.begin(), methods.end(), false), 0);
+        const std::vector<bool>* everyOne[] = {&glSources, &vulkanSources, &formats, &glMethods,
+                                               &vulkanMethods};
+        for (const std::vector<bool>* seen : everyOne) {
+            EXPECT_EQ(std::count(seen->begin(), seen->end(), false), 0);
+        }
         std::sort(labels.begin(), labels.end());
         EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end());
-        EXPECT_LE(perApi[apiGl], quick ? 120u : 400u);
-        EXPECT_LE(perApi[apiVulkan], quick ? 30u : 120u);
+        EXPECT_LE(perApi[0], quick ? 120u : 400u);
+        EXPECT_LE(perApi[1], quick ? 30u : 120u);
         // One API's grid is the same cases.
-        Selection one;
-        one.apis = {apiVulkan};
-        const std::vector<Case> vulkan = buildGrid(quick, one);
-        EXPECT_EQ(vulkan.size(), perApi[apiVulkan]);
+        const std::vector<Case> vulkan = buildGrid(quick, Selection{}, {&vulkanApi});
+        EXPECT_EQ(vulkan.size(), perApi[1]);
         for (const Case& c : vulkan) {
-            EXPECT_EQ(caseApi(c), apiVulkan) << caseLabel(c);
+            EXPECT_EQ(c.api, &vulkanApi) << caseLabel(c);
         }
     }
     Selection narrow;
     narrow.formats = {formatNamed("bgra")};
     narrow.loads = {loadIdle};
-    for (const Case& c : buildGrid(false, narrow)) {
+    for (const Case& c : buildGrid(false, narrow, {&glApi, &vulkanApi})) {
         EXPECT_EQ(c.format, formatNamed("bgra"));
         EXPECT_EQ(c.load, loadIdle);
     }
 }
 
-CaseResult madeUp(int source, const char* format, int method, int side, Status status,
-                  std::vector<double> seconds) {
+CaseResult madeUp(const GraphicsApi& api, int source, const char* format, int method, int side,
+                  Status status, std::vector<double> seconds) {
     CaseResult r;
+    r.c.api = &api;
     r.c.source = source;
     r.c.format = formatNamed(format);
     r.c.method = method;
@@ -513,6 +545,12 @@ CaseResult madeUp(int source, const char* format, int method, int side, Status s
     return r;
 }
 
+// An OpenGL case's.
+CaseResult madeUp(int source, const char* format, int method, int side, Status status,
+                  std::vector<double> seconds) {
+    return madeUp(glApi, source, format, method, side, status, std::move(seconds));
+}
+
 // Each factor against its best level over the cases that differ only in it; the API, whose
 // sources and methods are its own, by each API's fastest path for the same pixels.
 TEST(SweepEffects, pairedRatiosPerFactorAndTheFastestOfEachApi) {
@@ -522,11 +560,14 @@ TEST(SweepEffects, pairedRatiosPerFactorAndTheFastestOfEachApi) {
         results.push_back(madeUp(sourceFbo, format, methodSync, 256, statusGood, {0.002, 0.002}));
         results.push_back(madeUp(sourceFbo, format, methodPbo, 256, statusGood, {0.004, 0.004}));
         // Vulkan's copy takes 1.5 times OpenGL's best, its blit 3 times.
-        results.push_back(madeUp(sourceImage, format, methodCopy, 256, statusGood, {0.003}));
-        results.push_back(madeUp(sourceImage, format, methodBlit, 256, statusGood, {0.006}));
+        results.push_back(
+            madeUp(vulkanApi, sourceImage, format, methodCopy, 256, statusGood, {0.003}));
+        results.push_back(
+            madeUp(vulkanApi, sourceImage, format, methodBlit, 256, statusGood, {0.006}));
     }
     // A wrong read has no say.
-    results.push_back(madeUp(sourceLinear, "rgba", methodMap, 256, statusWrong, {0.0001}));
+    results.push_back(
+        madeUp(vulkanApi, sourceLinear, "rgba", methodMap, 256, statusWrong, {0.0001}));
     const std::vector<Effect> effects = effectsOf(results);
     const auto find = [&](const std::string& factor, const std::string& level) {
         for (const Effect& e : effects) {
@@ -564,11 +605,11 @@ TEST(SweepOutput, csvRowsPerCaseAndRound) {
               std::string(csvHeader) +
                   "\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,1,100,0.001000000,65.536,"
-                  "262.144,0.5000,0.0262,,0\n"
+                  "262.144,0.5000,0.0262,,0,gl\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,2,100,0.002000000,32.768,"
-                  "131.072,0.5000,0.0131,,0\n"
+                  "131.072,0.5000,0.0131,,0,gl\n"
                   "texture,DEPTH,FLOAT,no,gettex,64,64,4,draw,unsupported,0,,,,,,,"
-                  "\"the texture holds colour only, no depth to get\",0\n");
+                  "\"the texture holds colour only, no depth to get\",0,gl\n");
 }
 
 // Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
@@ -1029,7 +1070,6 @@ const CaseDriver fakeDriver = {measureFake, duelFake};
 const SweepBackend fakeBackend = {
     "fake",
     [] { return static_cast<void*>(nullptr); },
-    [](void*, Environment&) {},
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1095,7 +1135,6 @@ void madeUpFrame(CaseRun& run, long long frame) {
 const SweepBackend madeUpApi = {
     "made-up",
     [] { return static_cast<void*>(nullptr); },
-    [](void*, Environment&) {},
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1170,12 +1209,24 @@ TEST(SweepDriver, aRingsWrongFrameIsWrongAndAFailedCallUnsupported) {
     }
 }
 
+// OpenGL's row with a backend of the test's: nothing to say of itself, nothing it drives.
+GraphicsApi apiWith(const SweepBackend& backend) {
+    GraphicsApi api = glApi;
+    api.describe = nullptr;
+    api.drive = nullptr;
+    api.backend = &backend;
+    return api;
+}
+const GraphicsApi closeApi = apiWith(fakeBackend);
+const GraphicsApi fakeApi = apiWith(fakeBackend);
+
 // A round of duels that the budget cannot hold whole still runs those that fit: the A/A control
 // first, then the contenders that have duelled least, so that the next such round takes others.
 TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     SweepOptions options;
     for (const int method : {methodSync, methodPbo, methodRing2, methodRing3, methodGetBuffer}) {
         Case c = caseOf("rgba", 64, 64, 4);
+        c.api = &closeApi;
         c.source = sourceFbo;
         c.method = method;
         options.cases.push_back(c);
@@ -1183,9 +1234,7 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     options.measure.seconds = 0.01;
     SweepRun run;
     run.driver = &closeDriver;
-    SweepBackends backends{};
-    backends[apiGl] = &fakeBackend;
-    startSweep(run, options, backends);
+    startSweep(run, options);
     while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
     }
@@ -1220,11 +1269,116 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     disarmWatchdog();
 }
 
+// A whole sweep of the simulated API, seeded, through the rounds, the duels and the answer as any
+// API's: its results, and each answer's fastest case and verdicts.
+struct SimulatedSweep {
+    std::vector<CaseResult> results;
+    std::vector<QuestionAnswer> answers;
+};
+
+SimulatedSweep simulatedSweep(const char* noise, std::uint64_t seed) {
+    for (int o = 0; o < simulatedApi.optionCount; ++o) {
+        *simulatedApi.options[o].word = noise;
+    }
+    EXPECT_EQ(simulatedApi.checkOptions(), "");
+    SweepOptions options;
+    options.cases = buildGrid(true, Selection{}, {&simulatedApi});
+    options.measure.seconds = quickSeconds;
+    options.budget = quickBudget;
+    options.environment.seed = seed;
+    int argc = 0;
+    EXPECT_EQ(simulatedApi.start(options, argc, nullptr), "");
+    SweepRun run;
+    startSweep(run, options);
+    while (runNextCase(run)) {
+    }
+    // The clock the sweep ran on is the machine's again for what follows.
+    useClock(nullptr);
+    disarmWatchdog();
+    return {run.results, answerOf(run.results, options.screeningRounds)};
+}
+
+// On known true times the answer names the truly fastest path (steady noise), and whatever the
+// noise never names the path three times slower as fast, nor one 1.10 times slower on steady
+// reads; the same seed gives the same sweep.
+TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlower) {
+    for (const char* noise : {"steady", "bursty", "bimodal"}) {
+        for (const std::uint64_t seed : {1u, 2u, 3u}) {
+            const SimulatedSweep sweep = simulatedSweep(noise, seed);
+            const std::string what = std::string(noise) + ", seed " + std::to_string(seed);
+            ASSERT_EQ(sweep.results.size(), static_cast<std::size_t>(simulatedMethodCount));
+            ASSERT_FALSE(sweep.answers.empty()) << what;
+            for (const QuestionAnswer& a : sweep.answers) {
+                ASSERT_GE(a.fastest, 0) << what;
+                const Case& fastest = sweep.results[a.fastest].c;
+                EXPECT_EQ(fastest.api, &simulatedApi);
+                EXPECT_NE(fastest.method, methodTriple) << what;
+                if (std::string(noise) == "steady") {
+                    EXPECT_EQ(fastest.method, methodFastest) << what << ": " << caseLabel(fastest);
+                }
+                for (const Candidate& c : a.others) {
+                    const int method = sweep.results[c.result].c.method;
+                    const bool tooSlow =
+                        method == methodTriple ||
+                        (std::string(noise) == "steady" && simulatedRatios[method] >= 1.10);
+                    if (tooSlow) {
+                        EXPECT_FALSE(isTied(c))
+                            << what << ": " << caseLabel(sweep.results[c.result].c);
+                    }
+                }
+            }
+        }
+    }
+    const SimulatedSweep first = simulatedSweep("bimodal", 7);
+    const SimulatedSweep again = simulatedSweep("bimodal", 7);
+    ASSERT_EQ(first.results.size(), again.results.size());
+    for (std::size_t i = 0; i < first.results.size(); ++i) {
+        EXPECT_EQ(first.results[i].secondsPerRead, again.results[i].secondsPerRead);
+        EXPECT_EQ(first.results[i].blocks, again.results[i].blocks);
+    }
+    EXPECT_NE(simulatedSweep("bimodal", 8).results[0].secondsPerRead,
+              first.results[0].secondsPerRead);
+}
+
+// The header prints each API's lines in the order of its APIs, lined up with its own, knowing
+// none of them; the CSV's last column is each case's API.
+TEST(SweepOutput, theHeaderNamesEachApisLinesAndTheCsvEachCasesApi) {
+    SweepOptions options;
+    options.environment.programVersion = "9.9";
+    ApiEnvironment gl;
+    gl.api = "gl";
+    gl.lines = {{"Vendor", "Mesa"}, {"Renderer", "llvmpipe"}};
+    ApiEnvironment vulkan;
+    vulkan.api = "vulkan";
+    vulkan.lines = {{"Vulkan", "device 0 of 1: lavapipe"}, {"Staging", "memory type 2"}};
+    options.environment.apiParts = {gl, vulkan};
+    const std::string header = headerText(options);
+    EXPECT_EQ(header.substr(0, header.find("Date:")),
+              "kestro-sweep 9.9\nVendor:   Mesa\nRenderer: llvmpipe\nVulkan:   device 0 of 1: "
+              "lavapipe\nStaging:  memory type 2\n");
+
+    std::vector<CaseResult> results = {
+        madeUp(sourceBack, "rgba", methodSync, 64, statusGood, {0.001}),
+        madeUp(vulkanApi, sourceImage, "rgba", methodCopy, 64, statusGood, {0.002}),
+        madeUp(simulatedApi, 0, "rgba", methodPlus5, 64, statusUnsupported, {}),
+    };
+    const std::vector<std::string> lines = linesOf(csvText(results));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(csvFields(lines[0]).back(), "api");
+    EXPECT_EQ(csvFields(lines[0]).size(), csvFields(lines[3]).size());
+    EXPECT_EQ(csvFields(lines[1]).back(), "gl");
+    EXPECT_EQ(csvFields(lines[2]).back(), "vulkan");
+    EXPECT_EQ(csvFields(lines[2])[0], "image");
+    EXPECT_EQ(csvFields(lines[3]).back(), "simulated");
+    EXPECT_EQ(csvFields(lines[3])[4], "x1.05");
+}
+
 TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
     for (const bool forFrame : {false, true}) {
         SweepOptions options;
         for (const int method : {methodSync, methodPbo, methodRing2}) {
             Case c = caseOf("rgba", 64, 64, 4);
+            c.api = &fakeApi;
             c.source = sourceFbo;
             c.method = method;
             options.cases.push_back(c);
@@ -1236,9 +1390,7 @@ TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
         runsAsked.clear();
         SweepRun run;
         run.driver = &fakeDriver;
-        SweepBackends backends{};
-        backends[apiGl] = &fakeBackend;
-        startSweep(run, options, backends);
+        startSweep(run, options);
         while (runNextCase(run)) {
         }
         disarmWatchdog();
@@ -1417,7 +1569,10 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
         << answer;
 
     Environment environment;
-    environment.renderer = "llvmpipe <made up> & co";
+    ApiEnvironment part;
+    part.api = "gl";
+    part.identity = "llvmpipe <made up> & co";
+    environment.apiParts.push_back(part);
     const std::string svg = sweepSvg(results, answers, environment);
     EXPECT_NE(svg.find("on llvmpipe &lt;made up&gt; &amp; co"), std::string::npos);
     std::vector<double> ys;

@@ -43,6 +43,8 @@ SweepRecord madeUpRecord() {
     e.budgetSeconds = 20.0;
     e.forFrame = "1920x1080:rgba";
     e.fps = 60.0;
+    e.apiLines = {{"gl", {{"Vendor", "Mesa"}, {"Platform", "egl-device, device 0 of 1: software"}}},
+                  {"simulated", {{"Noise", "steady"}}}};
     e.tieMargin = 0.05;
     e.significanceLevel = 0.05;
     e.tieTest = "Wilcoxon";
@@ -143,14 +145,20 @@ TEST(SweepRecord, whatIsWrittenReadsBackWhole) {
     EXPECT_NEAR(written.fits[0].bytesPerSecond, 4.0 / 1.125e-9, 1e3);
     EXPECT_NEAR(written.fits[0].memcpyShare, 4.0 / 1.125e-9 / 1e10, 1e-6);
     const std::string text = recordText(written);
-    EXPECT_NE(text.find("\n \"format_version\": 2,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n \"format_version\": 3,\n"), std::string::npos) << text;
     SweepRecord read;
     std::string error;
     ASSERT_TRUE(readText(text, read, error)) << error;
     // Every key the writer knows comes back: written again, the text is the same.
     EXPECT_EQ(recordText(read), text);
-    EXPECT_EQ(read.formatVersion, 2);
+    EXPECT_EQ(read.formatVersion, 3);
     EXPECT_TRUE(read.hasFits);
+    // Each API's lines, in their order, whatever the API.
+    ASSERT_EQ(read.environment.apiLines.size(), 2u);
+    EXPECT_EQ(read.environment.apiLines[1].api, "simulated");
+    ASSERT_EQ(read.environment.apiLines[0].lines.size(), 2u);
+    EXPECT_EQ(read.environment.apiLines[0].lines[1].first, "Platform");
+    EXPECT_EQ(read.environment.apiLines[0].lines[1].second, "egl-device, device 0 of 1: software");
     EXPECT_EQ(read.environment.seed, written.environment.seed);
     EXPECT_EQ(read.environment.forFrame, "1920x1080:rgba");
     EXPECT_EQ(read.environment.deviceNumber, 0);
@@ -241,6 +249,39 @@ TEST(SweepRecord, vulkanCasesAndDeviceReadBack) {
     EXPECT_NE(error.find("environment.vulkan"), std::string::npos) << error;
 }
 
+// Each version reads, a real sweep's each: version 3 with each API's lines as its header printed
+// them, in its order; version 2 (Vulkan's device in its own object) and 1 without any.
+TEST(SweepRecord, everyVersionReadsAndTheThirdHoldsEachApisLines) {
+    const std::string fixtures = KESTRO_FIXTURES;
+    SweepRecord third;
+    std::string error;
+    ASSERT_TRUE(readText(readFile(fixtures + "/sweep-v3.json"), third, error)) << error;
+    EXPECT_EQ(third.formatVersion, 3);
+    ASSERT_EQ(third.environment.apiLines.size(), 2u);
+    EXPECT_EQ(third.environment.apiLines[0].api, "gl");
+    EXPECT_EQ(third.environment.apiLines[1].api, "vulkan");
+    std::vector<std::string> keys;
+    for (const RecordApiLines& api : third.environment.apiLines) {
+        for (const auto& line : api.lines) {
+            keys.push_back(line.first);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"Vendor", "Version", "Renderer", "Platform", "Vulkan",
+                                              "Staging"}));
+    // What the record has always held of each API stays where an older reader looks.
+    EXPECT_EQ(third.environment.apiLines[0].lines[2].second, third.environment.renderer);
+    EXPECT_NE(third.environment.apiLines[1].lines[0].second.find(third.environment.vulkan.device),
+              std::string::npos);
+    EXPECT_EQ(recordText(third).find("\"api_lines\""),
+              readFile(fixtures + "/sweep-v3.json").find("\"api_lines\""));
+    for (const char* older : {"/sweep-vulkan.json", "/sweep-quick.json"}) {
+        SweepRecord read;
+        ASSERT_TRUE(readText(readFile(fixtures + older), read, error)) << older << ": " << error;
+        EXPECT_TRUE(read.environment.apiLines.empty()) << older;
+        EXPECT_EQ(recordText(read).find("api_lines"), std::string::npos) << older;
+    }
+}
+
 TEST(SweepRecord, anOlderRecordReadsAsVersionOneWithoutFits) {
     SweepRecord read;
     std::string error;
@@ -305,7 +346,7 @@ struct NotARecord {
 
 TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
     std::string version = recordText(madeUpRecord());
-    version.replace(version.find("\"format_version\": 2"), 19, "\"format_version\": 3");
+    version.replace(version.find("\"format_version\": 3"), 19, "\"format_version\": 4");
     std::string fits = recordText(madeUpRecord());
     fits.replace(fits.find("\"fixed_seconds\": "), 17, "\"fixed_seconds\": \"soon\", \"x\": ");
     const NotARecord cases[] = {
@@ -316,7 +357,7 @@ TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
         {"a number", "42",
          "record.json:0: expected a sweep record (kestro-sweep --json), found JSON holding 42"},
         {"a later version", version,
-         "record.json:0: expected a whole number from 1 to 2 at format_version, found 3"},
+         "record.json:0: expected a whole number from 1 to 3 at format_version, found 4"},
         {"a fit without its fixed cost", fits,
          "record.json:0: expected a number at fits[0].fixed_seconds, found a string"},
     };

@@ -1,37 +1,58 @@
 // kestro-sweep: measures the ways of reading frames back side by side, checks every read, and
-// names the fastest for each goal.
-#include "sweep/core/deciding/answer.h"
-#include "sweep/gl/functions.h"
+// names the fastest for each goal. Only the command line is here: each graphics API comes from
+// the registry (apis.h), the sweep from the core.
+#include "sweep/app/apis.h"
 #include "sweep/core/cases/grid.h"
-#include "sweep/core/running/keep.h"
-#include "sweep/gl/gl.h"
+#include "sweep/core/deciding/answer.h"
 #include "sweep/core/outputs/files.h"
-#include "sweep/gl/platforms/platform.h"
+#include "sweep/core/running/keep.h"
 #include "sweep/core/running/run.h"
 #include "sweep/core/running/terminal.h"
-#include "sweep/vulkan/vulkan.h"
-#include "sweep/gl/platforms/window.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef KESTRO_VERSION
 #error KESTRO_VERSION names the version, set in CMakeLists.txt
 #endif
 
+namespace {
+
+// The exit status of a wrong command line, or of an API that cannot be used.
+const int usageStatus = 2;
+
+// The command line as given.
+struct CommandLine {
+    bool quick = false;
+    bool list = false;
+    double seconds = 0.0;
+    double budget = 0.0;
+    std::uint64_t seed = 0;
+    bool seedGiven = false;
+    int screeningRounds = 0; // 0: not given
+    std::string apis, sources, formats, methods, sizes, loads;
+    std::string forFrame;
+    double fps = 0.0;
+    bool listDevices = false;
+    std::array<std::string, keptFileCount> files;
+};
+
 // "(default 0.05, quick 0.02)": the defaults as the help gives them.
-static std::string defaults(double value, double quickValue) {
+std::string defaults(double value, double quickValue) {
     char text[64];
     std::snprintf(text, sizeof text, "(default %g, quick %g)", value, quickValue);
     return text;
 }
 
-static std::string ruleText() {
+std::string ruleText() {
     char text[2000];
     std::snprintf(text, sizeof text,
                   "The first rounds (--repeat) run every case once, in a new shuffled order "
@@ -51,135 +72,475 @@ static std::string ruleText() {
                   "only the formats that hand over the same image; the answer then opens with a "
                   "verdict line (path, time a frame, CPU time blocked, frames a second).",
                   contentionFactor, 100.0 * tieMargin, significanceLevel);
-    return std::string(text) +
-           "\n\nOn a server without an X server (no DISPLAY) the sweep runs on EGL's first "
-           "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "
-           "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
-           "buffer's place in the grid, and back and front are unsupported."
-           "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
-           "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or "
-           "the window system) and a crash inside the driver or a lost X server (status 4), "
-           "each named in one line."
-           "\n\nWhere the machine has Vulkan (--api), its paths run beside OpenGL's without a "
-           "window: the frame drawn into an image, then copied into a staging buffer (copy, "
-           "copy-ring-2, copy-ring-3: mapped a frame or two later), blitted into a linear image "
-           "that converts the format (blit), or drawn into a linear image read in place (map); "
-           "rows from the top down, every read checked, the GPU's copy timed apart from the "
-           "CPU's map and memcpy.";
+    std::string rules = text;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        rules += std::string("\n\n") + graphicsApis[a]->help;
+    }
+    return rules;
 }
 
-// The platform named on the command line, or -1.
-static int platformNamed(const std::string& name) {
-    for (int p = 0; p < platformCount; ++p) {
-        if (name == platformName(p)) {
-            return p;
+// Every API's names of one kind, "back,front,... (OpenGL), image,linear (Vulkan) or all".
+std::string namesHelp(bool methods) {
+    std::string text;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        const GraphicsApi& api = *graphicsApis[a];
+        text += a == 0 ? "" : ", ";
+        const int count = methods ? api.methodCount : api.sourceCount;
+        for (int i = 0; i < count; ++i) {
+            text += std::string(i == 0 ? "" : ",") +
+                    (methods ? api.methods[i].name : api.sources[i].name);
+        }
+        text += std::string(" (") + api.title + ")";
+    }
+    return text + " or all";
+}
+
+// "gl,vulkan or all (default: every API this machine has)", and those only named.
+std::string apisHelp() {
+    std::string names;
+    std::string named;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        names += std::string(a == 0 ? "" : ",") + graphicsApis[a]->name;
+        if (!graphicsApis[a]->byDefault) {
+            named += std::string("; ") + graphicsApis[a]->name + " only when named";
         }
     }
-    return -1;
+    return names + " or all (default: every API this machine has" + named + ")";
 }
 
-// "glx, wgl, egl-device, egl-surfaceless": every platform's name, in every build; `last` goes
-// before the last.
-static std::string platformList(const char* last) {
-    std::string list;
-    for (int p = 0; p < platformCount; ++p) {
-        list += std::string(p == 0 ? "" : p + 1 < platformCount ? ", " : last) + platformName(p);
+std::string devicesHelp() {
+    std::string text = "print ";
+    int listed = 0;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        if (graphicsApis[a]->listDevices != nullptr) {
+            text += std::string(listed++ == 0 ? "" : " and ") + graphicsApis[a]->devicesHelp;
+        }
     }
-    return list;
+    return text;
 }
 
-// CLI11 reports a wrong command line by exceptions, all caught below; what else could escape is
-// running out of memory.
-int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
-    CLI::App app("Measures the ways of reading frames back from OpenGL and Vulkan side by side, "
-                 "checks every read against an image computed on the CPU, and names the fastest.",
-                 "kestro-sweep");
-    bool quick = false;
-    bool list = false;
-    double seconds = 0.0;
-    double budget = 0.0;
-    std::uint64_t seed = 0;
-    SweepOptions options;
-    std::string sources;
-    std::string formats;
-    std::string methods;
-    std::string sizes;
-    std::string loads;
-    std::string platformAsked;
-    int device = 0;
-    bool listDevices = false;
-    std::string apis;
-    int vulkanDevice = 0;
-    app.set_version_flag("--version", KESTRO_VERSION);
-    app.allow_windows_style_options(false);
-    app.add_flag("--quick", quick, "a small grid: every source, format and method once");
-    app.add_flag("--list", list, "print the grid's cases without running them");
-    app.add_option("--seconds", seconds,
+// Each API's own options, as its rows give them.
+void addApiOptions(CLI::App& app) {
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        for (int o = 0; o < graphicsApis[a]->optionCount; ++o) {
+            const ApiOption& option = graphicsApis[a]->options[o];
+            CLI::Option* added = option.number != nullptr
+                                     ? app.add_option(option.name, *option.number, option.help)
+                                     : app.add_option(option.name, *option.word, option.help);
+            if (option.number != nullptr) {
+                // A number from 0 up, as the help of every such option has always said it.
+                if (option.least == 0 && option.most == INT_MAX) {
+                    added->check(CLI::NonNegativeNumber);
+                } else {
+                    added->check(CLI::Range(option.least, option.most));
+                }
+            }
+            added->type_name(option.typeName);
+            if (option.words != nullptr) {
+                std::vector<std::string> words;
+                for (const char* const* w = option.words; *w != nullptr; ++w) {
+                    words.emplace_back(*w);
+                }
+                added->check(CLI::IsMember(words));
+            }
+        }
+    }
+}
+
+// The sweep's own options, then each API's, then the files'.
+// The options of the rounds: the grid's size, listing it, the time of a run and of the sweep, the
+// seed.
+void addRoundOptions(CLI::App& app, CommandLine& line) {
+    app.add_flag("--quick", line.quick, "a small grid: every source, format and method once");
+    app.add_flag("--list", line.list, "print the grid's cases without running them");
+    app.add_option("--seconds", line.seconds,
                    "timed reads of a case in one round " + defaults(defaultSeconds, quickSeconds))
         ->type_name("S")
         ->check(CLI::Range(0.001, 60.0));
-    CLI::Option* repeat =
-        app.add_option("--repeat", options.screeningRounds,
-                       "screening rounds, in which every case runs (default " +
-                           std::to_string(defaultScreeningRounds) + ", with --for " +
-                           std::to_string(forScreeningRounds) + ")")
-            ->type_name("N")
-            ->check(CLI::Range(1, 100));
-    app.add_option("--budget", budget,
+    app.add_option("--repeat", line.screeningRounds,
+                   "screening rounds, in which every case runs (default " +
+                       std::to_string(defaultScreeningRounds) + ", with --for " +
+                       std::to_string(forScreeningRounds) + ")")
+        ->type_name("N")
+        ->check(CLI::Range(1, 100));
+    app.add_option("--budget", line.budget,
                    "seconds for the whole sweep; past the screening rounds no round starts that "
                    "would end after it, but a round of duels keeps those that fit " +
                        defaults(defaultBudget, quickBudget))
         ->type_name("S")
         ->check(CLI::Range(1.0, 86400.0));
-    app.add_option("--seed", seed, "the shuffles' seed, to repeat an order (default: random)")
+    app.add_option("--seed", line.seed, "the shuffles' seed, to repeat an order (default: random)")
         ->type_name("N");
-    app.add_option("--sources", sources,
-                   "back,front,fbo,texture,multisample,pbuffer (OpenGL), image,linear (Vulkan) or "
-                   "all")
-        ->type_name("LIST");
-    app.add_option("--formats", formats,
+}
+
+// The options that shape the grid: the lists of each dimension, or the user's frame.
+void addGridOptions(CLI::App& app, CommandLine& line) {
+    app.add_option("--sources", line.sources, namesHelp(false))->type_name("LIST");
+    app.add_option("--formats", line.formats,
                    "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
                    "depth-uint,preferred or all")
         ->type_name("LIST");
-    app.add_option("--methods", methods,
-                   "sync,pbo,pbo-ring-2,pbo-ring-3,getbuffer,gettex (OpenGL), "
-                   "copy,copy-ring-2,copy-ring-3,blit,map (Vulkan) or all")
+    app.add_option("--methods", line.methods, namesHelp(true))->type_name("LIST");
+    app.add_option("--sizes", line.sizes,
+                   "rectangles: N, WxH, with /A for pack alignment A (default 4)")
         ->type_name("LIST");
-    app.add_option("--sizes", sizes, "rectangles: N, WxH, with /A for pack alignment A (default 4)")
-        ->type_name("LIST");
-    app.add_option("--loads", loads, "draw,idle or all")->type_name("LIST");
-    std::string forFrame;
-    double fps = 0.0;
-    app.add_option("--for", forFrame,
+    app.add_option("--loads", line.loads, "draw,idle or all")->type_name("LIST");
+    app.add_option("--for", line.forFrame,
                    "your own frame, WxH[:FORMAT] (1920x1080:rgba): every source, method and "
                    "alignment at that size, each question asked of it, the formats that hand over "
                    "the same image as FORMAT compared (every format without it, each image apart)")
         ->type_name("FRAME");
-    app.add_option("--fps", fps, "with --for: the frame rate to say the time to spare against")
+    app.add_option("--fps", line.fps, "with --for: the frame rate to say the time to spare against")
         ->type_name("N")
         ->check(CLI::Range(0.001, 100000.0));
-    app.add_option("--platform", platformAsked,
-                   "where the context comes from: " + platformList(" or ") +
-                       " (default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)")
-        ->type_name("NAME");
-    app.add_option("--device", device, "the EGL device of egl-device, by its number (default 0)")
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
-    app.add_flag("--list-devices", listDevices,
-                 "print EGL's devices (number, software or DRM node, extensions) and Vulkan's "
-                 "(number, name, type, driver, version)");
-    app.add_option("--api", apis, "gl,vulkan or all (default: every API this machine has)")
-        ->type_name("LIST");
-    app.add_option("--vulkan-device", vulkanDevice,
-                   "the Vulkan device, by its number in --list-devices (default 0)")
-        ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+}
+
+void addOptions(CLI::App& app, CommandLine& line) {
+    app.set_version_flag("--version", KESTRO_VERSION);
+    app.allow_windows_style_options(false);
+    addRoundOptions(app, line);
+    addGridOptions(app, line);
+    app.add_flag("--list-devices", line.listDevices, devicesHelp());
+    app.add_option("--api", line.apis, apisHelp())->type_name("LIST");
+    addApiOptions(app);
     for (int f = 0; f < keptFileCount; ++f) {
-        app.add_option(fileOutputs[f]->option, options.files[f], fileOutputs[f]->description)
+        app.add_option(fileOutputs[f]->option, line.files[f], fileOutputs[f]->description)
             ->type_name("FILE");
     }
-    const std::string rules = ruleText();
-    app.footer(rules);
+}
+
+// Which of the APIs' options were on the command line, into their rows.
+void noteGivenOptions(const CLI::App& app) {
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        for (int o = 0; o < graphicsApis[a]->optionCount; ++o) {
+            const ApiOption& option = graphicsApis[a]->options[o];
+            *option.given = app.count(option.name) > 0;
+        }
+    }
+}
+
+// Each API's devices, or why it has none to list; an error only when none has.
+int listDevices() {
+    bool any = false;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        if (graphicsApis[a]->listDevices == nullptr) {
+            continue;
+        }
+        std::string text;
+        if (graphicsApis[a]->listDevices(text)) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            any = true;
+        } else {
+            std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", text.c_str());
+        }
+    }
+    return any ? 0 : usageStatus;
+}
+
+// Each API's options as it checks them; false, said, when one is wrong.
+bool checkApiOptions() {
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        const std::string wrong =
+            graphicsApis[a]->checkOptions != nullptr ? graphicsApis[a]->checkOptions() : "";
+        if (!wrong.empty()) {
+            std::fprintf(stderr, "kestro-sweep: %s\n", wrong.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The APIs --api names ("all": every one the machine may have), in the registry's order; every
+// one the machine may have without it. False, with the error, for a name no API has.
+bool apisAsked(const std::string& list, std::vector<const GraphicsApi*>& apis, std::string& error) {
+    std::vector<std::string> known;
+    known.reserve(graphicsApiCount);
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        known.emplace_back(graphicsApis[a]->name);
+    }
+    std::vector<std::string> named;
+    if (!list.empty() && !parseNameList(list, known, named, error)) {
+        return false;
+    }
+    // "all" stands for the APIs the machine may have: one only named stays out of it.
+    std::vector<std::string> items = {"all"};
+    if (!list.empty()) {
+        items.clear();
+        std::string item;
+        for (std::size_t i = 0; i <= list.size(); ++i) {
+            if (i == list.size() || list[i] == ',') {
+                items.push_back(item);
+                item.clear();
+            } else {
+                item += list[i];
+            }
+        }
+    }
+    const bool all = std::find(items.begin(), items.end(), "all") != items.end();
+    apis.clear();
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        const GraphicsApi* api = graphicsApis[a];
+        if ((all && api->byDefault) ||
+            std::find(items.begin(), items.end(), api->name) != items.end()) {
+            apis.push_back(api);
+        }
+    }
+    return true;
+}
+
+// The APIs --api asks for; false, said, for a name no API has.
+bool chooseApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
+    std::string error;
+    if (!apisAsked(line.apis, apis, error)) {
+        std::fprintf(stderr, "kestro-sweep: --api: %s (see --help)\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The names of one kind that the APIs have, each once, in the registry's order.
+std::vector<std::string> namesOf(const std::vector<const GraphicsApi*>& apis, bool methods) {
+    std::vector<std::string> names;
+    for (const GraphicsApi* api : apis) {
+        const int count = methods ? api->methodCount : api->sourceCount;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = methods ? api->methods[i].name : api->sources[i].name;
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
+// The lists of the command line, each checked as a value of its option, with the option's name
+// in the message; false, said, when one is wrong.
+bool parseSelection(const CommandLine& line, const std::vector<const GraphicsApi*>& apis,
+                    Selection& selection) {
+    std::string error;
+    const char* badOption = nullptr;
+    if (!line.sources.empty() &&
+        !parseNameList(line.sources, namesOf(apis, false), selection.sources, error)) {
+        badOption = "--sources";
+    } else if (!line.loads.empty() &&
+               !parseNames(line.loads, loadNames, loadCount, selection.loads, error)) {
+        badOption = "--loads";
+    } else if (!line.methods.empty() &&
+               !parseNameList(line.methods, namesOf(apis, true), selection.methods, error)) {
+        badOption = "--methods";
+    } else if (!line.formats.empty() && !parseFormats(line.formats, selection.formats, error)) {
+        badOption = "--formats";
+    } else if (!line.sizes.empty() && !parseSizes(line.sizes, selection.sizes, error)) {
+        badOption = "--sizes";
+    }
+    if (badOption != nullptr) {
+        std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+// "OpenGL", "OpenGL and Vulkan": the APIs' titles.
+std::string titlesOf(const std::vector<const GraphicsApi*>& apis) {
+    std::string text;
+    for (std::size_t i = 0; i < apis.size(); ++i) {
+        text += std::string(i == 0 ? "" : " and ") + apis[i]->title;
+    }
+    return text;
+}
+
+// An API's option given without its cases asked for is an error; false, said.
+bool noOptionsOfOthers(const std::vector<const GraphicsApi*>& apis) {
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        const GraphicsApi* api = graphicsApis[a];
+        if (std::find(apis.begin(), apis.end(), api) != apis.end()) {
+            continue;
+        }
+        for (int o = 0; o < api->optionCount; ++o) {
+            if (api->options[o].onlyWithItsApi && *api->options[o].given) {
+                std::fprintf(stderr, "kestro-sweep: %s: only with %s's cases (see --help)\n",
+                             api->options[o].name, api->title);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// An API that keeps its own time runs alone; false, said.
+bool aloneWhereItMustBe(const std::vector<const GraphicsApi*>& apis) {
+    // An API that keeps its own time measures nothing beside another's.
+    for (const GraphicsApi* api : apis) {
+        if (api->clock != nullptr && apis.size() > 1) {
+            std::fprintf(stderr, "kestro-sweep: --api %s: only alone (see --help)\n", api->name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens each API asked for or, without --api, each the machine may have, said once when it is
+// not there (an error when asked for by name); an API's option without its cases is an error.
+// False, said, when the sweep cannot go on.
+bool openApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
+    if (!noOptionsOfOthers(apis)) {
+        return false;
+    }
+    std::vector<const GraphicsApi*> opened;
+    std::vector<std::string> missing;
+    std::vector<const GraphicsApi*> gone;
+    for (const GraphicsApi* api : apis) {
+        const std::string why = api->open != nullptr ? api->open() : "";
+        if (why.empty()) {
+            opened.push_back(api);
+        } else if (!line.apis.empty()) {
+            std::fprintf(stderr, "kestro-sweep: --api %s: %s is not there: %s\n", api->name,
+                         api->title, why.c_str());
+            return false;
+        } else {
+            missing.push_back(why);
+            gone.push_back(api);
+        }
+    }
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        std::fprintf(stderr, "kestro-sweep: %s is not there (%s): %s only\n", gone[i]->title,
+                     missing[i].c_str(), titlesOf(opened).c_str());
+    }
+    apis = opened;
+    return aloneWhereItMustBe(apis);
+}
+
+void closeApis(const std::vector<const GraphicsApi*>& apis) {
+    for (const GraphicsApi* api : apis) {
+        if (api->close != nullptr) {
+            api->close();
+        }
+    }
+}
+
+// The grid: the user's frame's or the default one (or the quick one) with the lists' values;
+// false, said, when the command line asks for both.
+bool makeGrid(const CommandLine& line, const Selection& selection,
+              const std::vector<const GraphicsApi*>& apis, SweepOptions& options) {
+    if (!line.forFrame.empty()) {
+        // The frame replaces the grid: its dimensions come from the frame, not from the lists.
+        Case frame;
+        int format = -1;
+        std::string error;
+        if (!parseFrame(line.forFrame, frame, format, error)) {
+            std::fprintf(stderr, "kestro-sweep: --for: %s (see --help)\n", error.c_str());
+            return false;
+        }
+        if (line.quick || !line.sources.empty() || !line.formats.empty() || !line.methods.empty() ||
+            !line.sizes.empty() || !line.loads.empty()) {
+            std::fprintf(stderr, "kestro-sweep: --for: it makes the grid itself: not with "
+                                 "--quick, --sources, --formats, --methods, --sizes or --loads "
+                                 "(see --help)\n");
+            return false;
+        }
+        options.forFrame = true;
+        options.frame = frame;
+        options.screeningRounds = forScreeningRounds;
+        options.cases = gridFor(frame, format, apis);
+    } else if (line.fps > 0.0) {
+        std::fprintf(stderr, "kestro-sweep: --fps: only with --for (see --help)\n");
+        return false;
+    } else {
+        options.cases = buildGrid(line.quick, selection, apis);
+    }
+    if (line.screeningRounds > 0) {
+        options.screeningRounds = line.screeningRounds;
+    }
+    options.fps = line.fps;
+    return true;
+}
+
+// The APIs the grid has cases of, the others closed: without OpenGL's, no window or context.
+// False, said, when one of them cannot be used here.
+bool keepApisOfGrid(const SweepOptions& options, std::vector<const GraphicsApi*>& apis) {
+    const std::vector<const GraphicsApi*> used = apisOf(options.cases);
+    std::vector<const GraphicsApi*> unused;
+    for (const GraphicsApi* api : apis) {
+        if (std::find(used.begin(), used.end(), api) == used.end()) {
+            unused.push_back(api);
+        }
+    }
+    closeApis(unused);
+    apis = used;
+    for (const GraphicsApi* api : apis) {
+        const std::string unusable = api->ready != nullptr ? api->ready() : "";
+        if (!unusable.empty()) {
+            std::fprintf(stderr, "kestro-sweep: %s\n", unusable.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The environment as the command line shaped it.
+void describeRun(const CommandLine& line, SweepOptions& options) {
+    Environment& e = options.environment;
+    e.programVersion = KESTRO_VERSION;
+    e.seed = line.seedGiven ? line.seed : std::random_device{}();
+    e.quick = line.quick;
+    e.sources = line.sources;
+    e.formats = line.formats;
+    e.methods = line.methods;
+    e.sizes = line.sizes;
+    e.loads = line.loads;
+    e.cases = static_cast<int>(options.cases.size());
+    e.screeningRounds = options.screeningRounds;
+    e.secondsPerRound = options.measure.seconds;
+    e.budget = options.budget;
+    e.forFrame = line.forFrame;
+    e.fps = line.fps;
+    e.apis = line.apis;
+}
+
+// The run's times and files, and its environment; false, said, when a file cannot be written.
+bool prepareRun(const CommandLine& line, SweepOptions& options) {
+    options.measure.seconds = line.seconds > 0.0 ? line.seconds
+                              : line.quick       ? quickSeconds
+                                                 : defaultSeconds;
+    options.budget = line.budget > 0.0 ? line.budget : line.quick ? quickBudget : defaultBudget;
+    options.files = line.files;
+    // Nothing is measured for files that could not be written at the end.
+    keepFilesAt(options.files);
+    const std::string unwritable = tryKeptFiles();
+    if (!unwritable.empty()) {
+        std::fprintf(stderr, "%s\n", unwritable.c_str());
+        return false;
+    }
+    options.terminal = errorsAreTerminal();
+    describeRun(line, options);
+    return true;
+}
+
+// The sweep itself: from here on every stop is named and keeps what finished, and the watchdog
+// watches all work with the APIs and the window system. Each API's context made, then the sweep
+// driven by the API that drives it (GL's window) or by the loop without a window.
+int sweep(const SweepOptions& options, const std::vector<const GraphicsApi*>& apis, int& argc,
+          char** argv) {
+    catchStops();
+    for (const GraphicsApi* api : apis) {
+        const std::string failure = api->start != nullptr ? api->start(options, argc, argv) : "";
+        if (!failure.empty()) {
+            std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
+            return usageStatus;
+        }
+    }
+    SweepRun run;
+    startSweep(run, options);
+    for (const GraphicsApi* api : apis) {
+        if (api->drive != nullptr) {
+            return api->drive(run);
+        }
+    }
+    return sweepWithoutWindow(run);
+}
+
+// The command line parsed: the exit status, or -1 to go on.
+int parse(CLI::App& app, CommandLine& line, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -188,198 +549,67 @@ int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "kestro-sweep: %s (see --help)\n", e.what());
-        return 2;
+        return usageStatus;
     }
-    if (listDevices) {
-        // Each API's devices, or why it has none to list; an error only when neither has.
-        std::string egl;
-        std::string vulkan;
-        const bool eglListed = listPlatformDevices(platformEglDevice, egl);
-        const bool vulkanListed = listVulkanDevices(vulkan);
-        for (const auto& listed :
-             {std::make_pair(eglListed, &egl), std::make_pair(vulkanListed, &vulkan)}) {
-            if (listed.first) {
-                std::fwrite(listed.second->data(), 1, listed.second->size(), stdout);
-            } else {
-                std::fprintf(stderr, "kestro-sweep: --list-devices: %s\n", listed.second->c_str());
-            }
-        }
-        return eglListed || vulkanListed ? 0 : 2;
-    }
-    const bool deviceGiven = app.count("--device") > 0;
-    int platform = deviceGiven ? platformEglDevice : defaultPlatform();
-    if (!platformAsked.empty()) {
-        platform = platformNamed(platformAsked);
-        if (platform < 0) {
-            std::fprintf(stderr,
-                         "kestro-sweep: --platform: unknown value \"%s\" (known: %s) (see "
-                         "--help)\n",
-                         platformAsked.c_str(), platformList(", ").c_str());
-            return 2;
-        }
-    }
-    if (deviceGiven && platform != platformEglDevice) {
-        std::fprintf(stderr, "kestro-sweep: --device: only for --platform egl-device\n");
-        return 2;
-    }
-    // Each list is checked as a value of its option, with the option's name in the message.
-    Selection selection;
-    std::string error;
-    const char* badOption = nullptr;
-    struct Dimension {
-        const char* option;
-        const std::string& text;
-        const char* const* names;
-        int count;
-        std::vector<int>& values;
-    };
-    const Dimension dimensions[] = {
-        {"--api", apis, apiNames, apiCount, selection.apis},
-        {"--sources", sources, sourceNames, sourceCount, selection.sources},
-        {"--loads", loads, loadNames, loadCount, selection.loads},
-    };
-    for (const Dimension& d : dimensions) {
-        if (badOption == nullptr && !d.text.empty() &&
-            !parseNames(d.text, d.names, d.count, d.values, error)) {
-            badOption = d.option;
-        }
-    }
-    if (badOption == nullptr && !methods.empty() &&
-        !parseMethods(methods, selection.methods, error)) {
-        badOption = "--methods";
-    }
-    if (badOption == nullptr && !formats.empty() &&
-        !parseFormats(formats, selection.formats, error)) {
-        badOption = "--formats";
-    }
-    if (badOption == nullptr && !sizes.empty() && !parseSizes(sizes, selection.sizes, error)) {
-        badOption = "--sizes";
-    }
-    if (badOption != nullptr) {
-        std::fprintf(stderr, "kestro-sweep: %s: %s (see --help)\n", badOption, error.c_str());
-        return 2;
-    }
-    // Vulkan where it is asked for or, by default, where the machine has it; said once when not.
-    const auto asked = [&](int api) {
-        return selection.apis.empty() ||
-               std::find(selection.apis.begin(), selection.apis.end(), api) != selection.apis.end();
-    };
-    if (asked(apiVulkan)) {
-        const std::string missing = openVulkan(vulkanDevice);
-        if (!missing.empty() && !selection.apis.empty()) {
-            std::fprintf(stderr, "kestro-sweep: --api vulkan: Vulkan is not there: %s\n",
-                         missing.c_str());
-            return 2;
-        }
-        if (!missing.empty()) {
-            std::fprintf(stderr, "kestro-sweep: Vulkan is not there (%s): OpenGL only\n",
-                         missing.c_str());
-            selection.apis = {apiGl};
-        }
-    } else if (app.count("--vulkan-device") > 0) {
-        std::fprintf(stderr, "kestro-sweep: --vulkan-device: only with Vulkan's cases (see "
-                             "--help)\n");
-        return 2;
-    }
-    const int mainSource = windowPlatform(platform) ? sourceBack : sourcePbuffer;
-    if (!forFrame.empty()) {
-        // The frame replaces the grid: its dimensions come from the frame, not from the lists.
-        Case frame;
-        int format = -1;
-        std::string error;
-        if (!parseFrame(forFrame, frame, format, error)) {
-            std::fprintf(stderr, "kestro-sweep: --for: %s (see --help)\n", error.c_str());
-            return 2;
-        }
-        if (quick || !sources.empty() || !formats.empty() || !methods.empty() || !sizes.empty() ||
-            !loads.empty()) {
-            std::fprintf(stderr, "kestro-sweep: --for: it makes the grid itself: not with "
-                                 "--quick, --sources, --formats, --methods, --sizes or --loads "
-                                 "(see --help)\n");
-            return 2;
-        }
-        options.forFrame = true;
-        options.frame = frame;
-        if (repeat->count() == 0) {
-            options.screeningRounds = forScreeningRounds;
-        }
-        options.cases = gridFor(frame, format, mainSource, selection.apis);
-    } else if (fps > 0.0) {
-        std::fprintf(stderr, "kestro-sweep: --fps: only with --for (see --help)\n");
-        return 2;
-    } else {
-        options.cases = buildGrid(quick, selection, mainSource);
-    }
-    options.fps = fps;
-    if (list) {
-        const std::string text = gridListing(options.cases);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        closeVulkan();
-        return 0;
-    }
-    // The backends of the APIs the grid has cases of: without OpenGL's, no window or context.
-    SweepBackends backends{};
-    for (const Case& c : options.cases) {
-        backends[caseApi(c)] = caseApi(c) == apiGl ? &glBackend : &vulkanBackend;
-    }
-    if (backends[apiVulkan] == nullptr) {
-        closeVulkan();
-    }
-    const std::string unusable = backends[apiGl] != nullptr ? platformProblem(platform) : "";
-    if (!unusable.empty()) {
-        std::fprintf(stderr, "kestro-sweep: --platform %s: %s\n", platformName(platform),
-                     unusable.c_str());
-        return 2;
-    }
-    options.measure.seconds = seconds > 0.0 ? seconds : quick ? quickSeconds : defaultSeconds;
-    options.budget = budget > 0.0 ? budget : quick ? quickBudget : defaultBudget;
-    // Nothing is measured for files that could not be written at the end.
-    keepFilesAt(options.files);
-    const std::string unwritable = tryKeptFiles();
-    if (!unwritable.empty()) {
-        std::fprintf(stderr, "%s\n", unwritable.c_str());
-        return 2;
-    }
-    options.terminal = errorsAreTerminal();
-    Environment& e = options.environment;
-    e.programVersion = KESTRO_VERSION;
-    e.seed = app.count("--seed") > 0 ? seed : std::random_device{}();
-    e.quick = quick;
-    e.sources = sources;
-    e.formats = formats;
-    e.methods = methods;
-    e.sizes = sizes;
-    e.loads = loads;
-    e.cases = static_cast<int>(options.cases.size());
-    e.screeningRounds = options.screeningRounds;
-    e.secondsPerRound = options.measure.seconds;
-    e.budget = options.budget;
-    e.forFrame = forFrame;
-    e.fps = fps;
-    e.apis = apis;
+    line.seedGiven = app.count("--seed") > 0;
+    noteGivenOptions(app);
+    return -1;
+}
 
-    // From here on every stop is named and keeps what finished, and the watchdog watches all
-    // work with GL and the window system.
-    catchStops();
-    if (backends[apiGl] == nullptr) {
-        SweepRun run;
-        startSweep(run, options, backends);
-        return sweepWithoutWindow(run);
+// The grid as --list prints it, the APIs closed again.
+int listGrid(const SweepOptions& options, const std::vector<const GraphicsApi*>& apis) {
+    const std::string text = gridListing(options.cases);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    closeApis(apis);
+    return 0;
+}
+
+// What the command line asks for, step by step: the devices listed, or the APIs chosen and
+// opened, the grid made, then listed or swept; the exit status.
+int run(const CommandLine& line, int& argc, char** argv) {
+    if (line.listDevices) {
+        return listDevices();
     }
-    if (!windowPlatform(platform)) {
-        nowDoing("making the EGL context");
-        const std::string failure = openContext(platform, device);
-        if (!failure.empty()) {
-            std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
-            return 2;
+    std::vector<const GraphicsApi*> apis;
+    Selection selection;
+    SweepOptions options;
+    if (!checkApiOptions() || !chooseApis(line, apis) || !parseSelection(line, apis, selection) ||
+        !openApis(line, apis) || !makeGrid(line, selection, apis, options)) {
+        return usageStatus;
+    }
+    if (line.list) {
+        return listGrid(options, apis);
+    }
+    if (!keepApisOfGrid(options, apis) || !prepareRun(line, options)) {
+        return usageStatus;
+    }
+    return sweep(options, apis, argc, argv);
+}
+
+// "Measures the ways of reading frames back from OpenGL and Vulkan side by side, ...": the APIs
+// the machine may have.
+std::string description() {
+    std::vector<const GraphicsApi*> apis;
+    for (int a = 0; a < graphicsApiCount; ++a) {
+        if (graphicsApis[a]->byDefault) {
+            apis.push_back(graphicsApis[a]);
         }
-        SweepRun run;
-        startSweep(run, options, backends);
-        return sweepWithoutWindow(run);
     }
-    nowDoing("making the window and its context");
-    openSweepWindow(options.cases, platform, argc, argv);
-    SweepRun run;
-    startSweep(run, options, backends);
-    sweepInWindow(run);
+    return "Measures the ways of reading frames back from " + titlesOf(apis) +
+           " side by side, checks every read against an image computed on the CPU, and names the "
+           "fastest.";
+}
+
+} // namespace
+
+// CLI11 reports a wrong command line by exceptions, all caught in parse; what else could escape
+// is running out of memory.
+int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+    CLI::App app(description(), "kestro-sweep");
+    CommandLine line;
+    addOptions(app, line);
+    const std::string rules = ruleText();
+    app.footer(rules);
+    const int parsed = parse(app, line, argc, argv);
+    return parsed >= 0 ? parsed : run(line, argc, argv);
 }

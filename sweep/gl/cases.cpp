@@ -188,30 +188,10 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-std::string glText(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-void describe(Environment& environment) {
-    environment.vendor = glText(GL_VENDOR);
-    environment.renderer = glText(GL_RENDERER);
-    environment.version = glText(GL_VERSION);
-    environment.platform = platformName(contextOrigin.platform);
-    environment.direct = contextIsDirect();
-    environment.device = contextOrigin.deviceName;
-    environment.deviceNumber = contextOrigin.device;
-    environment.devices = contextOrigin.devices;
-}
-
 void* prepare() {
     prepareSweep();
     catchWindowSystemErrors();
     return new GlContext();
-}
-
-void describeGl(void*, Environment& environment) {
-    describe(environment);
 }
 
 // At the end: the frame images kept for each size measured, and the context itself.
@@ -224,7 +204,7 @@ void release(void* context) {
 } // namespace
 
 const SweepBackend glBackend = {
-    "gl",    prepare,  describeGl,  canRunBeside,   takeWindowSystemError,
-    release, make,     drawAndRead, takeCallErrors, refillBuffers,
-    finish,  activate, nullptr,     releaseRun,
+    "gl",     prepare,     canRunBeside,   takeWindowSystemError, release,
+    make,     drawAndRead, takeCallErrors, refillBuffers,         finish,
+    activate, nullptr,     releaseRun,
 };

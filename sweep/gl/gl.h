@@ -2,12 +2,40 @@
 // window's size for a grid, and OpenGL as a backend (glBackend).
 #pragma once
 
+#include "sweep/core/apis/api.h"
 #include "sweep/core/measuring/backend.h"
 #include "sweep/core/measuring/results.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// OpenGL's sources. pbuffer: an EGL pbuffer surface, the headless counterpart of the window's
+// buffers.
+enum GlSource {
+    sourceBack,
+    sourceFront,
+    sourceFbo,
+    sourceTexture,
+    sourceMultisample,
+    sourcePbuffer,
+    glSourceCount
+};
+// OpenGL's methods.
+enum GlMethod {
+    methodSync,
+    methodPbo,
+    methodRing2,
+    methodRing3,
+    methodGetBuffer,
+    methodGetTex,
+    glMethodCount
+};
+// Their rows, in the order of the enums.
+extern const SourceRow glSourceTable[];
+extern const MethodRow glMethodTable[];
+// OpenGL's row of the registry.
+extern const GraphicsApi glApi;
 
 // Once the window exists: state every case shares, entry points, the preferred pair.
 void prepareSweep();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sweep/core/measuring/backend.h"
+#include "sweep/gl/gl.h"
 #include "sweep/gl/glheaders.h"
 
 #include <map>

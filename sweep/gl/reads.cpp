@@ -33,7 +33,7 @@ void readInto(const CaseRun& run, void* pixels) {
     const PixelFormat& f = pixelFormats[run.c.format];
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
-    if (methodTable[run.c.method].source == sourceTexture) {
+    if (glMethodTable[run.c.method].source == sourceTexture) {
         glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
@@ -124,7 +124,7 @@ void readIntoRing(CaseRun& run, long long frame, double start) {
 void (*const frameSteps[])(CaseRun&, long long, double) = {
     readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
 };
-static_assert(sizeof frameSteps / sizeof frameSteps[0] == methodCopy, "a step per GL method");
+static_assert(sizeof frameSteps / sizeof frameSteps[0] == glMethodCount, "a step per GL method");
 
 } // namespace
 

@@ -198,7 +198,7 @@ const SourceEntry sourceTable[] = {
     {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
 };
 // OpenGL's sources only: the rest are another API's.
-static_assert(sizeof sourceTable / sizeof sourceTable[0] == sourceImage, "a row per source");
+static_assert(sizeof sourceTable / sizeof sourceTable[0] == glSourceCount, "a row per source");
 
 const SourceEntry& sourceOf(const CaseRun& run) {
     return sourceTable[run.c.source];
@@ -221,13 +221,13 @@ std::string sourceProblem(const Case& c) {
     if (source.window && source.presented && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
-    if (methodTable[c.method].source == sourceTexture && isDepthFormat(c.format)) {
+    if (glMethodTable[c.method].source == sourceTexture && isDepthFormat(c.format)) {
         return "the texture holds colour only, no depth to get";
     }
     // The X server refuses the buffer and framebuffer object requests of an indirect context,
     // and Mesa's client has been seen to crash in the next request that waits for a reply (a
     // glGetIntegerv), in a few quick sweeps in a hundred under load: none is sent.
-    if (methodTable[c.method].buffers > 0 && !contextIsDirect()) {
+    if (glMethodTable[c.method].buffers > 0 && !contextIsDirect()) {
         return "indirect GLX carries no pixel buffer objects: their requests are refused";
     }
     if (source.ownFramebuffer && !contextIsDirect()) {
@@ -238,7 +238,7 @@ std::string sourceProblem(const Case& c) {
 
 // Why the case's method cannot read here: entry points missing, or no check of its pair; "".
 std::string methodProblem(const Case& c) {
-    const MethodEntry& method = methodTable[c.method];
+    const MethodRow& method = glMethodTable[c.method];
     if (method.buffers > 0) {
         std::string missing = missingBufferEntryPoints();
         if (!missing.empty()) {
@@ -272,7 +272,7 @@ void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {
     height = smallestWindow;
     for (const Case& c : cases) {
         // The grid holds other APIs' cases too; the table has OpenGL's sources only.
-        if (caseApi(c) == apiGl && sourceTable[c.source].window) {
+        if (c.api == &glApi && sourceTable[c.source].window) {
             width = std::max(width, c.width);
             height = std::max(height, c.height);
         }

@@ -278,10 +278,6 @@ void* prepare() {
     return context;
 }
 
-void describe(void*, Environment& environment) {
-    describeVulkan(environment);
-}
-
 std::string noError() {
     return "";
 }
@@ -300,6 +296,6 @@ void releaseAll(void* context) {
 } // namespace
 
 const SweepBackend vulkanBackend = {
-    "vulkan",      prepare, describe,      canRunBeside, noError, releaseAll, make,
-    recordAndRead, nullptr, refillStaging, drain,        nullptr, takeSplit,  releaseRun,
+    "vulkan", prepare,       canRunBeside, noError, releaseAll, make,       recordAndRead,
+    nullptr,  refillStaging, drain,        nullptr, takeSplit,  releaseRun,
 };

@@ -319,8 +319,8 @@ void closeVulkan() {
     vk = VulkanDevice();
 }
 
-void describeVulkan(Environment& environment) {
-    RecordVulkan& v = environment.vulkan;
+void describeVulkan(ApiEnvironment& own, RecordEnvironment& record) {
+    RecordVulkan& v = record.vulkan;
     v.device = vk.properties.deviceName;
     v.deviceType = deviceTypeName(vk.properties.deviceType);
     v.deviceNumber = vk.number;
@@ -335,4 +335,14 @@ void describeVulkan(Environment& environment) {
         v.memoryFlags = memoryFlagsText(
             vk.memory.memoryTypes[static_cast<std::uint32_t>(vk.stagingType)].propertyFlags);
     }
+    own.lines.push_back(
+        {"Vulkan", "device " + std::to_string(v.deviceNumber) + " of " + std::to_string(v.devices) +
+                       ": " + v.device + " (" + v.deviceType + "), driver " +
+                       (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) +
+                       ", Vulkan " + v.apiVersion});
+    own.lines.push_back(
+        {"Staging", "memory type " + std::to_string(v.memoryType) + ": " + v.memoryFlags +
+                        (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
+                        (v.timestamps ? "; the GPU's copy timed" : "; no timestamps")});
+    own.identity = v.device;
 }

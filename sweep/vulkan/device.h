@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-struct Environment;
+struct ApiEnvironment;
+struct RecordEnvironment;
 
 struct VulkanDevice {
     VkInstance instance = VK_NULL_HANDLE;
@@ -38,5 +39,6 @@ std::string memoryFlagsText(VkMemoryPropertyFlags flags);
 bool needsInvalidate(std::uint32_t type);
 // "VK_ERROR_OUT_OF_DEVICE_MEMORY": a result as the API names it.
 std::string resultName(VkResult result);
-// What the device and its driver say of themselves, into the environment.
-void describeVulkan(Environment& environment);
+// What the device and its driver say of themselves: Vulkan's lines of the header and the record,
+// and the record's "vulkan" object.
+void describeVulkan(ApiEnvironment& own, RecordEnvironment& record);

@@ -4,6 +4,7 @@
 
 #include "sweep/core/measuring/backend.h"
 #include "sweep/vulkan/device.h"
+#include "sweep/vulkan/vulkan.h"
 
 #include <cstdint>
 #include <map>

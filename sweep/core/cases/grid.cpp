@@ -1,6 +1,8 @@
 // The sweep's cases: the format table, the default and quick grids, names and the --list text.
 #include "sweep/core/cases/grid.h"
 
+#include "sweep/core/apis/api.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,39 +33,6 @@ PixelFormat pixelFormats[] = {
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];
 const int preferredFormat = pixelFormatCount - 1;
 
-const char* const apiNames[] = {"gl", "vulkan"};
-static_assert(sizeof apiNames / sizeof apiNames[0] == apiCount, "a name per API");
-
-const char* const sourceNames[] = {"back",        "front",   "fbo",   "texture",
-                                   "multisample", "pbuffer", "image", "linear"};
-const int sourceApis[] = {apiGl, apiGl, apiGl, apiGl, apiGl, apiGl, apiVulkan, apiVulkan};
-static_assert(sizeof sourceNames / sizeof sourceNames[0] == sourceCount, "a name per source");
-static_assert(sizeof sourceApis / sizeof sourceApis[0] == sourceCount, "an API per source");
-
-// Rows in the order of enum Method.
-const MethodEntry methodTable[] = {
-    {"sync", 0, false, apiGl, -1, false},
-    {"pbo", 1, false, apiGl, -1, true},
-    {"pbo-ring-2", 2, true, apiGl, -1, true},
-    {"pbo-ring-3", 3, true, apiGl, -1, true},
-    {"getbuffer", 1, false, apiGl, -1, true},
-    {"gettex", 0, false, apiGl, sourceTexture, false},
-    {"copy", 1, true, apiVulkan, sourceImage, false},
-    {"copy-ring-2", 2, true, apiVulkan, sourceImage, true},
-    {"copy-ring-3", 3, true, apiVulkan, sourceImage, true},
-    {"blit", 0, true, apiVulkan, sourceImage, false},
-    {"map", 0, true, apiVulkan, sourceLinear, false},
-};
-static_assert(sizeof methodTable / sizeof methodTable[0] == methodCount, "a row per method");
-
-bool methodReads(int method, int source) {
-    const MethodEntry& m = methodTable[method];
-    return m.api == sourceApis[source] && (m.source < 0 || m.source == source);
-}
-
-int caseApi(const Case& c) {
-    return sourceApis[c.source];
-}
 const char* const loadNames[] = {"draw", "idle"};
 
 // Until the API has named its pair, the listing says only "preferred"; a pair outside the lists
@@ -112,12 +81,12 @@ std::string sizeLabel(const Case& c) {
 }
 
 std::string apiPrefix(const Case& c) {
-    return caseApi(c) == apiGl ? "" : std::string(apiNames[caseApi(c)]) + " ";
+    return c.api->namedInLabels ? std::string(c.api->name) + " " : "";
 }
 
 std::string caseLabel(const Case& c) {
-    return apiPrefix(c) + sourceNames[c.source] + " " + formatLabel(c.format) + " " +
-           methodTable[c.method].name + " " + sizeLabel(c) + " " + loadNames[c.load];
+    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(c.format) + " " + methodOf(c).name +
+           " " + sizeLabel(c) + " " + loadNames[c.load];
 }
 
 static std::vector<std::string> splitList(const std::string& list) {
@@ -165,12 +134,22 @@ bool parseNames(const std::string& list, const char* const names[], int count,
     return true;
 }
 
-bool parseMethods(const std::string& list, std::vector<int>& values, std::string& error) {
-    const char* names[methodCount];
-    for (int m = 0; m < methodCount; ++m) {
-        names[m] = methodTable[m].name;
+bool parseNameList(const std::string& list, const std::vector<std::string>& known,
+                   std::vector<std::string>& values, std::string& error) {
+    std::vector<const char*> names;
+    names.reserve(known.size());
+    for (const std::string& name : known) {
+        names.push_back(name.c_str());
     }
-    return parseNames(list, names, methodCount, values, error);
+    std::vector<int> found;
+    if (!parseNames(list, names.data(), static_cast<int>(names.size()), found, error)) {
+        return false;
+    }
+    values.clear();
+    for (const int i : found) {
+        values.push_back(known[i]);
+    }
+    return true;
 }
 
 bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error) {
@@ -260,15 +239,7 @@ static bool parseSizesUpTo(const std::string& list, int largest, std::vector<Cas
     return true;
 }
 
-namespace {
-
-// A block of the grid: the cross product of its dimensions.
-struct Block {
-    std::vector<int> sources, formats, methods, loads;
-    std::vector<Case> sizes;
-};
-
-std::vector<Case> squares(std::initializer_list<int> sides) {
+std::vector<Case> squareSizes(std::initializer_list<int> sides) {
     std::vector<Case> sizes;
     for (const int side : sides) {
         Case c;
@@ -280,7 +251,7 @@ std::vector<Case> squares(std::initializer_list<int> sides) {
 }
 
 std::vector<Case> paddedRows() {
-    std::vector<Case> sizes = squares({255, 255});
+    std::vector<Case> sizes = squareSizes({255, 255});
     sizes[0].alignment = 1;
     return sizes;
 }
@@ -294,20 +265,6 @@ std::vector<int> everyFormat() {
     return formats;
 }
 
-const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
-                                        methodGetBuffer};
-// Every source but the main one. A platform has either the window's buffers or pbuffers: the
-// others' cases say so as unsupported.
-std::vector<int> otherSources(int mainSource) {
-    std::vector<int> sources;
-    for (int s = 0; s < sourceCount; ++s) {
-        if (s != mainSource && sourceApis[s] == apiGl) {
-            sources.push_back(s);
-        }
-    }
-    return sources;
-}
-// The formats of the table by their command-line names.
 std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
     std::vector<int> formats;
     for (const char* name : names) {
@@ -320,130 +277,77 @@ std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
     return formats;
 }
 
-const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
-const std::vector<int> vulkanSources = {sourceImage, sourceLinear};
-const std::vector<int> vulkanMethods = {methodCopy, methodCopyRing2, methodCopyRing3, methodBlit,
-                                        methodMap};
-// The colour formats Vulkan has a format for; the 3-byte ones are there to say whether the
-// device has them.
-const std::vector<int> vulkanFormats =
-    formatsNamed({"rgba", "bgra", "rgb", "bgr", "red", "rgb-565", "rgba-float"});
-
-// Each question of the answer has its block: every format and method at 256 x 256 and at the
-// largest size from the main source; the other sources with the main formats; the size ladder
-// of the main formats and methods, drawn and idle, for the fits; rows that need padding.
-std::vector<Block> defaultBlocks(int mainSource) {
-    return {
-        {{mainSource}, everyFormat(), bufferMethods, {loadDraw}, squares({256, 1024})},
-        {otherSources(mainSource),
-         mainFormats,
-         {methodSync, methodPbo, methodRing2, methodGetBuffer, methodGetTex},
-         {loadDraw},
-         squares({256, 1024})},
-        {{mainSource},
-         mainFormats,
-         {methodSync, methodPbo, methodRing2},
-         {loadDraw, loadIdle},
-         squares({1, 16, 64, 256, 512, 1024})},
-        {{sourceFbo},
-         formatsNamed({"rgba"}),
-         {methodSync, methodRing2},
-         {loadDraw},
-         squares({1, 16, 64, 256, 512, 1024})},
-        {{mainSource},
-         formatsNamed({"rgb", "rgba", "bgr", "red"}),
-         {methodSync, methodPbo},
-         {loadDraw},
-         paddedRows()},
-        // Vulkan's paths beside them: every method and format at both sizes, drawn and idle, and
-        // the ladder of the staging copies.
-        {vulkanSources, vulkanFormats, vulkanMethods, {loadDraw}, squares({256, 1024})},
-        {vulkanSources,
-         formatsNamed({"rgba", "bgra"}),
-         vulkanMethods,
-         {loadIdle},
-         squares({256, 1024})},
-        {{sourceImage},
-         formatsNamed({"rgba"}),
-         {methodCopy, methodCopyRing2},
-         {loadDraw},
-         squares({1, 16, 64, 256, 512, 1024})},
-    };
-}
-
-// Every source, format and method once, a short ladder and the padded rows, at small sizes.
-std::vector<Block> quickBlocks(int mainSource) {
-    return {
-        {{mainSource}, everyFormat(), bufferMethods, {loadDraw}, squares({64})},
-        {otherSources(mainSource),
-         formatsNamed({"rgba", "depth-float", "preferred"}),
-         {methodSync, methodRing2, methodGetTex},
-         {loadDraw},
-         squares({64})},
-        {{mainSource},
-         formatsNamed({"bgra"}),
-         {methodSync, methodRing2},
-         {loadDraw, loadIdle},
-         squares({1, 16, 64, 256})},
-        {{mainSource}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
-        {vulkanSources,
-         formatsNamed({"rgba", "bgra", "rgb"}),
-         vulkanMethods,
-         {loadDraw},
-         squares({256})},
-    };
-}
-
-bool apiChosen(const std::vector<int>& apis, int api) {
-    return apis.empty() || std::find(apis.begin(), apis.end(), api) != apis.end();
-}
+namespace {
 
 bool sameCase(const Case& a, const Case& b) {
-    return a.source == b.source && a.format == b.format && a.method == b.method &&
+    return a.api == b.api && a.source == b.source && a.format == b.format && a.method == b.method &&
            a.width == b.width && a.height == b.height && a.alignment == b.alignment &&
            a.load == b.load;
 }
 
+// The API's rows of those named on the command line, by index.
+std::vector<int> rowsNamed(const std::vector<std::string>& names, int count,
+                           const char* (*nameOf)(const GraphicsApi&, int), const GraphicsApi& api) {
+    std::vector<int> rows;
+    for (int i = 0; i < count; ++i) {
+        if (std::find(names.begin(), names.end(), nameOf(api, i)) != names.end()) {
+            rows.push_back(i);
+        }
+    }
+    return rows;
+}
+
+const char* sourceName(const GraphicsApi& api, int source) {
+    return api.sources[source].name;
+}
+
+const char* methodName(const GraphicsApi& api, int method) {
+    return api.methods[method].name;
+}
+
 } // namespace
 
-std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource) {
+std::vector<Case> buildGrid(bool quick, const Selection& selection,
+                            const std::vector<const GraphicsApi*>& apis) {
     std::vector<Case> cases;
-    for (Block block : quick ? quickBlocks(mainSource) : defaultBlocks(mainSource)) {
-        if (!selection.sources.empty()) {
-            block.sources = selection.sources;
-        }
-        if (!selection.formats.empty()) {
-            block.formats = selection.formats;
-        }
-        if (!selection.methods.empty()) {
-            block.methods = selection.methods;
-        }
-        if (!selection.loads.empty()) {
-            block.loads = selection.loads;
-        }
-        if (!selection.sizes.empty()) {
-            block.sizes = selection.sizes;
-        }
-        for (const int source : block.sources) {
-            for (const int format : block.formats) {
-                for (const int method : block.methods) {
-                    if (!methodReads(method, source) ||
-                        !apiChosen(selection.apis, sourceApis[source])) {
-                        continue;
-                    }
-                    for (const Case& size : block.sizes) {
-                        for (const int load : block.loads) {
-                            Case c = size;
-                            c.source = source;
-                            c.format = format;
-                            c.method = method;
-                            c.load = load;
-                            bool seen = false;
-                            for (const Case& other : cases) {
-                                seen = seen || sameCase(other, c);
-                            }
-                            if (!seen) {
-                                cases.push_back(c);
+    for (const GraphicsApi* api : apis) {
+        for (GridBlock block : api->blocks(quick)) {
+            if (!selection.sources.empty()) {
+                block.sources = rowsNamed(selection.sources, api->sourceCount, sourceName, *api);
+            }
+            if (!selection.formats.empty()) {
+                block.formats = selection.formats;
+            }
+            if (!selection.methods.empty()) {
+                block.methods = rowsNamed(selection.methods, api->methodCount, methodName, *api);
+            }
+            if (!selection.loads.empty()) {
+                block.loads = selection.loads;
+            }
+            if (!selection.sizes.empty()) {
+                block.sizes = selection.sizes;
+            }
+            for (const int source : block.sources) {
+                for (const int format : block.formats) {
+                    for (const int method : block.methods) {
+                        if (!methodReads(*api, method, source)) {
+                            continue;
+                        }
+                        for (const Case& size : block.sizes) {
+                            for (const int load : block.loads) {
+                                Case c = size;
+                                c.api = api;
+                                c.source = source;
+                                c.format = format;
+                                c.method = method;
+                                c.load = load;
+                                bool seen = false;
+                                for (const Case& other : cases) {
+                                    seen = seen || sameCase(other, c);
+                                }
+                                if (!seen) {
+                                    cases.push_back(c);
+                                }
                             }
                         }
                     }
@@ -454,43 +358,39 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSour
     return cases;
 }
 
-std::vector<Case> gridFor(const Case& frame, int format, int mainSource,
-                          const std::vector<int>& apis) {
-    std::vector<int> sources = {mainSource, sourceFbo, sourceTexture, sourceMultisample};
-    if (mainSource == sourceBack) {
-        sources.insert(sources.begin() + 1, sourceFront);
-    }
-    sources.insert(sources.end(), vulkanSources.begin(), vulkanSources.end());
+std::vector<Case> gridFor(const Case& frame, int format,
+                          const std::vector<const GraphicsApi*>& apis) {
     std::vector<Case> cases;
-    for (const int source : sources) {
-        if (!apiChosen(apis, sourceApis[source])) {
-            continue;
-        }
-        for (int f = 0; f < pixelFormatCount; ++f) {
-            if (format >= 0 && std::string(pixelFormats[f].image) != pixelFormats[format].image) {
-                continue;
-            }
-            // The pack alignments that lay the rows out differently, the usual 4 first.
-            std::vector<int> strides;
-            for (const int alignment : {4, 1, 2, 8}) {
-                const int row = frame.width * pixelFormats[f].bytesPerPixel;
-                const int stride = (row + alignment - 1) / alignment * alignment;
-                if (std::find(strides.begin(), strides.end(), stride) != strides.end()) {
+    for (const GraphicsApi* api : apis) {
+        for (const int source : api->frameSources()) {
+            for (int f = 0; f < pixelFormatCount; ++f) {
+                if (format >= 0 &&
+                    std::string(pixelFormats[f].image) != pixelFormats[format].image) {
                     continue;
                 }
-                strides.push_back(stride);
-                for (int method = 0; method < methodCount; ++method) {
-                    if (!methodReads(method, source)) {
+                // The pack alignments that lay the rows out differently, the usual 4 first.
+                std::vector<int> strides;
+                for (const int alignment : {4, 1, 2, 8}) {
+                    const int row = frame.width * pixelFormats[f].bytesPerPixel;
+                    const int stride = (row + alignment - 1) / alignment * alignment;
+                    if (std::find(strides.begin(), strides.end(), stride) != strides.end()) {
                         continue;
                     }
-                    for (int load = 0; load < loadCount; ++load) {
-                        Case c = frame;
-                        c.source = source;
-                        c.format = f;
-                        c.method = method;
-                        c.alignment = alignment;
-                        c.load = load;
-                        cases.push_back(c);
+                    strides.push_back(stride);
+                    for (int method = 0; method < api->methodCount; ++method) {
+                        if (!methodReads(*api, method, source)) {
+                            continue;
+                        }
+                        for (int load = 0; load < loadCount; ++load) {
+                            Case c = frame;
+                            c.api = api;
+                            c.source = source;
+                            c.format = f;
+                            c.method = method;
+                            c.alignment = alignment;
+                            c.load = load;
+                            cases.push_back(c);
+                        }
                     }
                 }
             }

@@ -1,43 +1,11 @@
 // The sweep's cases: their dimensions, the default and --quick grids, and the case names.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-// The graphics APIs a case can read through; each source belongs to one.
-enum Api { apiGl, apiVulkan, apiCount };
-extern const char* const apiNames[]; // "gl", "vulkan"
-
-// OpenGL's sources first, then Vulkan's. pbuffer: an EGL pbuffer surface, the headless
-// counterpart of the window's buffers. image: a Vulkan image in optimal tiling, drawn to; linear:
-// one in linear tiling, drawn to and mapped.
-enum Source {
-    sourceBack,
-    sourceFront,
-    sourceFbo,
-    sourceTexture,
-    sourceMultisample,
-    sourcePbuffer,
-    sourceImage,
-    sourceLinear,
-    sourceCount
-};
-// OpenGL's methods first, then Vulkan's (copy: vkCmdCopyImageToBuffer into a staging buffer;
-// blit: vkCmdBlitImage into a linear image; map: the linear source mapped).
-enum Method {
-    methodSync,
-    methodPbo,
-    methodRing2,
-    methodRing3,
-    methodGetBuffer,
-    methodGetTex,
-    methodCopy,
-    methodCopyRing2,
-    methodCopyRing3,
-    methodBlit,
-    methodMap,
-    methodCount
-};
+struct GraphicsApi;
 
 enum Load { loadDraw, loadIdle, loadCount };
 
@@ -89,73 +57,72 @@ void setPreferredFormat(int channels, int storage, const std::string& channelsTe
 // Whether the format reads the depth buffer.
 bool isDepthFormat(int format);
 
-extern const char* const sourceNames[];
-// The API each source belongs to, in the order of enum Source.
-extern const int sourceApis[];
-// The ways of handing a read to the client, a row each: what each needs and what it is for.
-struct MethodEntry {
-    const char* name;  // as the command line names it
-    int buffers;       // buffers read into, a ring when more than one; 0: client memory or mapped
-    bool needsFences;  // waits on a fence before it maps an earlier frame
-    int api;           // the API whose sources it reads
-    int source;        // the one source it reads (gettex: the texture's; map: the linear image's),
-                       // or -1 for any of its API's but those
-    bool asynchronous; // meant to let the CPU go on while the API copies
-};
-extern const MethodEntry methodTable[];
-// Whether the method reads that source: the same API, and the source it needs.
-bool methodReads(int method, int source);
-
 extern const char* const loadNames[];
 
 struct Case {
-    int source = sourceBack;
+    const GraphicsApi* api = nullptr; // the API it reads through (api.h)
+    int source = 0;                   // its API's source and method, by their rows
     int format = 0;
-    int method = methodSync;
+    int method = 0;
     int width = 256; // the rectangle, read at the target's lower-left corner
     int height = 256;
     int alignment = 4; // GL_PACK_ALIGNMENT
     int load = loadDraw;
 };
 
-// A case's API: its source's.
-int caseApi(const Case& c);
-
 // One dimension's values, as chosen on the command line; empty means "as the grid has it".
+// Sources and methods by name: each API takes those of its own that are named.
 struct Selection {
-    std::vector<int> apis, sources, formats, methods, loads;
+    std::vector<std::string> sources, methods;
+    std::vector<int> formats, loads;
     std::vector<Case> sizes; // width, height and alignment only
 };
+
+// A block of the grid, an API's own: the cross product of its dimensions, the sources and
+// methods the API's.
+struct GridBlock {
+    std::vector<int> sources, formats, methods, loads;
+    std::vector<Case> sizes; // width, height and alignment only
+};
+// What the APIs' blocks are made of: square sizes at pack alignment 4; the padded rows (255 x 255
+// at alignments 1 and 4); every format; the formats of the table by their command-line names.
+std::vector<Case> squareSizes(std::initializer_list<int> sides);
+std::vector<Case> paddedRows();
+std::vector<int> everyFormat();
+std::vector<int> formatsNamed(std::initializer_list<const char*> names);
 
 // Parses a comma-separated list of names (or "all") of one dimension into indices; false and a
 // message naming the bad value otherwise.
 bool parseNames(const std::string& list, const char* const names[], int count,
                 std::vector<int>& values, std::string& error);
 bool parseFormats(const std::string& list, std::vector<int>& values, std::string& error);
-bool parseMethods(const std::string& list, std::vector<int>& values, std::string& error);
+// The same for a list of names of several APIs' sources or methods, `known` in the order the
+// error lists them: "all" stands for every one.
+bool parseNameList(const std::string& list, const std::vector<std::string>& known,
+                   std::vector<std::string>& values, std::string& error);
 // Sizes are "N" (N x N, pack alignment 4), "N/A" (alignment A) or "WxH" and "WxH/A".
 bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& error);
 // The user's frame, "WxH" or "WxH:FORMAT": its size in `frame`, and its format (-1 without one).
 bool parseFrame(const std::string& text, Case& frame, int& format, std::string& error);
 
-// The default grid (or the quick one), each of its blocks with the dimensions `selection` names
-// replaced by those values; no case twice. `mainSource` is what the blocks of formats, methods,
-// sizes and padding read: the window's back buffer, or without a window the pbuffer. Only the
-// cases of the APIs `selection` names (every API when none).
-std::vector<Case> buildGrid(bool quick, const Selection& selection, int mainSource = sourceBack);
+// The default grid (or the quick one): each API's blocks in the order of `apis`, each block with
+// the dimensions `selection` names replaced by those values (an API's sources and methods by
+// those of its own named); no case twice.
+std::vector<Case> buildGrid(bool quick, const Selection& selection,
+                            const std::vector<const GraphicsApi*>& apis);
 
-// The user's own frame (--for): every source, method and pack alignment that lays the rows out
-// differently, drawn and idle, at the frame's size, in every format that hands over the same
-// image as `format` (every format when it is -1), through the APIs `apis` (every one when empty).
-std::vector<Case> gridFor(const Case& frame, int format, int mainSource = sourceBack,
-                          const std::vector<int>& apis = {});
+// The user's own frame (--for): every source each API reads it from, every method and pack
+// alignment that lays the rows out differently, drawn and idle, at the frame's size, in every
+// format that hands over the same image as `format` (every format when it is -1).
+std::vector<Case> gridFor(const Case& frame, int format,
+                          const std::vector<const GraphicsApi*>& apis);
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output; a case
-// of an API other than OpenGL starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
+// of an API named in labels starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
 std::string formatLabel(int format);
 std::string sizeLabel(const Case& c);
 std::string caseLabel(const Case& c);
-// "vulkan " for a case of Vulkan's, "" for OpenGL's: what the labels start with.
+// "vulkan " for a case of an API named in labels, "" for OpenGL's: what the labels start with.
 std::string apiPrefix(const Case& c);
 // The grid as --list prints it, one case a line.
 std::string gridListing(const std::vector<Case>& cases);

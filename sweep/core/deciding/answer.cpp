@@ -2,6 +2,8 @@
 // the screening cut and the A/A band.
 #include "sweep/core/deciding/answer.h"
 
+#include "sweep/core/apis/api.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -33,8 +35,7 @@ std::vector<double> questionFigures(const CaseResult& result, int question, bool
     const std::vector<double>& blocked = twin ? result.twinBlockedPerRead : result.blockedPerRead;
     std::vector<double> figures = question == questionBlocked ? blocked : seconds;
     // A ring of N buffers hands a frame's pixels over N frames after it was drawn.
-    const double frames =
-        question == questionLatency ? std::max(1, methodTable[result.c.method].buffers) : 1;
+    const double frames = question == questionLatency ? std::max(1, methodOf(result.c).buffers) : 1;
     for (double& f : figures) {
         f = std::max(f * frames, smallestSeconds);
     }

@@ -2,23 +2,42 @@
 #include "sweep/core/deciding/effects.h"
 
 #include "stats/stats.h"
+#include "sweep/core/apis/api.h"
 #include "sweep/core/deciding/answer.h"
 
 #include <algorithm>
 #include <iterator>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace {
 
-// A case's dimensions; the factors are the first five, the size is the same in every pair.
-std::vector<int> dimensionsOf(const Case& c) {
-    return {c.source, c.format, c.method, c.alignment, c.load, c.width, c.height};
+// The APIs of the results, in the order their cases first come: the grid's, the registry's.
+std::vector<const GraphicsApi*> apisOf(const std::vector<CaseResult>& results) {
+    std::vector<const GraphicsApi*> apis;
+    for (const CaseResult& r : results) {
+        if (std::find(apis.begin(), apis.end(), r.c.api) == apis.end()) {
+            apis.push_back(r.c.api);
+        }
+    }
+    return apis;
+}
+
+int apiNumber(const std::vector<const GraphicsApi*>& apis, const GraphicsApi* api) {
+    return static_cast<int>(std::find(apis.begin(), apis.end(), api) - apis.begin());
+}
+
+// A case's dimensions; the factors are the first five, the size is the same in every pair, and
+// the API keeps apart its sources and methods from another's of the same number.
+std::vector<int> dimensionsOf(const Case& c, int api) {
+    return {c.source, c.format, c.method, c.alignment, c.load, c.width, c.height, api};
 }
 
 struct Factor {
     const char* name;
-    std::string (*label)(int level);
+    // A level's name; sources and methods are the API's.
+    std::string (*label)(const GraphicsApi& api, int level);
     // Its levels belong to one API each (sources, methods): each API's are set against their own
     // best, never another API's, with which they share no pairs.
     bool perApi;
@@ -26,18 +45,21 @@ struct Factor {
 
 // In the order of dimensionsOf.
 const Factor factors[] = {
-    {"source", [](int level) { return std::string(sourceNames[level]); }, true},
-    {"format", formatLabel, false},
-    {"method", [](int level) { return std::string(methodTable[level].name); }, true},
-    {"alignment", [](int level) { return std::to_string(level); }, false},
-    {"load", [](int level) { return std::string(loadNames[level]); }, false},
+    {"source",
+     [](const GraphicsApi& api, int level) { return std::string(api.sources[level].name); }, true},
+    {"format", [](const GraphicsApi&, int level) { return formatLabel(level); }, false},
+    {"method",
+     [](const GraphicsApi& api, int level) { return std::string(api.methods[level].name); }, true},
+    {"alignment", [](const GraphicsApi&, int level) { return std::to_string(level); }, false},
+    {"load", [](const GraphicsApi&, int level) { return std::string(loadNames[level]); }, false},
 };
 
 // Cells of cases, each level's time per read in it: a level's effect is its ratios to the best
 // level's in the cells that hold both.
 using Cells = std::map<std::vector<int>, std::map<int, double>>;
 
-void addEffects(const Factor& factor, const Cells& cells, std::vector<Effect>& effects) {
+void addEffects(const char* factor, const std::function<std::string(int)>& label,
+                const Cells& cells, std::vector<Effect>& effects) {
     // Each level's cases against the mean of their cell, on a log scale: the best is lowest.
     std::map<int, std::vector<double>> relative;
     for (const auto& cell : cells) {
@@ -85,9 +107,9 @@ void addEffects(const Factor& factor, const Cells& cells, std::vector<Effect>& e
             continue;
         }
         Effect e;
-        e.factor = factor.name;
-        e.level = factor.label(level.first);
-        e.against = factor.label(best);
+        e.factor = factor;
+        e.level = label(level.first);
+        e.against = label(best);
         e.n = static_cast<int>(ratios.size());
         e.ratio = medianOf(ratios);
         const Interval interval = medianInterval(ratios);
@@ -109,27 +131,31 @@ int imageOf(int format) {
     return format;
 }
 
-const Factor apiFactor = {"api", [](int level) { return std::string(apiNames[level]); }, false};
-
 } // namespace
 
 std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
     std::vector<Effect> effects;
+    const std::vector<const GraphicsApi*> apis = apisOf(results);
+    if (apis.empty()) {
+        return effects;
+    }
     for (std::size_t f = 0; f < std::size(factors); ++f) {
-        for (int api = 0; api < apiCount; ++api) {
+        for (const GraphicsApi* api : apis) {
             // The cases that differ only in this factor share a cell: level -> median time per
             // read.
             Cells cells;
             for (const CaseResult& r : results) {
                 if (r.status == statusGood && !r.secondsPerRead.empty() &&
-                    (!factors[f].perApi || caseApi(r.c) == api)) {
-                    std::vector<int> cell = dimensionsOf(r.c);
+                    (!factors[f].perApi || r.c.api == api)) {
+                    std::vector<int> cell = dimensionsOf(r.c, apiNumber(apis, r.c.api));
                     const int level = cell[f];
                     cell[f] = -1;
                     cells[cell][level] = medianOf(r.secondsPerRead);
                 }
             }
-            addEffects(factors[f], cells, effects);
+            addEffects(
+                factors[f].name, [&](int level) { return factors[f].label(*api, level); }, cells,
+                effects);
             if (!factors[f].perApi) {
                 break;
             }
@@ -146,12 +172,15 @@ std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
                                            c.load};
             const double time = medianOf(r.secondsPerRead);
             auto& levels = fastest[cell];
-            const auto known = levels.find(caseApi(c));
+            const int api = apiNumber(apis, c.api);
+            const auto known = levels.find(api);
             if (known == levels.end() || time < known->second) {
-                levels[caseApi(c)] = time;
+                levels[api] = time;
             }
         }
     }
-    addEffects(apiFactor, fastest, effects);
+    // The API's levels are the APIs by their number among the results'.
+    addEffects(
+        "api", [&](int level) { return std::string(apis[level]->name); }, fastest, effects);
     return effects;
 }

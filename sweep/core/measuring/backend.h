@@ -1,5 +1,5 @@
 // What a graphics API gives the sweep, only what differs between APIs: its context made ready,
-// what it says of itself, a case's surfaces made, one frame drawn and read, its reads in flight
+// a case's surfaces made, one frame drawn and read, its reads in flight
 // finished, its own split of a read, its window system's errors; and the case driver, the core's,
 // that measures every API's cases through it.
 #pragma once
@@ -9,8 +9,6 @@
 
 #include <string>
 #include <vector>
-
-struct Environment;
 
 // One case's run as the driver and the backend share it. The driver lays out the client's bytes,
 // counts the frames and checks what they hand over; the backend's `make` says what its surfaces
@@ -40,8 +38,6 @@ struct SweepBackend {
     // shares, which the run holds and passes back; the preferred pair; from then on the window
     // system's errors are kept for takeError instead of ending the program.
     void* (*prepare)();
-    // What the API and its platform say of themselves.
-    void (*describe)(void* context, Environment& environment);
     // Whether a case can hold its surfaces while another case runs, of this API or another.
     bool (*canRunBeside)(const Case& c);
     // The window system's first error since the last call, "" when none.

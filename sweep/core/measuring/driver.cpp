@@ -1,6 +1,7 @@
 // The case driver, one for every API: a case's run made through its backend, warmed up, timed,
 // checked and judged, alone or side by side with another case in a duel, and memcpy's ceiling.
 #include "sweep/core/measuring/backend.h"
+#include "sweep/core/apis/api.h"
 
 #include "sweep/core/measuring/duel.h"
 
@@ -67,7 +68,7 @@ std::string makeRun(const ApiInUse& api, Held& held, const Case& c) {
     run.c = c;
     run.layout = readLayout(c);
     run.destination.assign(run.layout.totalBytes, fillByte);
-    run.ringSize = methodTable[c.method].buffers;
+    run.ringSize = methodOf(c).buffers;
     return api.backend->make(api.context, run);
 }
 

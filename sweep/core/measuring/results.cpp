@@ -61,7 +61,18 @@ void dropFigures(CaseResult& result) {
     result.hostCopyPerRead.clear();
 }
 
+// The clock an API keeps itself, when the sweep's runs are timed by it.
+static double (*apiClock)() = nullptr;
+
+void useClock(double (*clock)()) {
+    apiClock = clock;
+}
+
 double clockSeconds() {
+    return apiClock != nullptr ? apiClock() : machineSeconds();
+}
+
+double machineSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
@@ -82,7 +93,9 @@ double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
     const double seconds = options.seconds / 2.0;
     for (int r = 0; r < memcpyRuns; ++r) {
         long long copies = 0;
-        const double start = clockSeconds();
+        // The machine's own clock: memcpy is this machine's work whatever clock the reads are
+        // timed by.
+        const double start = machineSeconds();
         double elapsed = 0.0;
         do {
             for (int i = 0; i < 16; ++i) {
@@ -91,7 +104,7 @@ double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
                 from[copies % bytes] = static_cast<unsigned char>(to[(copies * 7) % bytes] + 1);
                 ++copies;
             }
-            elapsed = clockSeconds() - start;
+            elapsed = machineSeconds() - start;
         } while (elapsed < seconds);
         runs.push_back(static_cast<double>(bytes) * static_cast<double>(copies) / elapsed);
     }

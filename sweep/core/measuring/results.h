@@ -62,5 +62,10 @@ double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*s
 // memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
 // count: the ceiling a read's rate is compared with.
 double memcpyRate(std::size_t bytes, const MeasureOptions& options);
-// Seconds since some fixed moment, from a steady clock.
+// Seconds since some fixed moment, from a steady clock, or from the clock an API keeps itself.
 double clockSeconds();
+// The machine's steady clock, whatever the runs are timed by: what writing the files costs.
+double machineSeconds();
+// The runs timed by `clock` from now on (an API's own, a simulated one's), or by the machine's
+// steady clock again (null).
+void useClock(double (*clock)());

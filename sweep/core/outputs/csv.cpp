@@ -6,7 +6,7 @@
 
 const char* const csvHeader = "source,format,type,preferred,method,width,height,alignment,load,"
                               "status,round,reads,seconds_per_read,mpix_per_s,mb_per_s,"
-                              "blocked_share,memcpy_share,detail,block";
+                              "blocked_share,memcpy_share,detail,block,api";
 
 std::string csvRows(const CaseResult& r) {
     if (!hasRun(r)) {
@@ -17,13 +17,13 @@ std::string csvRows(const CaseResult& r) {
     const std::size_t slash = label.find('/');
     std::string type = label.substr(slash + 1);
     type.resize(std::min(type.size(), type.find('(')));
-    const std::string lead = std::string(sourceNames[c.source]) + "," + label.substr(0, slash) +
-                             "," + type + "," + (c.format == preferredFormat ? "yes" : "no") + "," +
-                             methodTable[c.method].name + "," + std::to_string(c.width) + "," +
+    const std::string lead = std::string(sourceOf(c).name) + "," + label.substr(0, slash) + "," +
+                             type + "," + (c.format == preferredFormat ? "yes" : "no") + "," +
+                             methodOf(c).name + "," + std::to_string(c.width) + "," +
                              std::to_string(c.height) + "," + std::to_string(c.alignment) + "," +
                              loadNames[c.load] + "," + recordStatusNames[r.status];
     if (r.secondsPerRead.empty()) {
-        return lead + ",0,,,,,,," + csvField(r.detail) + ",0\n";
+        return lead + ",0,,,,,,," + csvField(r.detail) + ",0," + c.api->name + "\n";
     }
     std::string text;
     const double pixels = static_cast<double>(c.width) * c.height;
@@ -37,7 +37,7 @@ std::string csvRows(const CaseResult& r) {
                 numberText("%.4f", r.memcpyBytesPerSecond > 0.0 ? bytes / s / r.memcpyBytesPerSecond
                                                                 : 0.0) +
                 "," + csvField(r.detail) + "," +
-                std::to_string(i < r.blocks.size() ? r.blocks[i] : 0) + "\n";
+                std::to_string(i < r.blocks.size() ? r.blocks[i] : 0) + "," + c.api->name + "\n";
     }
     return text;
 }

@@ -35,14 +35,15 @@ std::string halfOfLabel(const Case& c, bool type) {
 
 RecordEnvironment environmentOf(const Environment& e) {
     auto orGrid = [](const std::string& given) { return given.empty() ? "grid" : given; };
-    RecordEnvironment r;
-    r.vendor = e.vendor;
-    r.renderer = e.renderer;
-    r.version = e.version;
-    r.platform = e.platform;
-    r.device = e.device;
-    r.deviceNumber = e.deviceNumber;
-    r.direct = e.direct;
+    RecordEnvironment r = e.described;
+    for (const ApiEnvironment& part : e.apiParts) {
+        RecordApiLines lines;
+        lines.api = part.api;
+        for (const EnvironmentLine& line : part.lines) {
+            lines.lines.push_back({line.key, line.value});
+        }
+        r.apiLines.push_back(std::move(lines));
+    }
     r.date = e.date;
     r.programVersion = e.programVersion;
     r.seed = e.seed;
@@ -53,7 +54,6 @@ RecordEnvironment environmentOf(const Environment& e) {
     r.sizes = orGrid(e.sizes);
     r.loads = orGrid(e.loads);
     r.apis = orGrid(e.apis);
-    r.vulkan = e.vulkan;
     r.cases = e.cases;
     r.screeningRounds = e.screeningRounds;
     r.secondsPerRound = e.secondsPerRound;
@@ -81,14 +81,14 @@ RecordCase recordCaseOf(const CaseResult& result) {
     const Case& c = result.c;
     const double pixels = static_cast<double>(c.width) * c.height;
     RecordCase r;
-    r.api = apiNames[caseApi(c)];
+    r.api = c.api->name;
     r.name = caseLabel(c);
     r.path = pathLabel(c);
-    r.source = sourceNames[c.source];
+    r.source = sourceOf(c).name;
     r.format = halfOfLabel(c, false);
     r.type = halfOfLabel(c, true);
     r.preferred = c.format == preferredFormat;
-    r.method = methodTable[c.method].name;
+    r.method = methodOf(c).name;
     r.width = c.width;
     r.height = c.height;
     r.alignment = c.alignment;

@@ -198,8 +198,10 @@ std::string sweepSvg(const std::vector<CaseResult>& results,
     }
     std::string body;
     double bottom = 40.0;
-    const std::string renderer =
-        environment.renderer.empty() ? std::string("(empty renderer)") : environment.renderer;
+    // The first API's identity: OpenGL's renderer where the sweep has OpenGL's cases.
+    const std::string identity =
+        environment.apiParts.empty() ? std::string() : environment.apiParts[0].identity;
+    const std::string renderer = identity.empty() ? std::string("(empty renderer)") : identity;
     for (int load = 0; load < loadCount; ++load) {
         std::vector<PathFit> shown;
         std::vector<bool> strong;

@@ -46,8 +46,8 @@ std::string withRange(const Spread& s) {
 } // namespace
 
 std::string pathLabel(const Case& c) {
-    return apiPrefix(c) + sourceNames[c.source] + " " + formatLabel(c.format) + " " +
-           methodTable[c.method].name + " " + loadNames[c.load];
+    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(c.format) + " " + methodOf(c).name +
+           " " + loadNames[c.load];
 }
 
 bool hasRun(const CaseResult& result) {
@@ -84,8 +84,8 @@ Figures figuresOf(const CaseResult& result) {
 
 std::string caseLine(const CaseResult& result) {
     const Case& c = result.c;
-    std::string line = padded(sourceNames[c.source], 12) + padded(formatLabel(c.format), 36) +
-                       padded(methodTable[c.method].name, 11) + padded(sizeLabel(c), 12) +
+    std::string line = padded(sourceOf(c).name, 12) + padded(formatLabel(c.format), 36) +
+                       padded(methodOf(c).name, 11) + padded(sizeLabel(c), 12) +
                        padded(loadNames[c.load], 5);
     if (!result.secondsPerRead.empty()) {
         const Figures f = figuresOf(result);
@@ -107,7 +107,7 @@ std::string caseLine(const CaseResult& result) {
     line += recordStatusNames[result.status];
     if (!result.detail.empty()) {
         line += ": " + result.detail;
-    } else if (result.status == statusGood && methodTable[c.method].asynchronous &&
+    } else if (result.status == statusGood && methodOf(c).asynchronous &&
                figuresOf(result).blockedShare > 0.5) {
         line += " (not asynchronous)";
     }

@@ -1,23 +1,21 @@
 // What was measured, where, and how the grid was shaped: the console's header and the record's
-// environment, filled in by the program and by each API's backend.
+// environment, filled in by the program and by each API's row.
 #pragma once
 
+#include "sweep/core/apis/api.h"
 #include "sweeprecord/sweeprecord.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What was measured and how the grid was shaped: the console's header and the record's
 // environment.
 struct Environment {
-    std::string vendor, renderer, version;
-    std::string platform; // "glx", "wgl", "egl-device" or "egl-surfaceless"
-    bool direct = true;   // false for an indirect GLX context (through the X server)
-    // EGL's device: "software" or its DRM node, and its number on egl-device (-1 elsewhere) of
-    // how many there are; "" on glx and wgl, where the window system chooses.
-    std::string device;
-    int deviceNumber = -1;
-    int devices = 0;
+    // Each API's part, for the APIs the sweep has cases of, in the registry's order; and what
+    // the record has always held of them at their own places (OpenGL's renderer, Vulkan's device).
+    std::vector<ApiEnvironment> apiParts;
+    RecordEnvironment described;
     std::string date; // UTC, ISO 8601
     std::string programVersion;
     std::uint64_t seed = 0;
@@ -30,5 +28,4 @@ struct Environment {
     std::string forFrame; // --for as given; "" without it
     double fps = 0.0;     // --fps; 0 without it
     std::string apis;     // --api as given; "" for every API the machine has
-    RecordVulkan vulkan;  // its device is "" without Vulkan's cases
 };

@@ -39,6 +39,10 @@ std::atomic<bool> stopping{false};
 // What is running, and the watchdog's line for it, two of each for the same reason.
 const std::size_t lineSize = 512;
 char doing[2][lineSize];
+// The API whose implementation the work is in, as the lines name it ("OpenGL"), beside each;
+// before any work is named, none in particular.
+const int titleSize = 32;
+char doingApi[2][titleSize] = {"graphics", "graphics"};
 char watchdogLines[2][lineSize];
 std::atomic<int> doingNow{0};
 
@@ -175,7 +179,9 @@ namespace {
 // A crash: named with its signal. In the driver's teardown after every file was written, the
 // sweep's own status stands.
 void crashed(const char* name) {
-    char why[96] = "the OpenGL implementation crashed (";
+    char why[128] = "the ";
+    std::strncat(why, doingApi[doingNow.load()], sizeof why - std::strlen(why) - 1);
+    std::strncat(why, " implementation crashed (", sizeof why - std::strlen(why) - 1);
     std::strncat(why, name, sizeof why - std::strlen(why) - 2);
     std::strcat(why, ")");
     stopBecause(why);
@@ -293,13 +299,14 @@ bool writeKeptFiles() {
     return good;
 }
 
-void nowDoing(const std::string& what) {
+void nowDoing(const std::string& what, const char* api) {
     const int next = 1 - doingNow.load();
     std::snprintf(doing[next], lineSize, "%s", what.c_str());
+    std::snprintf(doingApi[next], titleSize, "%s", api);
     std::snprintf(watchdogLines[next], lineSize,
-                  "kestro-sweep: the OpenGL implementation has not returned from %s in %d "
+                  "kestro-sweep: the %s implementation has not returned from %s in %d "
                   "seconds; the sweep ends\n",
-                  what.c_str(), watchdogSeconds);
+                  api, what.c_str(), watchdogSeconds);
     doingNow.store(next);
     armWatchdog(watchdogSeconds, watchdogLines[next], watchdogExitStatus);
 }

@@ -21,9 +21,10 @@ void keepTexts(std::string (&next)[keptFileCount]);
 bool writeKeptFiles();
 
 // What the sweep is doing now, for the line a stop prints and the watchdog's: a case's label, or
-// what else holds GL or the window system ("making the window and its context"). Arms the
-// watchdog anew for it.
-void nowDoing(const std::string& what);
+// what else holds the API or the window system ("making the window and its context"), and the
+// API whose implementation it is in, as the lines name it ("OpenGL": "the OpenGL implementation
+// crashed"). Arms the watchdog anew for it.
+void nowDoing(const std::string& what, const char* api);
 // From now on a crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) prints a line naming the signal
 // and what was running, writes the files kept and ends the process with crashExitStatus; SIGINT
 // and SIGTERM print a line, write the files and end it as the signal would. The watchdog writes

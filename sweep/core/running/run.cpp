@@ -52,10 +52,10 @@ void keepFinished(SweepRun& run, bool withCostly) {
 // Every file asked for, from what has finished; false and a line on standard error for each
 // one that cannot be written.
 bool writeFiles(SweepRun& run) {
-    const double start = clockSeconds();
+    const double start = machineSeconds();
     keepFinished(run, true);
     const bool good = writeKeptFiles();
-    run.lastWrite = clockSeconds();
+    run.lastWrite = machineSeconds();
     run.writeSeconds = run.lastWrite - start;
     return good;
 }
@@ -68,8 +68,13 @@ void clearProgress(const SweepRun& run) {
 
 } // namespace
 
+// The API the work between cases is said to be in: the first of the sweep's.
+static const char* mainTitle(const SweepRun& run) {
+    return run.apis.empty() ? "graphics" : run.apis[0]->title;
+}
+
 int finishSweep(SweepRun& run) {
-    nowDoing("closing the context and the window");
+    nowDoing("closing the context and the window", mainTitle(run));
     clearProgress(run);
     std::string text;
     for (const CaseResult& r : run.results) {
@@ -82,26 +87,29 @@ int finishSweep(SweepRun& run) {
     std::fflush(stdout);
     const int status = writeFiles(run) ? 0 : 1;
     finishedWith(status);
-    for (int api = 0; api < apiCount; ++api) {
-        if (run.backends[api] != nullptr) {
-            run.backends[api]->release(run.contexts[api]);
-            run.contexts[api] = nullptr;
-        }
+    for (std::size_t api = 0; api < run.apis.size(); ++api) {
+        run.apis[api]->backend->release(run.contexts[api]);
+        run.contexts[api] = nullptr;
     }
+    useClock(nullptr);
     return status;
 }
 
 namespace {
 
-const SweepBackend& backendOf(const SweepRun& run, const Case& c) {
-    return *run.backends[caseApi(c)];
+const SweepBackend& backendOf(const Case& c) {
+    return *c.api->backend;
 }
 
 // A case's API as the run holds it, for the driver.
 ApiInUse apiOf(const SweepRun& run, const Case& c) {
     ApiInUse api;
-    api.backend = run.backends[caseApi(c)];
-    api.context = run.contexts[caseApi(c)];
+    api.backend = c.api->backend;
+    for (std::size_t k = 0; k < run.apis.size(); ++k) {
+        if (run.apis[k] == c.api) {
+            api.context = run.contexts[k];
+        }
+    }
     return api;
 }
 
@@ -186,8 +194,7 @@ bool planRound(SweepRun& run) {
             const bool abba = run.shuffler() % 2 == 0;
             const Case& leader = run.results[d.leader].c;
             const Case& other = run.results[d.other].c;
-            if (backendOf(run, leader).canRunBeside(leader) &&
-                backendOf(run, other).canRunBeside(other)) {
+            if (backendOf(leader).canRunBeside(leader) && backendOf(other).canRunBeside(other)) {
                 planned.push_back({d.leader, false, block, d.other, abba});
                 continue;
             }
@@ -239,6 +246,23 @@ void showProgress(SweepRun& run) {
 
 } // namespace
 
+// "Renderer: ", "Vendor:   ": a line's key, its values lined up with the header's own.
+static std::string headerKey(const std::string& key) {
+    std::string text = key + ":";
+    text.resize(std::max<std::size_t>(text.size() + 1, 10), ' ');
+    return text;
+}
+
+std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases) {
+    std::vector<const GraphicsApi*> apis;
+    for (const Case& c : cases) {
+        if (std::find(apis.begin(), apis.end(), c.api) == apis.end()) {
+            apis.push_back(c.api);
+        }
+    }
+    return apis;
+}
+
 std::string headerText(const SweepOptions& options) {
     const Environment& e = options.environment;
     char grid[200];
@@ -247,45 +271,37 @@ std::string headerText(const SweepOptions& options) {
                   "budget %.0f s",
                   options.cases.size(), options.screeningRounds, options.measure.seconds,
                   options.budget);
-    std::string platform = e.platform;
-    if (e.deviceNumber >= 0) {
-        platform += ", device " + std::to_string(e.deviceNumber) + " of " +
-                    std::to_string(e.devices) + ": " + e.device;
-    } else if (!e.device.empty()) {
-        platform += ", device: " + e.device;
-    } else {
-        platform += e.direct ? ", direct" : ", indirect (every call goes through the X server)";
-    }
     std::string text = "kestro-sweep " + e.programVersion + "\n";
-    if (!e.platform.empty()) {
-        text += "Vendor:   " + e.vendor + "\nVersion:  " + e.version + "\nRenderer: " + e.renderer +
-                "\nPlatform: " + platform + "\n";
-    }
-    const RecordVulkan& v = e.vulkan;
-    if (!v.device.empty()) {
-        text += "Vulkan:   device " + std::to_string(v.deviceNumber) + " of " +
-                std::to_string(v.devices) + ": " + v.device + " (" + v.deviceType + "), driver " +
-                (v.driver.empty() ? v.driverVersion : v.driver + " " + v.driverInfo) + ", Vulkan " +
-                v.apiVersion + "\nStaging:  memory type " + std::to_string(v.memoryType) + ": " +
-                v.memoryFlags + (v.treatedAsNonCoherent ? " (treated as not coherent)" : "") +
-                (v.timestamps ? "; the GPU's copy timed" : "; no timestamps") + "\n";
+    for (const ApiEnvironment& part : e.apiParts) {
+        for (const EnvironmentLine& line : part.lines) {
+            text += headerKey(line.key) + line.value + "\n";
+        }
     }
     return text + "Date:     " + e.date + "\nSeed:     " + std::to_string(e.seed) +
            "\nGrid:     " + grid + "\n\n";
 }
 
-void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends) {
-    run.backends = backends;
+void startSweep(SweepRun& run, const SweepOptions& options) {
+    run.apis = apisOf(options.cases);
+    run.contexts.clear();
     run.options = options;
     const std::time_t now = std::time(nullptr);
     char date[32];
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     run.options.environment.date = date;
-    for (int api = 0; api < apiCount; ++api) {
-        if (backends[api] != nullptr) {
-            run.contexts[api] = backends[api]->prepare();
-            backends[api]->describe(run.contexts[api], run.options.environment);
+    run.options.environment.apiParts.clear();
+    useClock(nullptr);
+    for (const GraphicsApi* api : run.apis) {
+        if (api->clock != nullptr) {
+            useClock(api->clock);
         }
+        run.contexts.push_back(api->backend->prepare());
+        ApiEnvironment part;
+        part.api = api->name;
+        if (api->describe != nullptr) {
+            api->describe(part, run.options.environment.described);
+        }
+        run.options.environment.apiParts.push_back(part);
     }
     if (run.options.forFrame) {
         // The preferred pair, known now, is one of the table's: its cases would run twice.
@@ -324,7 +340,7 @@ void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends&
     std::fwrite(header.data(), 1, header.size(), stdout);
     std::fflush(stdout);
     writeFiles(run);
-    nowDoing(betweenCases);
+    nowDoing(betweenCases, mainTitle(run));
 }
 
 int sweepWithoutWindow(SweepRun& run) {
@@ -358,11 +374,12 @@ bool runNextCase(SweepRun& run) {
     const double start = clockSeconds();
     if (turn.partner >= 0) {
         CaseResult& other = run.results[turn.partner];
-        nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c));
+        nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c),
+                 result.c.api->title);
         run.driver->duel(apiOf(run, result.c), apiOf(run, other.c), result, other, run.roundNumber,
                          run.options.measure, turn.block, turn.aFirst);
     } else {
-        nowDoing(caseLabel(result.c));
+        nowDoing(caseLabel(result.c), result.c.api->title);
         // A duel's runs one at a time are half as long: its block of four costs what two runs
         // of a round would.
         MeasureOptions options = run.options.measure;
@@ -374,13 +391,13 @@ bool runNextCase(SweepRun& run) {
         run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
                           turn.block);
     }
-    const std::string xError = backendOf(run, result.c).takeError();
+    const std::string xError = backendOf(result.c).takeError();
     // A duel across APIs: each side's errors are its own API's.
     const std::string partnerError =
-        turn.partner >= 0 && caseApi(run.results[turn.partner].c) != caseApi(result.c)
-            ? backendOf(run, run.results[turn.partner].c).takeError()
+        turn.partner >= 0 && run.results[turn.partner].c.api != result.c.api
+            ? backendOf(run.results[turn.partner].c).takeError()
             : xError;
-    nowDoing(betweenCases);
+    nowDoing(betweenCases, mainTitle(run));
     // As a whole run's time, which the rounds' estimates count in.
     const double seconds = clockSeconds() - start;
     if (turn.partner >= 0) {
@@ -391,7 +408,7 @@ bool runNextCase(SweepRun& run) {
         run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
     }
     keepRun(run, turn.result, xError);
-    if (run.turns.empty() || clockSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
+    if (run.turns.empty() || machineSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
         writeFiles(run);
     } else {
         keepFinished(run, false);

@@ -3,6 +3,7 @@
 // the end of the sweep. It knows the graphics API only through its backend.
 #pragma once
 
+#include "sweep/core/apis/api.h"
 #include "sweep/core/measuring/backend.h"
 #include "sweep/core/running/keep.h"
 #include "sweep/core/outputs/text.h"
@@ -46,14 +47,12 @@ struct SweepTurn {
     int partner = -1; // the other case of a duel run side by side in one step
     bool aFirst = true;
 };
-// The backend of each API, by enum Api; null for an API the sweep has no cases of.
-using SweepBackends = std::array<const SweepBackend*, apiCount>;
 struct SweepRun {
     SweepOptions options;
-    SweepBackends backends{};
-    // Each backend's context, made by its prepare and released at the end; null for an API the
-    // sweep has no cases of.
-    std::array<void*, apiCount> contexts{};
+    std::vector<const GraphicsApi*> apis; // those of the cases, in the order their cases come
+    // Each API's context, by its place in `apis`: made by its backend's prepare and released at
+    // the end.
+    std::vector<void*> contexts;
     // What measures each step: the core's driver; the sweep's tests give made-up figures.
     const CaseDriver* driver = &caseDriver;
     std::vector<CaseResult> results;
@@ -74,8 +73,11 @@ struct SweepRun {
 
 // The console's header: what is measured, where, when, with which seed and grid.
 std::string headerText(const SweepOptions& options);
-// Readies each backend's context and prints the header; the contexts are current.
-void startSweep(SweepRun& run, const SweepOptions& options, const SweepBackends& backends);
+// The APIs of the cases, in the order their cases first come: the registry's.
+std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases);
+// Readies the context of each API the cases read through (its clock the runs' where it keeps
+// one) and prints the header; the contexts are current.
+void startSweep(SweepRun& run, const SweepOptions& options);
 // The step: the next case's run (a round planned first when the last one is over), the files
 // written when due, progress. False when the sweep is over and nothing was run.
 bool runNextCase(SweepRun& run);

@@ -1,0 +1,9 @@
+// The registry's table: the one place outside the backends' folders that names them.
+#include "sweep/app/apis.h"
+
+#include "sweep/gl/gl.h"
+#include "sweep/simulated/simulated.h"
+#include "sweep/vulkan/vulkan.h"
+
+const GraphicsApi* const graphicsApis[] = {&glApi, &vulkanApi, &simulatedApi};
+const int graphicsApiCount = sizeof graphicsApis / sizeof graphicsApis[0];

@@ -1,0 +1,249 @@
+// OpenGL's row of the registry: its sources and methods, its options (the context's platform and
+// EGL's device), its blocks of the grids, its context and window, and what it says of itself.
+#include "sweep/gl/gl.h"
+
+#include "sweep/core/running/keep.h"
+#include "sweep/gl/glheaders.h"
+#include "sweep/core/running/run.h"
+#include "sweep/gl/platforms/platform.h"
+#include "sweep/gl/platforms/window.h"
+
+#include <climits>
+
+const SourceRow glSourceTable[] = {{"back"},    {"front"},       {"fbo"},
+                                   {"texture"}, {"multisample"}, {"pbuffer"}};
+static_assert(sizeof glSourceTable / sizeof glSourceTable[0] == glSourceCount, "a row a source");
+
+// Rows in the order of enum GlMethod.
+const MethodRow glMethodTable[] = {
+    {"sync", 0, false, -1, false},     {"pbo", 1, false, -1, true},
+    {"pbo-ring-2", 2, true, -1, true}, {"pbo-ring-3", 3, true, -1, true},
+    {"getbuffer", 1, false, -1, true}, {"gettex", 0, false, sourceTexture, false},
+};
+static_assert(sizeof glMethodTable / sizeof glMethodTable[0] == glMethodCount, "a row a method");
+
+namespace {
+
+const char* const title = "OpenGL";
+
+// The options as given, and the platform they choose.
+std::string platformAsked;
+int device = 0;
+bool platformGiven = false;
+bool deviceGiven = false;
+int platform = 0;
+
+// "glx, wgl, egl-device, egl-surfaceless": every platform's name, in every build; `last` goes
+// before the last.
+std::string platformList(const char* last) {
+    std::string list;
+    for (int p = 0; p < platformCount; ++p) {
+        list += std::string(p == 0 ? "" : p + 1 < platformCount ? ", " : last) + platformName(p);
+    }
+    return list;
+}
+
+const std::string platformHelp =
+    "where the context comes from: " + platformList(" or ") +
+    " (default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)";
+
+const ApiOption options[] = {
+    {"--platform", "NAME", platformHelp.c_str(), nullptr, 0, 0, &platformAsked, nullptr,
+     &platformGiven, false},
+    {"--device", "N", "the EGL device of egl-device, by its number (default 0)", &device, 0,
+     INT_MAX, nullptr, nullptr, &deviceGiven, false},
+};
+
+// The platform named on the command line, or -1.
+int platformNamed(const std::string& name) {
+    for (int p = 0; p < platformCount; ++p) {
+        if (name == platformName(p)) {
+            return p;
+        }
+    }
+    return -1;
+}
+
+std::string checkOptions() {
+    platform = deviceGiven ? platformEglDevice : defaultPlatform();
+    if (!platformAsked.empty()) {
+        platform = platformNamed(platformAsked);
+        if (platform < 0) {
+            return "--platform: unknown value \"" + platformAsked +
+                   "\" (known: " + platformList(", ") + ") (see --help)";
+        }
+    }
+    if (deviceGiven && platform != platformEglDevice) {
+        return "--device: only for --platform egl-device";
+    }
+    return "";
+}
+
+bool listDevices(std::string& text) {
+    return listPlatformDevices(platformEglDevice, text);
+}
+
+// What the blocks of formats, methods, sizes and padding read: the window's back buffer, or
+// without a window the pbuffer.
+int mainSource() {
+    return windowPlatform(platform) ? sourceBack : sourcePbuffer;
+}
+
+const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
+                                        methodGetBuffer};
+// Every source but the main one. A platform has either the window's buffers or pbuffers: the
+// others' cases say so as unsupported.
+std::vector<int> otherSources(int main) {
+    std::vector<int> sources;
+    for (int s = 0; s < glSourceCount; ++s) {
+        if (s != main) {
+            sources.push_back(s);
+        }
+    }
+    return sources;
+}
+
+// Each question of the answer has its block: every format and method at 256 x 256 and at the
+// largest size from the main source; the other sources with the main formats; the size ladder
+// of the main formats and methods, drawn and idle, for the fits; rows that need padding. The
+// quick grid: every source, format and method once, a short ladder and the padded rows, at small
+// sizes.
+std::vector<GridBlock> blocks(bool quick) {
+    const int main = mainSource();
+    const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
+    if (quick) {
+        return {
+            {{main}, everyFormat(), bufferMethods, {loadDraw}, squareSizes({64})},
+            {otherSources(main),
+             formatsNamed({"rgba", "depth-float", "preferred"}),
+             {methodSync, methodRing2, methodGetTex},
+             {loadDraw},
+             squareSizes({64})},
+            {{main},
+             formatsNamed({"bgra"}),
+             {methodSync, methodRing2},
+             {loadDraw, loadIdle},
+             squareSizes({1, 16, 64, 256})},
+            {{main}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
+        };
+    }
+    return {
+        {{main}, everyFormat(), bufferMethods, {loadDraw}, squareSizes({256, 1024})},
+        {otherSources(main),
+         mainFormats,
+         {methodSync, methodPbo, methodRing2, methodGetBuffer, methodGetTex},
+         {loadDraw},
+         squareSizes({256, 1024})},
+        {{main},
+         mainFormats,
+         {methodSync, methodPbo, methodRing2},
+         {loadDraw, loadIdle},
+         squareSizes({1, 16, 64, 256, 512, 1024})},
+        {{sourceFbo},
+         formatsNamed({"rgba"}),
+         {methodSync, methodRing2},
+         {loadDraw},
+         squareSizes({1, 16, 64, 256, 512, 1024})},
+        {{main},
+         formatsNamed({"rgb", "rgba", "bgr", "red"}),
+         {methodSync, methodPbo},
+         {loadDraw},
+         paddedRows()},
+    };
+}
+
+std::vector<int> frameSources() {
+    std::vector<int> sources = {mainSource(), sourceFbo, sourceTexture, sourceMultisample};
+    if (mainSource() == sourceBack) {
+        sources.insert(sources.begin() + 1, sourceFront);
+    }
+    return sources;
+}
+
+std::string ready() {
+    const std::string unusable = platformProblem(platform);
+    return unusable.empty() ? ""
+                            : std::string("--platform ") + platformName(platform) + ": " + unusable;
+}
+
+std::string start(const SweepOptions& options, int& argc, char** argv) {
+    if (!windowPlatform(platform)) {
+        nowDoing("making the EGL context", title);
+        return openContext(platform, device);
+    }
+    nowDoing("making the window and its context", title);
+    openSweepWindow(options.cases, platform, argc, argv);
+    return "";
+}
+
+std::string glText(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
+}
+
+void describe(ApiEnvironment& own, RecordEnvironment& record) {
+    record.vendor = glText(GL_VENDOR);
+    record.renderer = glText(GL_RENDERER);
+    record.version = glText(GL_VERSION);
+    record.platform = platformName(contextOrigin.platform);
+    record.direct = contextIsDirect();
+    record.device = contextOrigin.deviceName;
+    record.deviceNumber = contextOrigin.device;
+    std::string where = record.platform;
+    if (contextOrigin.device >= 0) {
+        where += ", device " + std::to_string(contextOrigin.device) + " of " +
+                 std::to_string(contextOrigin.devices) + ": " + record.device;
+    } else if (!record.device.empty()) {
+        where += ", device: " + record.device;
+    } else {
+        where += record.direct ? ", direct" : ", indirect (every call goes through the X server)";
+    }
+    own.lines = {{"Vendor", record.vendor},
+                 {"Version", record.version},
+                 {"Renderer", record.renderer},
+                 {"Platform", where}};
+    own.identity = record.renderer;
+}
+
+int drive(SweepRun& run) {
+    if (windowPlatform(platform)) {
+        sweepInWindow(run);
+    }
+    return sweepWithoutWindow(run);
+}
+
+} // namespace
+
+const GraphicsApi glApi = {
+    "gl",
+    title,
+    false,
+    true,
+    glSourceTable,
+    glSourceCount,
+    glMethodTable,
+    glMethodCount,
+    options,
+    sizeof options / sizeof options[0],
+    "On a server without an X server (no DISPLAY) the sweep runs on EGL's first "
+    "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "
+    "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
+    "buffer's place in the grid, and back and front are unsupported."
+    "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
+    "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or "
+    "the window system) and a crash inside the driver or a lost X server (status 4), "
+    "each named in one line.",
+    "EGL's devices (number, software or DRM node, extensions)",
+    checkOptions,
+    listDevices,
+    nullptr,
+    nullptr,
+    blocks,
+    frameSources,
+    ready,
+    start,
+    describe,
+    drive,
+    nullptr,
+    &glBackend,
+};

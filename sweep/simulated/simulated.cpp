@@ -1,0 +1,241 @@
+// The simulated API: its rows, its option, its blocks of the grids, its clock and its backend.
+// Each read draws its time from the case's true time and the chosen noise and advances the clock
+// by it; the core times the reads by that clock, so that a whole sweep takes as long as its
+// figures' arithmetic.
+#include "sweep/simulated/simulated.h"
+
+#include "sweep/core/measuring/backend.h"
+#include "sweep/core/measuring/checks.h"
+#include "sweep/core/running/run.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+const double simulatedRatios[] = {1.00, 1.02, 1.05, 1.07, 1.10, 1.30, 3.00};
+static_assert(sizeof simulatedRatios / sizeof simulatedRatios[0] == simulatedMethodCount,
+              "a ratio a method");
+
+const char* const simulatedNoiseNames[] = {"steady", "bursty", "bimodal", nullptr};
+
+namespace {
+
+const SourceRow sources[] = {{"memory"}};
+// Rows in the order of enum SimulatedMethod: each blocks the CPU for the whole read.
+const MethodRow methods[] = {
+    {"x1.00", 0, false, -1, false}, {"x1.02", 0, false, -1, false}, {"x1.05", 0, false, -1, false},
+    {"x1.07", 0, false, -1, false}, {"x1.10", 0, false, -1, false}, {"x1.30", 0, false, -1, false},
+    {"x3.00", 0, false, -1, false},
+};
+static_assert(sizeof methods / sizeof methods[0] == simulatedMethodCount, "a row a method");
+
+// A read's fixed cost, and the bandwidth of the rest; an idle case skips the draw's share.
+const double fixedSeconds = 20e-6;
+const double bytesPerSecond = 4e9;
+const double idleShare = 0.8;
+// The noise: each read's log-normal spread; a burst's chance a read, its scale against the read
+// and the tail's exponent (Pareto); the slow mode's chance a run and its factor.
+const double spread = 0.03;
+const double burstChance = 0.02;
+const double burstScale = 4.0;
+const double burstTail = 1.5;
+const double slowModeChance = 0.3;
+const double slowModeFactor = 1.25;
+// Where the clock starts: any moment will do.
+const double clockStart = 1000.0;
+// The seed's stream apart from the shuffles', which take the seed as it is.
+const std::uint64_t streamApart = 0x9E3779B97F4A7C15ULL;
+
+std::string noiseAsked = simulatedNoiseNames[noiseSteady];
+bool noiseGiven = false;
+int noise = noiseSteady;
+std::mt19937_64 draws;
+double now = clockStart;
+
+const ApiOption options[] = {
+    {"--simulated-noise", "NAME",
+     "with --api simulated: the noise of its reads, steady, bursty or bimodal (default steady)",
+     nullptr, 0, 0, &noiseAsked, simulatedNoiseNames, &noiseGiven, true},
+};
+
+std::string checkOptions() {
+    for (int n = 0; n < simulatedNoiseCount; ++n) {
+        if (noiseAsked == simulatedNoiseNames[n]) {
+            noise = n;
+        }
+    }
+    return "";
+}
+
+double simulatedClock() {
+    return now;
+}
+
+double uniform() {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(draws);
+}
+
+// One case's run: its true time and, in the bimodal noise, its mode for the whole run.
+struct Run {
+    double trueSeconds = 0.0;
+    double modeFactor = 1.0;
+};
+
+// What it cannot read: there is no depth buffer to simulate.
+std::string make(void*, CaseRun& run) {
+    if (isDepthFormat(run.c.format)) {
+        return "the simulated API has no depth buffer";
+    }
+    auto* own = new Run();
+    own->trueSeconds = simulatedTrueSeconds(run.c);
+    if (noise == noiseBimodal && uniform() < slowModeChance) {
+        own->modeFactor = slowModeFactor;
+    }
+    run.own = own;
+    return "";
+}
+
+// The frame's pixels as a right read hands them over, bottom row first.
+void writeFrame(CaseRun& run, long long frame) {
+    const int shown = run.c.load == loadIdle ? 0 : static_cast<int>(frame);
+    const int bpp = pixelFormats[run.c.format].bytesPerPixel;
+    unsigned char bytes[16];
+    for (int y = 0; y < run.c.height; ++y) {
+        for (int x = 0; x < run.c.width; ++x) {
+            expectedPixel(run.c.format, run.target, patternColour(x, y, shown),
+                          patternDepth(x, y, shown), bytes);
+            std::memcpy(run.destination.data() + run.layout.rowBytes * static_cast<std::size_t>(y) +
+                            static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp),
+                        bytes, static_cast<std::size_t>(bpp));
+        }
+    }
+}
+
+// One read: its time drawn, the clock advanced by it. Only the checked frame's pixels are
+// written: the timed ones cost the simulated clock alone.
+void frame(CaseRun& run, long long frame) {
+    const Run& own = *static_cast<const Run*>(run.own);
+    double seconds =
+        own.trueSeconds * own.modeFactor * std::exp(spread * std::normal_distribution<>()(draws));
+    if (noise == noiseBursty && uniform() < burstChance) {
+        seconds += own.trueSeconds * burstScale * std::pow(1.0 - uniform(), -1.0 / burstTail);
+    }
+    now += seconds;
+    run.blocked += seconds;
+    if (run.copyAll) {
+        writeFrame(run, frame);
+    }
+    run.mappedFrame = frame;
+}
+
+void releaseRun(CaseRun& run) {
+    delete static_cast<Run*>(run.own);
+    run.own = nullptr;
+}
+
+// Its clock anew and its draws from the sweep's seed: the same seed, the same sweep.
+std::string startSimulation(const SweepOptions& options, int&, char**) {
+    std::seed_seq seed = {static_cast<std::uint32_t>(options.environment.seed),
+                          static_cast<std::uint32_t>(options.environment.seed >> 32),
+                          static_cast<std::uint32_t>(streamApart)};
+    draws.seed(seed);
+    now = clockStart;
+    return "";
+}
+
+void* prepare() {
+    // It prefers RGBA bytes, as a GPU of the kind it stands in for would.
+    setPreferredFormat(channelsRgba, storageByte, "", "");
+    return nullptr;
+}
+
+void describe(ApiEnvironment& own, RecordEnvironment&) {
+    std::string ratios;
+    for (int m = 0; m < simulatedMethodCount; ++m) {
+        char ratio[16];
+        std::snprintf(ratio, sizeof ratio, "%s%.2f", m == 0 ? "" : ", ", simulatedRatios[m]);
+        ratios += ratio;
+    }
+    own.lines = {{"Simulated", std::string("noise ") + simulatedNoiseNames[noise] + ", paths at " +
+                                   ratios + " times the fastest"}};
+    own.identity = std::string("simulated, ") + simulatedNoiseNames[noise] + " noise";
+}
+
+const std::vector<int> everyMethod = {methodFastest, methodPlus2,  methodPlus5, methodPlus7,
+                                      methodPlus10,  methodPlus30, methodTriple};
+
+// Every path at one size; the default grid at a ladder of sizes, drawn and idle, so that the fits
+// have four sizes.
+std::vector<GridBlock> blocks(bool quick) {
+    if (quick) {
+        return {{{0}, formatsNamed({"rgba"}), everyMethod, {loadDraw}, squareSizes({256})}};
+    }
+    return {{{0},
+             formatsNamed({"rgba"}),
+             everyMethod,
+             {loadDraw, loadIdle},
+             squareSizes({16, 64, 256, 1024})}};
+}
+
+std::vector<int> frameSources() {
+    return {0};
+}
+
+const SweepBackend backend = {
+    "simulated",
+    prepare,
+    [](const Case&) { return true; },
+    [] { return std::string(); },
+    [](void*) {},
+    make,
+    frame,
+    nullptr,
+    [](CaseRun&) {},
+    [](CaseRun&) {},
+    nullptr,
+    nullptr,
+    releaseRun,
+};
+
+} // namespace
+
+double simulatedTrueSeconds(const Case& c) {
+    const double bytes =
+        static_cast<double>(c.width) * c.height * pixelFormats[c.format].bytesPerPixel;
+    const double read = (fixedSeconds + bytes / bytesPerSecond) * simulatedRatios[c.method];
+    return c.load == loadIdle ? read * idleShare : read;
+}
+
+const GraphicsApi simulatedApi = {
+    "simulated",
+    "simulated",
+    true,
+    false,
+    sources,
+    sizeof sources / sizeof sources[0],
+    methods,
+    simulatedMethodCount,
+    options,
+    sizeof options / sizeof options[0],
+    "With --api simulated (alone) the sweep measures no graphics API but one it simulates: a "
+    "path at 1.00, 1.02, 1.05, 1.07, 1.10, 1.30 and 3 times the fastest's true time each "
+    "(memory x1.00 to x3.00), each read's time drawn from a noise (--simulated-noise) seeded by "
+    "--seed and counted on a clock of its own, so that a sweep takes seconds and says what the "
+    "answer should find.",
+    "",
+    checkOptions,
+    nullptr,
+    nullptr,
+    nullptr,
+    blocks,
+    frameSources,
+    nullptr,
+    startSimulation,
+    describe,
+    nullptr,
+    simulatedClock,
+    &backend,
+};
