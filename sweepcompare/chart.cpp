@@ -2,6 +2,7 @@
 // interval, slowest first; for more, each path's change in each record against the first.
 #include "sweepcompare/sweepcompare.h"
 
+#include "svgout/svgout.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -18,37 +19,47 @@ const std::size_t longestLabel = 70; // bytes; longer labels are cut
 const char* const slowerColour = "#d62728";
 const char* const fasterColour = "#1f77b4";
 const char* const quietColour = "#8c8c8c";
-// One per record past the base, when there are more than two.
-const char* const recordColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
-                                     "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#393b79"};
-const std::size_t colourCount = sizeof recordColours / sizeof recordColours[0];
-
 std::string number(double value) {
-    return numberText("%.1f", value);
+    return svgNumber(value);
 }
 
-// SVG elements, their text escaped; `extra` holds further attributes, each with a leading space.
+// The chart's elements; `extra` holds further attributes.
 std::string lineElement(double x1, double y1, double x2, double y2, const std::string& colour,
-                        const std::string& extra = "") {
-    return "<line x1=\"" + number(x1) + "\" y1=\"" + number(y1) + "\" x2=\"" + number(x2) +
-           "\" y2=\"" + number(y2) + "\" stroke=\"" + colour + "\"" + extra + "/>\n";
+                        const SvgAttributes& extra = {}) {
+    SvgAttributes attributes{{"x1", number(x1)},
+                             {"y1", number(y1)},
+                             {"x2", number(x2)},
+                             {"y2", number(y2)},
+                             {"stroke", colour}};
+    attributes.insert(attributes.end(), extra.begin(), extra.end());
+    return svgEmpty("line", attributes);
 }
 
 std::string textElement(double x, double y, const std::string& text,
-                        const std::string& extra = "") {
-    return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"" + extra + ">" + xmlText(text) +
-           "</text>\n";
+                        const SvgAttributes& extra = {}) {
+    SvgAttributes attributes{{"x", number(x)}, {"y", number(y)}};
+    attributes.insert(attributes.end(), extra.begin(), extra.end());
+    return svgText("text", attributes, text);
 }
 
 std::string rectElement(double x, double y, double width, double height,
                         const std::string& colour) {
-    return "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(width) +
-           "\" height=\"" + number(height) + "\" fill=\"" + colour + "\"/>\n";
+    return svgEmpty("rect", {{"x", number(x)},
+                             {"y", number(y)},
+                             {"width", number(width)},
+                             {"height", number(height)},
+                             {"fill", colour}});
 }
 
 std::string dotElement(double x, double y, const std::string& colour, const std::string& title) {
-    return "<circle cx=\"" + number(x) + "\" cy=\"" + number(y) + "\" r=\"3.5\" fill=\"" + colour +
-           "\"><title>" + xmlText(title) + "</title></circle>\n";
+    return svgAround("circle",
+                     {{"cx", number(x)}, {"cy", number(y)}, {"r", "3.5"}, {"fill", colour}},
+                     svgTitle(title));
+}
+
+// One colour per record past the base, when there are more than two.
+const char* recordColour(std::size_t r) {
+    return svgColour(r - 1, svgLineColours);
 }
 
 // At most `longestLabel` bytes, cut at a character's first byte, never inside one.
@@ -61,11 +72,6 @@ std::string shortLabel(const std::string& label) {
         --cut;
     }
     return label.substr(0, cut) + "...";
-}
-
-std::string columnLabel(const Column& c) {
-    return c.renderer + ", " + c.version + ", " + c.platform +
-           (c.note.empty() ? "" : " (" + c.note + ")");
 }
 
 // A line of the chart: a case (two records) or a path (more), its label, and a mark per record.
@@ -183,7 +189,7 @@ std::vector<Line> pathLines(const RecordComparison& c) {
                 continue;
             }
             m.ratio = std::exp(logs / count);
-            m.colour = recordColours[(r - 1) % colourCount];
+            m.colour = recordColour(r);
             line.marks.push_back(m);
         }
         if (!line.marks.empty()) {
@@ -235,15 +241,17 @@ std::string recordsSvg(const RecordComparison& c) {
         return left + (std::log(ratio) - logLow) / (logHigh - logLow) * plotWidth;
     };
 
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) +
-                      "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(width) + " " +
-                      number(height) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+    std::string svg = svgStart({{"width", number(width)},
+                                {"height", number(height)},
+                                {"viewBox", "0 0 " + number(width) + " " + number(height)},
+                                {"font-family", "sans-serif"},
+                                {"font-size", "12"}});
     svg += rectElement(0.0, 0.0, width, height, "#ffffff");
     const std::string title =
         c.columns.size() < 2 ? "Change of Mpix/s: one record, nothing to compare"
         : perCase            ? "Change of each case's median Mpix/s"
                              : "Change of each path's Mpix/s (geometric mean of its cases)";
-    svg += textElement(20.0, 24.0, title, " font-size=\"15\"");
+    svg += textElement(20.0, 24.0, title, {{"font-size", "15"}});
     if (!c.columns.empty()) {
         svg += textElement(20.0, 44.0, "against " + columnLabel(c.columns[0]));
     }
@@ -262,7 +270,7 @@ std::string recordsSvg(const RecordComparison& c) {
             ticks.push_back(ratio);
         }
     }
-    const char* const middle = " text-anchor=\"middle\"";
+    const SvgAttributes middle{{"text-anchor", "middle"}};
     for (const double ratio : ticks) {
         const double x = xOf(ratio);
         svg += lineElement(x, top - 6.0, x, top + plotHeight, ratio == 1.0 ? "#000000" : "#dddddd");
@@ -271,10 +279,10 @@ std::string recordsSvg(const RecordComparison& c) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         const double y = top + rowHeight * (static_cast<double>(i) + 0.5);
-        svg += textElement(left - 8.0, y + 4.0, shortLabel(line.label), " text-anchor=\"end\"");
+        svg += textElement(left - 8.0, y + 4.0, shortLabel(line.label), {{"text-anchor", "end"}});
         if (!line.status.empty()) {
             svg += textElement(left + 8.0, y + 4.0, line.status,
-                               std::string(" font-weight=\"bold\" fill=\"") + slowerColour + "\"");
+                               {{"font-weight", "bold"}, {"fill", slowerColour}});
             continue;
         }
         for (std::size_t k = 0; k < line.marks.size(); ++k) {
@@ -286,7 +294,8 @@ std::string recordsSvg(const RecordComparison& c) {
                     : (static_cast<double>(k) / static_cast<double>(line.marks.size() - 1) - 0.5) *
                           (rowHeight - 6.0);
             svg += lineElement(xOf(m.low), y + offset, xOf(m.high), y + offset, m.colour,
-                               m.fromIntervals ? "" : " stroke-dasharray=\"3,2\"");
+                               m.fromIntervals ? SvgAttributes()
+                                               : SvgAttributes{{"stroke-dasharray", "3,2"}});
             svg += dotElement(xOf(m.ratio), y + offset, m.colour,
                               line.label + ": " + numberText("%+.1f%%", (m.ratio - 1.0) * 100.0));
         }
@@ -306,7 +315,7 @@ std::string recordsSvg(const RecordComparison& c) {
                                     " % intervals; dashed: of their rounds, with fewer than 6");
     } else {
         for (std::size_t r = 1; r < c.columns.size(); ++r) {
-            legend.emplace_back(recordColours[(r - 1) % colourCount],
+            legend.emplace_back(recordColour(r),
                                 std::to_string(r + 1) + ": " + columnLabel(c.columns[r]));
         }
     }
@@ -317,5 +326,5 @@ std::string recordsSvg(const RecordComparison& c) {
         }
         svg += textElement(40.0, y + 10.0, legend[i].second);
     }
-    return svg + "</svg>\n";
+    return svg + svgEnd();
 }

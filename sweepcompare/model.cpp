@@ -138,15 +138,16 @@ std::string runsText(int runs) {
 
 std::vector<Column> columnsOf(const std::vector<Record>& records) {
     std::vector<Column> columns;
-    std::map<std::string, int> uses;
+    std::vector<std::string> looks;
     for (const Record& r : records) {
         columns.push_back({utf8Text(r.file), r.renderer, r.version, r.platform,
                            r.runs > 0 ? runsText(r.runs) : ""});
-        ++uses[r.renderer + "\n" + r.version + "\n" + r.platform];
+        looks.push_back(r.renderer + "\n" + r.version + "\n" + r.platform);
     }
+    const std::vector<bool> alike = sharedKeys(looks);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         Column& c = columns[i];
-        if (uses[c.renderer + "\n" + c.version + "\n" + c.platform] > 1) {
+        if (alike[i]) {
             // Groups that look the same differ by vendor.
             c.note = records[i].runs > 0 ? c.note + ", " + records[i].vendor : c.file;
         }
@@ -271,6 +272,10 @@ double worstRatio(const Row& row) {
 }
 
 } // namespace
+
+std::string columnLabel(const Column& c) {
+    return notedLabel(c.renderer + ", " + c.version + ", " + c.platform, c.note);
+}
 
 std::vector<Record> groupedRecords(const std::vector<Record>& records) {
     std::vector<Record> groups;

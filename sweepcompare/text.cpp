@@ -13,16 +13,6 @@ namespace {
 const char* const noIntervalMark = "\u00B9";
 const char* const tooFewMark = "\u00B2";
 
-// A figure with three significant digits or more, without a long tail of decimals.
-std::string figure(double value) {
-    const double size = std::fabs(value);
-    return numberText(size >= 100.0  ? "%.0f"
-                      : size >= 10.0 ? "%.1f"
-                      : size >= 0.01 ? "%.2f"
-                                     : "%.2g",
-                      value);
-}
-
 std::string intervalText(const Cell& cell) {
     if (!cell.interval.finite) {
         return " \u00B1 \u221E" + std::string(noIntervalMark);
@@ -40,7 +30,7 @@ std::string cellText(const Cell& cell) {
     if (cell.status != recordOk || cell.rounds.empty()) {
         return recordStatusNames[cell.status];
     }
-    return figure(cell.median) + intervalText(cell);
+    return significantFigure(cell.median) + intervalText(cell);
 }
 
 std::string roundsText(const Cell& base, const Cell& cell) {
@@ -101,8 +91,7 @@ std::vector<std::string> markdownHeading(const RecordComparison& c, const std::s
     std::vector<std::string> heading{first};
     for (std::size_t r = 0; r < c.columns.size(); ++r) {
         const Column& column = c.columns[r];
-        heading.push_back(column.renderer + ", " + column.version + ", " + column.platform +
-                          (column.note.empty() ? "" : " (" + column.note + ")"));
+        heading.push_back(columnLabel(column));
         if (changes && r > 0) {
             heading.push_back("vs base");
         }
@@ -129,7 +118,7 @@ TableRows caseRows(const RecordComparison& c) {
     std::vector<std::string> geomean{"geomean"};
     for (std::size_t r = 0; r < c.geomeans.size(); ++r) {
         const Geomean& g = c.geomeans[r];
-        geomean.push_back(g.cases > 0 ? figure(g.value) : "-");
+        geomean.push_back(g.cases > 0 ? significantFigure(g.value) : "-");
         if (r > 0) {
             geomean.push_back(g.cases > 0 ? percentText(g.ratio) : "");
         }
@@ -188,9 +177,9 @@ std::string fitText(const FitCell& f) {
     if (!f.valid) {
         return "-";
     }
-    std::string text = figure(f.fixedSeconds * 1e6) + " us";
+    std::string text = significantFigure(f.fixedSeconds * 1e6) + " us";
     if (f.bytesPerSecond > 0.0) {
-        text += ", " + figure(f.bytesPerSecond / 1e6) + " MB/s";
+        text += ", " + significantFigure(f.bytesPerSecond / 1e6) + " MB/s";
     }
     if (f.memcpyShare > 0.0) {
         const double share = 100.0 * f.memcpyShare;

@@ -10,37 +10,17 @@
 
 namespace {
 
-std::string printed(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
-// A figure with three significant digits or more, without a long tail of decimals.
-std::string figure(double value) {
-    if (value < 0.0) {
-        return "-" + figure(-value);
-    }
-    if (value >= 100.0) {
-        return printed("%.0f", value);
-    }
-    if (value >= 10.0) {
-        return printed("%.1f", value);
-    }
-    return printed("%.2f", value);
-}
-
 // A share in per cent, with a decimal below 10 %.
 std::string share(double fraction) {
-    return printed(fraction < 0.1 ? "%.1f%%" : "%.0f%%", 100.0 * fraction);
+    return numberText(fraction < 0.1 ? "%.1f%%" : "%.0f%%", 100.0 * fraction);
 }
 
 std::string withRange(const Spread& s) {
-    return figure(s.median) + " (" + figure(s.low) + " to " + figure(s.high) + ")";
+    return fixedFigure(s.median) + " (" + fixedFigure(s.low) + " to " + fixedFigure(s.high) + ")";
 }
 
 } // namespace
@@ -90,17 +70,18 @@ std::string caseLine(const CaseResult& result) {
     if (!result.secondsPerRead.empty()) {
         const Figures f = figuresOf(result);
         line += padded(withRange(f.mpix) + " Mpix/s", 32) +
-                padded(figure(f.mb.median) + " MB/s", 13) +
-                padded(figure(f.microsPerRead.median) + " us", 12) +
-                padded("blocked " + printed("%.0f", 100.0 * f.blockedShare) + "%", 13) +
+                padded(fixedFigure(f.mb.median) + " MB/s", 13) +
+                padded(fixedFigure(f.microsPerRead.median) + " us", 12) +
+                padded("blocked " + numberText("%.0f", 100.0 * f.blockedShare) + "%", 13) +
                 padded("memcpy " + share(f.memcpyShare), 13);
         // Where the API splits a read: the GPU's copy apart from the CPU's part.
         if (!result.hostCopyPerRead.empty()) {
-            const std::string gpu = result.gpuCopyPerRead.empty()
-                                        ? "none"
-                                        : figure(1e6 * medianOf(result.gpuCopyPerRead)) + " us";
+            const std::string gpu =
+                result.gpuCopyPerRead.empty()
+                    ? "none"
+                    : fixedFigure(1e6 * medianOf(result.gpuCopyPerRead)) + " us";
             line += padded("gpu copy " + gpu + ", map and memcpy " +
-                               figure(1e6 * medianOf(result.hostCopyPerRead)) + " us",
+                               fixedFigure(1e6 * medianOf(result.hostCopyPerRead)) + " us",
                            44);
         }
     }
@@ -116,13 +97,14 @@ std::string caseLine(const CaseResult& result) {
 
 std::string progressText(int round, int done, int inPlay, double secondsLeft) {
     return "round " + std::to_string(round) + ", case " + std::to_string(done) + " of " +
-           std::to_string(inPlay) + " in play, about " + printed("%.0f", secondsLeft) + " s left";
+           std::to_string(inPlay) + " in play, about " + numberText("%.0f", secondsLeft) +
+           " s left";
 }
 
 namespace {
 
 std::string percent(double fraction) {
-    return printed("%.0f", 100.0 * fraction) + " %";
+    return numberText("%.0f", 100.0 * fraction) + " %";
 }
 
 // A figure of a question with its range over the rounds.
@@ -135,7 +117,7 @@ std::string questionFigureText(const CaseResult& r, int question) {
 }
 
 std::string verdictText(const Candidate& c) {
-    std::string ratio = printed("%.2fx", c.ratio) + " the fastest's time";
+    std::string ratio = numberText("%.2fx", c.ratio) + " the fastest's time";
     switch (c.verdict) {
     case verdictWithin:
         return ratio + ", within " + percent(tieMargin);
@@ -217,13 +199,14 @@ std::string oneAnswer(const std::vector<CaseResult>& results, const QuestionAnsw
     if (a.noiseRatios.empty()) {
         text += "  noise band: not measured\n";
     } else {
-        text += "  noise band (the fastest against itself, " +
-                std::to_string(a.noiseRatios.size()) + " rounds): " + printed("%.2f", a.noise.low) +
-                " to " + printed("%.2f", a.noise.high) + ", middle half " +
-                printed("%.2f", a.noiseQuarter) + " to " + printed("%.2f", a.noiseThreeQuarters) +
-                ", median " + printed("%.2f", a.noise.median) + "\n";
+        text +=
+            "  noise band (the fastest against itself, " + std::to_string(a.noiseRatios.size()) +
+            " rounds): " + numberText("%.2f", a.noise.low) + " to " +
+            numberText("%.2f", a.noise.high) + ", middle half " +
+            numberText("%.2f", a.noiseQuarter) + " to " + numberText("%.2f", a.noiseThreeQuarters) +
+            ", median " + numberText("%.2f", a.noise.median) + "\n";
         if (a.cut < contentionFactor) {
-            text += "  out of the running: past " + printed("%.2fx", a.cut) +
+            text += "  out of the running: past " + numberText("%.2fx", a.cut) +
                     " the fastest's time in three quarters of its duels, the margin beyond the "
                     "widest A/A ratio\n";
         }
@@ -257,18 +240,18 @@ std::string verdictLines(const std::vector<CaseResult>& results,
         const Interval interval = medianInterval(r.secondsPerRead);
         std::string line = "For your " + std::to_string(a.width) + "x" + std::to_string(a.height) +
                            " frame, " + a.image + ": " + pathLabel(r.c) + ", " +
-                           figure(seconds * 1e3) + " ms a frame";
-        line += interval.finite
-                    ? " (" + figure(interval.low * 1e3) + " to " + figure(interval.high * 1e3) + ")"
-                    : " (too few runs for an interval)";
-        line += ", " + figure(medianOf(r.blockedPerRead) * 1e3) + " ms of it blocking the CPU, " +
-                figure(1.0 / seconds) + " frames a second";
+                           fixedFigure(seconds * 1e3) + " ms a frame";
+        line += interval.finite ? " (" + fixedFigure(interval.low * 1e3) + " to " +
+                                      fixedFigure(interval.high * 1e3) + ")"
+                                : " (too few runs for an interval)";
+        line += ", " + fixedFigure(medianOf(r.blockedPerRead) * 1e3) +
+                " ms of it blocking the CPU, " + fixedFigure(1.0 / seconds) + " frames a second";
         if (fps > 0.0) {
             const double budget = 1.0 / fps;
-            line += "; at " + figure(fps) + " frames a second a frame has " + figure(budget * 1e3) +
-                    " ms: " +
-                    (seconds <= budget ? figure((budget - seconds) * 1e3) + " ms to spare"
-                                       : figure((seconds - budget) * 1e3) + " ms short");
+            line += "; at " + fixedFigure(fps) + " frames a second a frame has " +
+                    fixedFigure(budget * 1e3) + " ms: " +
+                    (seconds <= budget ? fixedFigure((budget - seconds) * 1e3) + " ms to spare"
+                                       : fixedFigure((seconds - budget) * 1e3) + " ms short");
         }
         text += line + "\n";
     }
@@ -298,8 +281,8 @@ std::string effectsText(const std::vector<Effect>& effects) {
         for (; matters && i < end; ++i) {
             const Effect& e = effects[i];
             text += "  " + std::string(e.factor) + ": " + e.level + " vs " + e.against + " ";
-            text += e.noDifference ? "~" : printed("%.2fx", e.ratio);
-            text += " (" + printed("%.2f", e.low) + " to " + printed("%.2f", e.high) + ", " +
+            text += e.noDifference ? "~" : numberText("%.2fx", e.ratio);
+            text += " (" + numberText("%.2f", e.low) + " to " + numberText("%.2f", e.high) + ", " +
                     std::to_string(e.n) + (e.n == 1 ? " pair" : " pairs") + ")\n";
         }
         i = end;
@@ -316,7 +299,7 @@ std::string answerText(const std::vector<CaseResult>& results,
                        "duels after the screening; \"as fast\": within " +
                        percent(tieMargin) + ", slower: by more than " + percent(tieMargin) +
                        ", each shown by Wilcoxon's signed-rank test, Holm-corrected, at " +
-                       printed("%.2f", significanceLevel) +
+                       numberText("%.2f", significanceLevel) +
                        "; \"probably slower\": neither shown yet)\n" +
                        verdictLines(results, answers, fps);
     for (const QuestionAnswer& a : answers) {
@@ -339,10 +322,10 @@ std::string answerText(const std::vector<CaseResult>& results,
         const double bandwidth =
             p.fit.slope > 0.0 ? p.bytesPerPixel / p.fit.slope / 1e6 : 0.0; // MB/s
         rows.push_back(
-            {p.label, figure(p.fit.fixed * 1e6) + " us",
-             p.fit.slope > 0.0 ? figure(bandwidth) + " MB/s" : "-",
+            {p.label, fixedFigure(p.fit.fixed * 1e6) + " us",
+             p.fit.slope > 0.0 ? fixedFigure(bandwidth) + " MB/s" : "-",
              p.fit.slope > 0.0 && p.memcpyBytesPerSecond > 0.0
-                 ? printed("%.0f", 100.0 * bandwidth * 1e6 / p.memcpyBytesPerSecond) + "%"
+                 ? numberText("%.0f", 100.0 * bandwidth * 1e6 / p.memcpyBytesPerSecond) + "%"
                  : "-"});
     }
     std::vector<std::size_t> widths(4, 0);
