@@ -146,9 +146,9 @@ std::vector<Column> columnsOf(const std::vector<Record>& records) {
     }
     const std::vector<bool> alike = sharedKeys(looks);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        Column& c = columns[i];
         if (alike[i]) {
             // Groups that look the same differ by vendor.
+            Column& c = columns[i];
             c.note = records[i].runs > 0 ? c.note + ", " + records[i].vendor : c.file;
         }
     }

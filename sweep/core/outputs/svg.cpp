@@ -1,5 +1,5 @@
-// The sweep's chart: Mpix/s against the rectangle's side, log-log, a panel per load, the
-// answer's paths strong and labelled, the others thin and grey.
+// The sweep's chart, laid out from the model: Mpix/s against the rectangle's side, log-log, a
+// panel per load, the answer's paths strong and labelled, the others thin and grey.
 #include "sweep/core/outputs/files.h"
 #include "svgout/svgout.h"
 #include "textout/textout.h"
@@ -204,46 +204,27 @@ double panel(std::string& svg, const std::vector<PathFit>& paths, const std::vec
     return std::max(axes.top + plotHeight + 50.0, lowestLabel + 20.0);
 }
 
-// Whether the path is one the answer names (fastest or tied) for its load.
-bool inAnswer(const std::vector<CaseResult>& results, const std::vector<QuestionAnswer>& answers,
-              const std::string& label) {
-    for (const QuestionAnswer& a : answers) {
-        if (a.fastest >= 0 && pathLabel(results[a.fastest].c) == label) {
-            return true;
-        }
-        for (const Candidate& c : a.others) {
-            if (isTied(c) && pathLabel(results[c.result].c) == label) {
-                return true;
-            }
+// The paths of one load, and for each whether the answer names it.
+void pathsOfLoad(const SweepModel& m, int load, std::vector<PathFit>& shown,
+                 std::vector<bool>& strong) {
+    const std::string suffix = std::string(" ") + loadNames[load];
+    for (std::size_t i = 0; i < m.paths.size(); ++i) {
+        const std::string& label = m.paths[i].label;
+        if (label.size() > suffix.size() &&
+            label.compare(label.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            shown.push_back(m.paths[i]);
+            strong.push_back(m.pathAnswers[i]);
         }
     }
-    return false;
 }
 
-} // namespace
-
-std::string sweepSvg(const std::vector<CaseResult>& results,
-                     const std::vector<QuestionAnswer>& answers, const Environment& environment) {
-    const std::vector<PathFit> paths = pathFits(results);
-    std::size_t longest = 0;
-    for (const PathFit& p : paths) {
-        longest = std::max(longest, p.label.size());
-    }
-    std::string body;
+// A panel for each load with paths, one under the other; returns where the last one ends.
+double panels(std::string& body, const SweepModel& m) {
     double bottom = 40.0;
-    const std::string renderer =
-        environment.renderer.empty() ? std::string("(empty renderer)") : environment.renderer;
     for (int load = 0; load < loadCount; ++load) {
         std::vector<PathFit> shown;
         std::vector<bool> strong;
-        for (const PathFit& p : paths) {
-            const std::string suffix = std::string(" ") + loadNames[load];
-            if (p.label.size() > suffix.size() &&
-                p.label.compare(p.label.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                shown.push_back(p);
-                strong.push_back(inAnswer(results, answers, p.label));
-            }
-        }
+        pathsOfLoad(m, load, shown, strong);
         if (shown.empty()) {
             continue;
         }
@@ -255,6 +236,24 @@ std::string sweepSvg(const std::vector<CaseResult>& results,
             " paths in the answer";
         bottom = panel(body, shown, strong, title, bottom) + panelGap;
     }
+    return bottom;
+}
+
+std::string chartWhole(const SweepModel& model, const std::vector<std::string>&) {
+    return sweepSvg(model);
+}
+
+} // namespace
+
+std::string sweepSvg(const SweepModel& m) {
+    std::size_t longest = 0;
+    for (const PathFit& p : m.paths) {
+        longest = std::max(longest, p.label.size());
+    }
+    std::string body;
+    const double bottom = panels(body, m);
+    const std::string renderer =
+        m.environment.renderer.empty() ? std::string("(empty renderer)") : m.environment.renderer;
     const double width = labelLeft + 20.0 + static_cast<double>(longest) * charWidth;
     std::string svg = svgStart({{"width", svgNumber(std::ceil(width))},
                                 {"height", svgNumber(std::ceil(std::max(bottom, 120.0)))},
@@ -264,15 +263,16 @@ std::string sweepSvg(const std::vector<CaseResult>& results,
     svg += svgText("text", {{"x", svgNumber(plotLeft)}, {"y", "24"}, {"font-size", "14"}},
                    "Read rate against rectangle size on " + renderer +
                        " (checked cases, median of the rounds)");
-    if (paths.empty()) {
+    if (m.paths.empty()) {
         svg += svgText("text", at(plotLeft, plotTop + 20.0),
                        "no path was measured and checked at four sizes or more");
     }
     return svg + body + svgEnd();
 }
 
-static std::string chartWhole(const SweepView& view, const std::vector<std::string>&) {
-    return sweepSvg(view.results, view.answers, view.environment);
+std::string sweepSvg(const std::vector<CaseResult>& results,
+                     const std::vector<QuestionAnswer>& answers, const Environment& environment) {
+    return sweepSvg(sweepModelOf(results, answers, environment, 0));
 }
 
 const FileOutput chartOutput = {"--svg", "also write a chart of Mpix/s against size to FILE",
