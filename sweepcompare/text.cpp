@@ -209,6 +209,30 @@ TableRows joined(TableRows heading, const TableRows& rows) {
     return heading;
 }
 
+// The CSV's fields of a case, each line of it starts with: its name and dimensions.
+std::string caseFields(const RecordCase& s) {
+    return csvField(s.name) + "," + csvField(s.path) + "," + csvField(s.source) + "," +
+           csvField(s.format) + "," + csvField(s.type) + "," + (s.preferred ? "yes" : "no") + "," +
+           csvField(s.method) + "," + std::to_string(s.width) + "," + std::to_string(s.height) +
+           "," + std::to_string(s.alignment) + "," + csvField(s.load) + ",";
+}
+
+// The rest of a case's line in one record: the record, the cell's figures and its change against
+// the base (none for the base or a cell not compared).
+std::string cellFields(const Column& column, const Cell& cell, const Change* change) {
+    const bool figures = cell.status == recordOk && !cell.rounds.empty();
+    const bool finite = figures && cell.interval.finite;
+    return csvField(column.file) + "," + csvField(column.renderer) + "," +
+           csvField(column.version) + "," + csvField(column.platform) + "," +
+           recordStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
+           (figures ? csvFigure(cell.median) : "") + "," +
+           (finite ? csvFigure(cell.interval.low) : "") + "," +
+           (finite ? csvFigure(cell.interval.high) : "") + "," +
+           (change != nullptr ? numberText("%.2f", (change->ratio - 1.0) * 100.0) : "") + "," +
+           (change != nullptr ? numberText("%.4g", change->p) : "") + "," +
+           (change != nullptr ? (change->significant ? "yes" : "no") : "") + "\n";
+}
+
 } // namespace
 
 std::string recordsTable(const RecordComparison& c) {
@@ -243,39 +267,17 @@ std::string recordsMarkdown(const RecordComparison& c) {
 }
 
 std::string recordsCsv(const RecordComparison& c) {
-    // Six significant digits, as the report comparison's CSV gives its figures.
-    const char* const csvFigure = "%.6g";
     std::string csv = "case,path,source,format,type,preferred,method,width,height,alignment,load,"
                       "file,renderer,version,platform,status,rounds,median_mpix_per_s,"
                       "low_mpix_per_s,high_mpix_per_s,change_percent,p_value,significant\n";
     for (const Row& row : c.rows) {
-        if (!row.shown) {
-            continue;
-        }
-        const RecordCase& s = row.shape;
-        const std::string lead =
-            csvField(s.name) + "," + csvField(s.path) + "," + csvField(s.source) + "," +
-            csvField(s.format) + "," + csvField(s.type) + "," + (s.preferred ? "yes" : "no") + "," +
-            csvField(s.method) + "," + std::to_string(s.width) + "," + std::to_string(s.height) +
-            "," + std::to_string(s.alignment) + "," + csvField(s.load) + ",";
-        for (std::size_t r = 0; r < row.cells.size(); ++r) {
-            const Cell& cell = row.cells[r];
-            if (!cell.present) {
-                continue;
+        const std::string lead = row.shown ? caseFields(row.shape) : "";
+        for (std::size_t r = 0; row.shown && r < row.cells.size(); ++r) {
+            if (row.cells[r].present) {
+                csv +=
+                    lead + cellFields(c.columns[r], row.cells[r],
+                                      r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr);
             }
-            const Column& column = c.columns[r];
-            const bool figures = cell.status == recordOk && !cell.rounds.empty();
-            const bool finite = figures && cell.interval.finite;
-            const Change* change = r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr;
-            csv += lead + csvField(column.file) + "," + csvField(column.renderer) + "," +
-                   csvField(column.version) + "," + csvField(column.platform) + "," +
-                   recordStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
-                   (figures ? numberText(csvFigure, cell.median) : "") + "," +
-                   (finite ? numberText(csvFigure, cell.interval.low) : "") + "," +
-                   (finite ? numberText(csvFigure, cell.interval.high) : "") + "," +
-                   (change != nullptr ? numberText("%.2f", (change->ratio - 1.0) * 100.0) : "") +
-                   "," + (change != nullptr ? numberText("%.4g", change->p) : "") + "," +
-                   (change != nullptr ? (change->significant ? "yes" : "no") : "") + "\n";
         }
     }
     return csv;

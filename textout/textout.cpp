@@ -193,6 +193,10 @@ std::string significantFigure(double value) {
                       value);
 }
 
+std::string csvFigure(double value) {
+    return numberText("%.6g", value);
+}
+
 std::vector<bool> sharedKeys(const std::vector<std::string>& keys) {
     std::map<std::string, int> uses;
     for (const std::string& key : keys) {

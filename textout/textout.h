@@ -30,6 +30,9 @@ std::string numberText(const char* format, double value);
 std::string fixedFigure(double value);
 std::string significantFigure(double value);
 
+// A figure in the comparisons' CSV files: six significant digits, as a report gives its figures.
+std::string csvFigure(double value);
+
 // Labels that tell apart what would look alike: for each key, whether another one is the same
 // (those want a note beside their label); and a label with its note in brackets, or alone
 // without one: "llvmpipe, 4.5 (run2.txt)".

@@ -175,6 +175,7 @@ CaseView caseViewOf(const CaseResult& result) {
 
 std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
     std::vector<CaseView> cases;
+    cases.reserve(results.size());
     for (const CaseResult& r : results) {
         cases.push_back(caseViewOf(r));
     }
