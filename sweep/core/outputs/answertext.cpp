@@ -224,13 +224,9 @@ std::string effectsText(const std::vector<Effect>& effects) {
 
 // A path's fixed cost, bandwidth and share of memcpy's.
 std::vector<std::string> fitRow(const PathFit& p) {
-    const bool sloped = p.fit.slope > 0.0;
-    const double bandwidth = sloped ? p.bytesPerPixel / p.fit.slope / 1e6 : 0.0; // MB/s
     return {p.label, fixedFigure(p.fit.fixed * 1e6) + " us",
-            sloped ? fixedFigure(bandwidth) + " MB/s" : "-",
-            sloped && p.memcpyBytesPerSecond > 0.0
-                ? numberText("%.0f", 100.0 * bandwidth * 1e6 / p.memcpyBytesPerSecond) + "%"
-                : "-"};
+            p.sloped ? fixedFigure(p.megabytesPerSecond) + " MB/s" : "-",
+            p.memcpyPercent >= 0.0 ? numberText("%.0f", p.memcpyPercent) + "%" : "-"};
 }
 
 std::string fitsText(const std::vector<PathFit>& fits) {

@@ -55,7 +55,3 @@ std::string caseLine(const CaseView& v) {
     }
     return line + "\n";
 }
-
-std::string caseLine(const CaseResult& result) {
-    return caseLine(caseViewOf(result));
-}

@@ -87,6 +87,11 @@ PathFit pathFitOf(const RecordFit& f) {
     p.sides.assign(f.sides.begin(), f.sides.end());
     p.mpix = f.mpix;
     p.memcpyBytesPerSecond = f.memcpyBytesPerSecond;
+    p.sloped = p.fit.slope > 0.0;
+    p.megabytesPerSecond = p.sloped ? p.bytesPerPixel / p.fit.slope / 1e6 : 0.0;
+    if (p.sloped && p.memcpyBytesPerSecond > 0.0) {
+        p.memcpyPercent = 100.0 * p.megabytesPerSecond * 1e6 / p.memcpyBytesPerSecond;
+    }
     return p;
 }
 

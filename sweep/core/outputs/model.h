@@ -1,6 +1,6 @@
 // What every output of the sweep shows, computed once a write from the results and the answer:
 // each case's labels and figures, the effects, the paths' fits and which of them the answer names.
-// The console's text, the CSV, the chart and the record lay it out and compute nothing.
+// The console's text, the CSV, the chart and the record only lay it out.
 #pragma once
 
 #include "stats/stats.h"
@@ -70,6 +70,9 @@ struct PathFit {
     LineFit fit;                       // seconds per read against pixels
     std::vector<double> sides, mpix;   // square sizes and their median Mpix/s, by size
     double memcpyBytesPerSecond = 0.0; // at the largest size
+    bool sloped = false;               // the fit's slope is positive: it has a bandwidth
+    double megabytesPerSecond = 0.0;   // the bandwidth, 0 unless sloped
+    double memcpyPercent = -1.0;       // the bandwidth against memcpy's; negative: none
 };
 // Paths measured and checked at four sizes or more, in the order they were first run: the record
 // owner's fits (pathFitsOf), which the record holds too.

@@ -15,7 +15,6 @@ std::string rangeText(const Spread& s);
 
 // One line per case, the columns aligned from case to case (caselines.cpp).
 std::string caseLine(const CaseView& view);
-std::string caseLine(const CaseResult& result);
 // "round 4, case 3 of 23 in play, about 95 s left" (progress.cpp)
 std::string progressText(int round, int done, int inPlay, double secondsLeft);
 
