@@ -1,12 +1,11 @@
 // SVG chart of a comparison: bars of the medians, whiskers over the runs, a legend of the series.
 #include "compare/chart.h"
 
+#include "svgout/svgout.h"
 #include "textout/textout.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 namespace {
 
@@ -22,108 +21,176 @@ double tickStep(double top) {
     return 10.0 * power;
 }
 
-// Distinct hues, and no grey that antialiased text could also give.
-const char* const chartColours[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd",
-                                    "#8c564b", "#e377c2", "#17becf", "#bcbd22", "#393b79",
-                                    "#e7ba52", "#637939", "#ad494a", "#7b4173", "#3182bd",
-                                    "#e6550d", "#31a354", "#756bb1", "#843c39", "#9c9ede"};
-const std::size_t colourCount = sizeof chartColours / sizeof chartColours[0];
+std::string whole(int value) {
+    return std::to_string(value);
+}
+
+// Where everything stands, in whole pixels: the chart widens with the number of bars.
+struct Layout {
+    int barWidth = 0;
+    int groupWidth = 0;
+    int left = 80;
+    int top = 50;
+    int plotHeight = 360;
+    int plotWidth = 0;
+    int legendTop = 0;
+    int legendLine = 22;
+    int width = 0;
+    int height = 0;
+    double step = 1.0;    // between ticks, Mpix/s
+    double axisTop = 5.0; // the axis's highest figure
+};
+
+Layout layoutOf(const std::vector<Series>& series) {
+    Layout l;
+    const int count = std::max<int>(1, static_cast<int>(series.size()));
+    l.barWidth = std::max(minBarWidth, (880 / measurementCount - 16) / count);
+    l.groupWidth = l.barWidth * count + 16;
+    l.plotWidth = l.groupWidth * measurementCount;
+    l.legendTop = l.top + l.plotHeight + 50;
+    l.width = l.left + l.plotWidth + 20;
+    l.height = l.legendTop + l.legendLine * static_cast<int>(series.size()) + 10;
+    double highest = 0.0;
+    for (const Series& s : series) {
+        for (const Figure& f : s.figures) {
+            highest = f.runs > 0 ? std::max(highest, f.max) : highest;
+        }
+    }
+    if (highest > 0.0) {
+        l.step = tickStep(highest * 1.15);
+        l.axisTop = std::ceil(highest * 1.15 / l.step) * l.step;
+    }
+    return l;
+}
+
+int yOf(const Layout& l, double value) {
+    return l.top + l.plotHeight - static_cast<int>(std::lround(value / l.axisTop * l.plotHeight));
+}
+
+// Text turned upright, so that a label is no wider than the bar it stands on.
+std::string upright(int x, int y, int size, const std::string& text) {
+    return svgText("text",
+                   {{"transform", "translate(" + whole(x) + "," + whole(y) + ") rotate(-90)"},
+                    {"font-size", whole(size)}},
+                   text);
+}
+
+std::string lineSvg(int x1, int y1, int x2, int y2, const char* colour) {
+    return svgEmpty("line", {{"x1", whole(x1)},
+                             {"y1", whole(y1)},
+                             {"x2", whole(x2)},
+                             {"y2", whole(y2)},
+                             {"stroke", colour}});
+}
+
+// The background, the title, the ticks with their grid and the axes.
+std::string frameSvg(const Layout& l) {
+    std::string svg = svgEmpty("rect", {{"x", "0"},
+                                        {"y", "0"},
+                                        {"width", whole(l.width)},
+                                        {"height", whole(l.height)},
+                                        {"fill", "#ffffff"}});
+    svg += svgText(
+        "text",
+        {{"x", whole(l.width / 2)}, {"y", "28"}, {"font-size", "18"}, {"text-anchor", "middle"}},
+        "glReadPixels read speed");
+    for (double tick = 0.0; tick <= l.axisTop + l.step / 2; tick += l.step) {
+        const int y = yOf(l, tick);
+        svg += lineSvg(l.left, y, l.left + l.plotWidth, y, "#dddddd");
+        svg += svgText("text",
+                       {{"x", whole(l.left - 8)},
+                        {"y", whole(y + 4)},
+                        {"font-size", "12"},
+                        {"text-anchor", "end"}},
+                       numberText("%g", tick));
+    }
+    svg +=
+        svgText("text",
+                {{"transform", "translate(20," + whole(l.top + l.plotHeight / 2) + ") rotate(-90)"},
+                 {"font-size", "14"},
+                 {"text-anchor", "middle"}},
+                "Mpix/s");
+    const int bottom = l.top + l.plotHeight;
+    return svg + lineSvg(l.left, l.top, l.left, bottom, "#000000") +
+           lineSvg(l.left, bottom, l.left + l.plotWidth, bottom, "#000000");
+}
+
+// One series' bar of one measurement, with its whisker and figure; "-" or "ERR" where it has none.
+std::string barSvg(const Layout& l, const Series& s, std::size_t index, int barLeft,
+                   const Figure& f) {
+    const int centre = barLeft + (l.barWidth - 2) / 2;
+    const int bottom = l.top + l.plotHeight;
+    if (f.runs == 0) {
+        return upright(centre + 4, bottom - 4, 10, f.error != 0 ? "ERR" : "-");
+    }
+    const int y = yOf(l, f.median);
+    std::string svg =
+        svgAround("rect",
+                  {{"x", whole(barLeft)},
+                   {"y", whole(y)},
+                   {"width", whole(l.barWidth - 2)},
+                   {"height", whole(bottom - y)},
+                   {"fill", svgColour(index)}},
+                  svgTitle(s.label + ": " + numberText("%.1f", f.median) + " Mpix/s"));
+    if (f.runs > 1) {
+        const std::string low = whole(yOf(l, f.min));
+        const std::string high = whole(yOf(l, f.max));
+        const std::string left = whole(centre - 3);
+        const std::string right = whole(centre + 4);
+        svg += svgEmpty("path",
+                        {{"d", "M" + whole(centre) + " " + low + "V" + high + "M" + left + " " +
+                                   low + "H" + right + "M" + left + " " + high + "H" + right},
+                         {"stroke", "#000000"},
+                         {"fill", "none"}});
+    }
+    return svg + upright(centre + 4, yOf(l, f.max) - 4, 11, numberText("%.1f", f.median));
+}
+
+// A measurement's bars, one per series, and its name under them.
+std::string measurementSvg(const Layout& l, const std::vector<Series>& series, int m) {
+    const int groupLeft = l.left + m * l.groupWidth + 8;
+    std::string svg;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        svg += barSvg(l, series[i], i, groupLeft + static_cast<int>(i) * l.barWidth,
+                      series[i].figures[m]);
+    }
+    return svg + svgText("text",
+                         {{"x", whole(l.left + m * l.groupWidth + l.groupWidth / 2)},
+                          {"y", whole(l.top + l.plotHeight + 20)},
+                          {"font-size", "13"},
+                          {"text-anchor", "middle"}},
+                         measurementName(m));
+}
+
+std::string legendSvg(const Layout& l, const std::vector<Series>& series) {
+    std::string svg;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const int y = l.legendTop + static_cast<int>(i) * l.legendLine;
+        const std::string runs = series[i].grouped ? " (" + series[i].note + ")" : "";
+        svg += svgEmpty("rect", {{"x", whole(l.left)},
+                                 {"y", whole(y)},
+                                 {"width", "14"},
+                                 {"height", "14"},
+                                 {"fill", svgColour(i)}});
+        svg +=
+            svgText("text", {{"x", whole(l.left + 22)}, {"y", whole(y + 12)}, {"font-size", "13"}},
+                    series[i].label + runs);
+    }
+    return svg;
+}
 
 } // namespace
 
 std::string comparisonSvg(const std::vector<Series>& series) {
-    const int count = std::max<int>(1, static_cast<int>(series.size()));
-    const int barWidth = std::max(minBarWidth, (880 / measurementCount - 16) / count);
-    const int groupWidth = barWidth * count + 16;
-    const int left = 80;
-    const int right = 20;
-    const int top = 50;
-    const int plotHeight = 360;
-    const int plotWidth = groupWidth * measurementCount;
-    const int legendTop = top + plotHeight + 50;
-    const int legendLine = 22;
-    const int width = left + plotWidth + right;
-    const int height = legendTop + legendLine * static_cast<int>(series.size()) + 10;
-
-    double highest = 0.0;
-    for (const Series& s : series) {
-        for (const Figure& f : s.figures) {
-            if (f.runs > 0) {
-                highest = std::max(highest, f.max);
-            }
-        }
-    }
-    const double step = highest > 0.0 ? tickStep(highest * 1.15) : 1.0;
-    const double axisTop = highest > 0.0 ? std::ceil(highest * 1.15 / step) * step : 5.0;
-    const auto yOf = [&](double value) {
-        return top + plotHeight - static_cast<int>(std::lround(value / axisTop * plotHeight));
-    };
-    // Text turned upright, so that a label is no wider than the bar it stands on.
-    const auto upright = [](int x, int y, int size) {
-        return "<text transform=\"translate(" + std::to_string(x) + "," + std::to_string(y) +
-               ") rotate(-90)\" font-size=\"" + std::to_string(size) + "\">";
-    };
-
-    std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
-        << "\" viewBox=\"0 0 " << width << " " << height
-        << "\" font-family=\"sans-serif\" shape-rendering=\"crispEdges\">\n";
-    svg << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height
-        << "\" fill=\"#ffffff\"/>\n";
-    svg << "<text x=\"" << width / 2 << "\" y=\"28\" font-size=\"18\" text-anchor=\"middle\">"
-        << "glReadPixels read speed</text>\n";
-    for (double tick = 0.0; tick <= axisTop + step / 2; tick += step) {
-        const int y = yOf(tick);
-        svg << "<line x1=\"" << left << "\" y1=\"" << y << "\" x2=\"" << left + plotWidth
-            << "\" y2=\"" << y << "\" stroke=\"#dddddd\"/>\n";
-        svg << "<text x=\"" << left - 8 << "\" y=\"" << y + 4
-            << "\" font-size=\"12\" text-anchor=\"end\">" << numberText("%g", tick) << "</text>\n";
-    }
-    svg << "<text transform=\"translate(20," << top + plotHeight / 2
-        << ") rotate(-90)\" font-size=\"14\" text-anchor=\"middle\">Mpix/s</text>\n";
-    svg << "<line x1=\"" << left << "\" y1=\"" << top << "\" x2=\"" << left << "\" y2=\""
-        << top + plotHeight << "\" stroke=\"#000000\"/>\n";
-    svg << "<line x1=\"" << left << "\" y1=\"" << top + plotHeight << "\" x2=\"" << left + plotWidth
-        << "\" y2=\"" << top + plotHeight << "\" stroke=\"#000000\"/>\n";
-
+    const Layout l = layoutOf(series);
+    std::string svg = svgStart({{"width", whole(l.width)},
+                                {"height", whole(l.height)},
+                                {"viewBox", "0 0 " + whole(l.width) + " " + whole(l.height)},
+                                {"font-family", "sans-serif"},
+                                {"shape-rendering", "crispEdges"}});
+    svg += frameSvg(l);
     for (int m = 0; m < measurementCount; ++m) {
-        const int groupLeft = left + m * groupWidth + 8;
-        for (std::size_t i = 0; i < series.size(); ++i) {
-            const Figure& f = series[i].figures[m];
-            const int barLeft = groupLeft + static_cast<int>(i) * barWidth;
-            const int centre = barLeft + (barWidth - 2) / 2;
-            if (f.runs == 0) {
-                svg << upright(centre + 4, top + plotHeight - 4, 10) << (f.error != 0 ? "ERR" : "-")
-                    << "</text>\n";
-                continue;
-            }
-            const int y = yOf(f.median);
-            svg << "<rect x=\"" << barLeft << "\" y=\"" << y << "\" width=\"" << barWidth - 2
-                << "\" height=\"" << top + plotHeight - y << "\" fill=\""
-                << chartColours[i % colourCount] << "\"><title>" << xmlText(series[i].label) << ": "
-                << numberText("%.1f", f.median) << " Mpix/s</title></rect>\n";
-            if (f.runs > 1) {
-                const int low = yOf(f.min);
-                const int high = yOf(f.max);
-                svg << "<path d=\"M" << centre << " " << low << "V" << high << "M" << centre - 3
-                    << " " << low << "H" << centre + 4 << "M" << centre - 3 << " " << high << "H"
-                    << centre + 4 << "\" stroke=\"#000000\" fill=\"none\"/>\n";
-            }
-            svg << upright(centre + 4, yOf(f.max) - 4, 11) << numberText("%.1f", f.median)
-                << "</text>\n";
-        }
-        svg << "<text x=\"" << left + m * groupWidth + groupWidth / 2 << "\" y=\""
-            << top + plotHeight + 20 << "\" font-size=\"13\" text-anchor=\"middle\">"
-            << measurementName(m) << "</text>\n";
+        svg += measurementSvg(l, series, m);
     }
-    for (std::size_t i = 0; i < series.size(); ++i) {
-        const int y = legendTop + static_cast<int>(i) * legendLine;
-        const std::string runs = series[i].grouped ? " (" + series[i].note + ")" : "";
-        svg << "<rect x=\"" << left << "\" y=\"" << y << "\" width=\"14\" height=\"14\" fill=\""
-            << chartColours[i % colourCount] << "\"/>\n";
-        svg << "<text x=\"" << left + 22 << "\" y=\"" << y + 12 << "\" font-size=\"13\">"
-            << xmlText(series[i].label + runs) << "</text>\n";
-    }
-    svg << "</svg>\n";
-    return svg.str();
+    return svg + legendSvg(l, series) + svgEnd();
 }

@@ -5,9 +5,6 @@
 
 namespace {
 
-// Six significant digits, as the report itself gives its figures.
-const char* const csvFigure = "%.6g";
-
 std::string identity(const std::string& vendor, const std::string& renderer,
                      const std::string& version) {
     return csvField(vendor) + "," + csvField(renderer) + "," + csvField(version);
@@ -25,9 +22,8 @@ std::string comparisonCsv(const std::vector<Report>& reports) {
         for (int m = 0; m < measurementCount; ++m) {
             const Measurement& x = r.measurements[m];
             csv += csvField(utf8Text(r.file)) + "," + identity(r.vendor, r.renderer, r.version) +
-                   "," + measurementFields(m) + "," +
-                   (x.present ? numberText(csvFigure, x.mpix) : "") + "," +
-                   (x.present ? numberText(csvFigure, x.mb) : "") + "," +
+                   "," + measurementFields(m) + "," + (x.present ? csvFigure(x.mpix) : "") + "," +
+                   (x.present ? csvFigure(x.mb) : "") + "," +
                    (x.error != 0 ? std::to_string(x.error) : "") + "\n";
         }
     }
@@ -42,10 +38,10 @@ std::string groupedCsv(const std::vector<Series>& series) {
             const Figure& f = s.figures[m];
             const bool any = f.runs > 0;
             csv += identity(s.vendor, s.renderer, s.version) + "," + std::to_string(s.runs) + "," +
-                   measurementFields(m) + "," + (any ? numberText(csvFigure, f.median) : "") + "," +
-                   (any ? numberText(csvFigure, f.min) : "") + "," +
-                   (any ? numberText(csvFigure, f.max) : "") + "," + std::to_string(f.runs) + "," +
-                   (f.error != 0 ? std::to_string(f.error) : "") + "\n";
+                   measurementFields(m) + "," + (any ? csvFigure(f.median) : "") + "," +
+                   (any ? csvFigure(f.min) : "") + "," + (any ? csvFigure(f.max) : "") + "," +
+                   std::to_string(f.runs) + "," + (f.error != 0 ? std::to_string(f.error) : "") +
+                   "\n";
         }
     }
     return csv;

@@ -1,18 +1,18 @@
 // Report reader: the header fields and the eight results, with an exact error for anything else.
 #include "compare/reader.h"
 
+#include "filein/filein.h"
 #include "reportformat/reportformat.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <vector>
 
 namespace {
+
+const FileNouns reportNouns = {"a report file", "a report", "a readable report file"};
 
 // A line as an error message shows it: quoted, printable, not too long.
 std::string shown(const std::string& line) {
@@ -294,35 +294,9 @@ bool parseReport(const std::string& file, const std::string& text, Report& repor
 }
 
 bool loadReport(const std::string& path, Report& report, std::string& error) {
-    std::error_code failed;
-    const std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (!std::filesystem::exists(status)) {
-        error = path + ":0: expected a report file, found no such file";
-        return false;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = path + ":0: expected a report file, found something that is not a file";
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, failed);
-    if (!failed && size > static_cast<std::uintmax_t>(maxReportBytes)) {
-        error = path + ":0: expected a report of at most 1 MiB, found " + std::to_string(size) +
-                " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ":0: expected a readable report file, found one that cannot be read";
-        return false;
-    }
-    std::string text(static_cast<std::size_t>(maxReportBytes) + 1, '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > static_cast<std::size_t>(maxReportBytes)) {
-        error = path + ":0: expected a report of at most 1 MiB, found more";
-        return false;
-    }
-    return parseReport(path, text, report, error);
+    std::string text;
+    return loadCappedFile(path, maxReportBytes, reportNouns, text, error) &&
+           parseReport(path, text, report, error);
 }
 
 const char* bufferName(int index) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -14,18 +13,14 @@ std::string baseLabel(const Series& s) {
     return s.renderer + ", " + s.version;
 }
 
-// Where two series would look alike, the note tells them apart.
-void setLabels(std::vector<Series>& series) {
-    std::map<std::string, int> uses;
-    for (Series& s : series) {
-        s.label = baseLabel(s);
-        ++uses[s.label];
+// Where two series would look alike: which they are, by renderer and version.
+std::vector<bool> lookAlike(const std::vector<Series>& series) {
+    std::vector<std::string> keys;
+    keys.reserve(series.size());
+    for (const Series& s : series) {
+        keys.push_back(baseLabel(s));
     }
-    for (Series& s : series) {
-        if (uses[s.label] > 1) {
-            s.label += " (" + s.note + ")";
-        }
-    }
+    return sharedKeys(keys);
 }
 
 std::string runsText(int runs) {
@@ -53,12 +48,12 @@ std::vector<Series> seriesOfReports(const std::vector<Report>& reports) {
             }
         }
     }
-    setLabels(series);
     // A single report's file name is shown only where it is needed.
-    for (Series& s : series) {
-        if (s.label == baseLabel(s)) {
-            s.note.clear();
-        }
+    const std::vector<bool> alike = lookAlike(series);
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        Series& s = series[i];
+        s.note = alike[i] ? s.note : "";
+        s.label = notedLabel(baseLabel(s), s.note);
     }
     return series;
 }
@@ -110,13 +105,12 @@ std::vector<Series> seriesOfImplementations(const std::vector<Implementation>& i
             f.max = spread.high;
         }
     }
-    setLabels(series);
     // Groups differ by vendor where their renderer and version agree.
-    for (Series& s : series) {
-        if (s.label != baseLabel(s)) {
-            s.note = runsText(s.runs) + ", " + s.vendor;
-            s.label = baseLabel(s) + " (" + s.vendor + ")";
-        }
+    const std::vector<bool> alike = lookAlike(series);
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        Series& s = series[i];
+        s.note += alike[i] ? ", " + s.vendor : "";
+        s.label = notedLabel(baseLabel(s), alike[i] ? s.vendor : "");
     }
     return series;
 }

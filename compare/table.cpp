@@ -80,7 +80,7 @@ std::string comparisonMarkdown(const std::vector<Series>& series) {
         rows.erase(rows.begin(), rows.begin() + (anyNote(series) ? 3 : 2));
         std::vector<std::string> heading{"measurement"};
         for (const Series& s : series) {
-            heading.push_back(s.grouped ? s.renderer + ", " + s.version + " (" + s.note + ")"
+            heading.push_back(s.grouped ? notedLabel(s.renderer + ", " + s.version, s.note)
                                         : s.label);
         }
         rows.insert(rows.begin(), heading);

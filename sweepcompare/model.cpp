@@ -138,16 +138,17 @@ std::string runsText(int runs) {
 
 std::vector<Column> columnsOf(const std::vector<Record>& records) {
     std::vector<Column> columns;
-    std::map<std::string, int> uses;
+    std::vector<std::string> looks;
     for (const Record& r : records) {
         columns.push_back({utf8Text(r.file), r.renderer, r.version, r.platform,
                            r.runs > 0 ? runsText(r.runs) : ""});
-        ++uses[r.renderer + "\n" + r.version + "\n" + r.platform];
+        looks.push_back(r.renderer + "\n" + r.version + "\n" + r.platform);
     }
+    const std::vector<bool> alike = sharedKeys(looks);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        Column& c = columns[i];
-        if (uses[c.renderer + "\n" + c.version + "\n" + c.platform] > 1) {
+        if (alike[i]) {
             // Groups that look the same differ by vendor.
+            Column& c = columns[i];
             c.note = records[i].runs > 0 ? c.note + ", " + records[i].vendor : c.file;
         }
     }
@@ -270,7 +271,96 @@ double worstRatio(const Row& row) {
     return worst;
 }
 
+using RowIndex = std::unordered_map<std::string, std::size_t>;
+
+// Rows in the order their cases first appear, the base's first, each with a cell per record;
+// `index` finds a case's row by its name.
+std::vector<Row> rowsOf(const std::vector<Record>& records, RowIndex& index) {
+    std::vector<Row> rows;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        for (const RecordCase& c : records[r].cases) {
+            auto found = index.find(c.name);
+            if (found == index.end()) {
+                found = index.emplace(c.name, rows.size()).first;
+                Row row;
+                row.shape = c;
+                row.shape.mpix.clear();
+                row.shape.seconds.clear();
+                row.cells.resize(records.size());
+                rows.push_back(std::move(row));
+            }
+            rows[found->second].cells[r] = cellOf(c);
+        }
+    }
+    return rows;
+}
+
+// A row's changes against the base, and under a threshold whether it is shown.
+void compareRow(Row& row, const CompareOptions& options) {
+    row.changes.resize(row.cells.size());
+    for (std::size_t r = 1; r < row.cells.size(); ++r) {
+        row.changes[r] = changeOf(row.cells[0], row.cells[r]);
+        row.statusChanged = row.statusChanged || row.changes[r].statusChanged;
+    }
+    if (options.thresholdPercent > 0.0) {
+        row.shown =
+            row.statusChanged ||
+            std::any_of(row.changes.begin(), row.changes.end(), [&](const Change& c) {
+                return c.compared && std::fabs(c.ratio - 1.0) * 100.0 >= options.thresholdPercent;
+            });
+    }
+}
+
+// A path that broke is the most important line: status changes first; with --sort change, the
+// largest slowdown first after them.
+void orderRows(std::vector<Row>& rows, bool sortByChange) {
+    std::stable_partition(rows.begin(), rows.end(), [](const Row& r) { return r.statusChanged; });
+    if (sortByChange) {
+        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            if (a.statusChanged != b.statusChanged) {
+                return a.statusChanged;
+            }
+            return worstRatio(a) < worstRatio(b);
+        });
+    }
+}
+
+// A row for each path of the cases the filter passes, in the order the paths first appear, with
+// its fit in each record; only the paths with a valid fit in some record.
+std::vector<FitRow> fitRowsOf(const std::vector<Record>& records, const RowIndex& index,
+                              const std::vector<bool>& passing) {
+    std::vector<std::string> order;
+    std::vector<std::map<std::string, FitCell>> fits;
+    for (const Record& record : records) {
+        std::vector<bool> chosen;
+        chosen.reserve(record.cases.size());
+        for (const RecordCase& c : record.cases) {
+            chosen.push_back(passing[index.find(c.name)->second]);
+        }
+        fits.push_back(fitsOf(record, chosen, order));
+    }
+    std::vector<FitRow> rows;
+    for (const std::string& path : order) {
+        FitRow row{path, std::vector<FitCell>(records.size())};
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            const auto found = fits[r].find(path);
+            if (found != fits[r].end()) {
+                row.cells[r] = found->second;
+            }
+        }
+        if (std::any_of(row.cells.begin(), row.cells.end(),
+                        [](const FitCell& c) { return c.valid; })) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
 } // namespace
+
+std::string columnLabel(const Column& c) {
+    return notedLabel(c.renderer + ", " + c.version + ", " + c.platform, c.note);
+}
 
 std::vector<Record> groupedRecords(const std::vector<Record>& records) {
     std::vector<Record> groups;
@@ -350,88 +440,22 @@ RecordComparison compareRecords(const std::vector<Record>& records, const Compar
         return comparison;
     }
     comparison.columns = columnsOf(records);
-    const std::size_t count = records.size();
-
-    // Rows in the order their cases first appear, the base's first.
-    std::vector<Row> rows;
-    std::unordered_map<std::string, std::size_t> index;
-    for (std::size_t r = 0; r < count; ++r) {
-        for (const RecordCase& c : records[r].cases) {
-            auto found = index.find(c.name);
-            if (found == index.end()) {
-                found = index.emplace(c.name, rows.size()).first;
-                Row row;
-                row.shape = c;
-                row.shape.mpix.clear();
-                row.shape.seconds.clear();
-                row.cells.resize(count);
-                rows.push_back(std::move(row));
-            }
-            rows[found->second].cells[r] = cellOf(c);
-        }
-    }
+    RowIndex index;
+    std::vector<Row> rows = rowsOf(records, index);
     std::vector<bool> passing;
     passing.reserve(rows.size());
-    for (const Row& row : rows) {
-        passing.push_back(passes(row, options.filter));
-    }
     std::vector<Row> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (!passing[i]) {
-            continue;
+    for (Row& row : rows) {
+        passing.push_back(passes(row, options.filter));
+        if (passing.back()) {
+            compareRow(row, options);
+            kept.push_back(std::move(row));
         }
-        Row& row = rows[i];
-        row.changes.resize(count);
-        for (std::size_t r = 1; r < count; ++r) {
-            row.changes[r] = changeOf(row.cells[0], row.cells[r]);
-            row.statusChanged = row.statusChanged || row.changes[r].statusChanged;
-        }
-        if (options.thresholdPercent > 0.0) {
-            row.shown = row.statusChanged ||
-                        std::any_of(row.changes.begin(), row.changes.end(), [&](const Change& c) {
-                            return c.compared &&
-                                   std::fabs(c.ratio - 1.0) * 100.0 >= options.thresholdPercent;
-                        });
-        }
-        kept.push_back(std::move(row));
     }
-    comparison.geomeans = geomeansOf(kept, count);
-
-    // A path that broke is the most important line: status changes first.
-    std::stable_partition(kept.begin(), kept.end(), [](const Row& r) { return r.statusChanged; });
-    if (options.sortByChange) {
-        std::stable_sort(kept.begin(), kept.end(), [](const Row& a, const Row& b) {
-            if (a.statusChanged != b.statusChanged) {
-                return a.statusChanged;
-            }
-            return worstRatio(a) < worstRatio(b);
-        });
-    }
+    comparison.geomeans = geomeansOf(kept, records.size());
+    orderRows(kept, options.sortByChange);
     comparison.rows = std::move(kept);
     comparison.answers = answersOf(records);
-
-    std::vector<std::string> order;
-    std::vector<std::map<std::string, FitCell>> fits;
-    for (const Record& record : records) {
-        std::vector<bool> chosen;
-        chosen.reserve(record.cases.size());
-        for (const RecordCase& c : record.cases) {
-            chosen.push_back(passing[index.find(c.name)->second]);
-        }
-        fits.push_back(fitsOf(record, chosen, order));
-    }
-    for (const std::string& path : order) {
-        FitRow row{path, std::vector<FitCell>(count)};
-        for (std::size_t r = 0; r < count; ++r) {
-            const auto found = fits[r].find(path);
-            if (found != fits[r].end()) {
-                row.cells[r] = found->second;
-            }
-        }
-        if (std::any_of(row.cells.begin(), row.cells.end(),
-                        [](const FitCell& c) { return c.valid; })) {
-            comparison.fits.push_back(row);
-        }
-    }
+    comparison.fits = fitRowsOf(records, index, passing);
     return comparison;
 }

@@ -127,6 +127,9 @@ struct FitRow {
     std::vector<FitCell> cells;
 };
 
+// "renderer, version, platform (note)": a record's column as the chart and Markdown head it.
+std::string columnLabel(const Column& column);
+
 struct RecordComparison {
     std::vector<Column> columns; // one per record, the base first
     std::vector<Row> rows;       // as they are shown: status changes first

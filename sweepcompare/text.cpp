@@ -13,16 +13,6 @@ namespace {
 const char* const noIntervalMark = "\u00B9";
 const char* const tooFewMark = "\u00B2";
 
-// A figure with three significant digits or more, without a long tail of decimals.
-std::string figure(double value) {
-    const double size = std::fabs(value);
-    return numberText(size >= 100.0  ? "%.0f"
-                      : size >= 10.0 ? "%.1f"
-                      : size >= 0.01 ? "%.2f"
-                                     : "%.2g",
-                      value);
-}
-
 std::string intervalText(const Cell& cell) {
     if (!cell.interval.finite) {
         return " \u00B1 \u221E" + std::string(noIntervalMark);
@@ -40,7 +30,7 @@ std::string cellText(const Cell& cell) {
     if (cell.status != recordOk || cell.rounds.empty()) {
         return recordStatusNames[cell.status];
     }
-    return figure(cell.median) + intervalText(cell);
+    return significantFigure(cell.median) + intervalText(cell);
 }
 
 std::string roundsText(const Cell& base, const Cell& cell) {
@@ -101,8 +91,7 @@ std::vector<std::string> markdownHeading(const RecordComparison& c, const std::s
     std::vector<std::string> heading{first};
     for (std::size_t r = 0; r < c.columns.size(); ++r) {
         const Column& column = c.columns[r];
-        heading.push_back(column.renderer + ", " + column.version + ", " + column.platform +
-                          (column.note.empty() ? "" : " (" + column.note + ")"));
+        heading.push_back(columnLabel(column));
         if (changes && r > 0) {
             heading.push_back("vs base");
         }
@@ -129,7 +118,7 @@ TableRows caseRows(const RecordComparison& c) {
     std::vector<std::string> geomean{"geomean"};
     for (std::size_t r = 0; r < c.geomeans.size(); ++r) {
         const Geomean& g = c.geomeans[r];
-        geomean.push_back(g.cases > 0 ? figure(g.value) : "-");
+        geomean.push_back(g.cases > 0 ? significantFigure(g.value) : "-");
         if (r > 0) {
             geomean.push_back(g.cases > 0 ? percentText(g.ratio) : "");
         }
@@ -188,9 +177,9 @@ std::string fitText(const FitCell& f) {
     if (!f.valid) {
         return "-";
     }
-    std::string text = figure(f.fixedSeconds * 1e6) + " us";
+    std::string text = significantFigure(f.fixedSeconds * 1e6) + " us";
     if (f.bytesPerSecond > 0.0) {
-        text += ", " + figure(f.bytesPerSecond / 1e6) + " MB/s";
+        text += ", " + significantFigure(f.bytesPerSecond / 1e6) + " MB/s";
     }
     if (f.memcpyShare > 0.0) {
         const double share = 100.0 * f.memcpyShare;
@@ -218,6 +207,30 @@ const char* const fitsTitle =
 TableRows joined(TableRows heading, const TableRows& rows) {
     heading.insert(heading.end(), rows.begin(), rows.end());
     return heading;
+}
+
+// The CSV's fields of a case, each line of it starts with: its name and dimensions.
+std::string caseFields(const RecordCase& s) {
+    return csvField(s.name) + "," + csvField(s.path) + "," + csvField(s.source) + "," +
+           csvField(s.format) + "," + csvField(s.type) + "," + (s.preferred ? "yes" : "no") + "," +
+           csvField(s.method) + "," + std::to_string(s.width) + "," + std::to_string(s.height) +
+           "," + std::to_string(s.alignment) + "," + csvField(s.load) + ",";
+}
+
+// The rest of a case's line in one record: the record, the cell's figures and its change against
+// the base (none for the base or a cell not compared).
+std::string cellFields(const Column& column, const Cell& cell, const Change* change) {
+    const bool figures = cell.status == recordOk && !cell.rounds.empty();
+    const bool finite = figures && cell.interval.finite;
+    return csvField(column.file) + "," + csvField(column.renderer) + "," +
+           csvField(column.version) + "," + csvField(column.platform) + "," +
+           recordStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
+           (figures ? csvFigure(cell.median) : "") + "," +
+           (finite ? csvFigure(cell.interval.low) : "") + "," +
+           (finite ? csvFigure(cell.interval.high) : "") + "," +
+           (change != nullptr ? numberText("%.2f", (change->ratio - 1.0) * 100.0) : "") + "," +
+           (change != nullptr ? numberText("%.4g", change->p) : "") + "," +
+           (change != nullptr ? (change->significant ? "yes" : "no") : "") + "\n";
 }
 
 } // namespace
@@ -254,39 +267,17 @@ std::string recordsMarkdown(const RecordComparison& c) {
 }
 
 std::string recordsCsv(const RecordComparison& c) {
-    // Six significant digits, as the report comparison's CSV gives its figures.
-    const char* const csvFigure = "%.6g";
     std::string csv = "case,path,source,format,type,preferred,method,width,height,alignment,load,"
                       "file,renderer,version,platform,status,rounds,median_mpix_per_s,"
                       "low_mpix_per_s,high_mpix_per_s,change_percent,p_value,significant\n";
     for (const Row& row : c.rows) {
-        if (!row.shown) {
-            continue;
-        }
-        const RecordCase& s = row.shape;
-        const std::string lead =
-            csvField(s.name) + "," + csvField(s.path) + "," + csvField(s.source) + "," +
-            csvField(s.format) + "," + csvField(s.type) + "," + (s.preferred ? "yes" : "no") + "," +
-            csvField(s.method) + "," + std::to_string(s.width) + "," + std::to_string(s.height) +
-            "," + std::to_string(s.alignment) + "," + csvField(s.load) + ",";
-        for (std::size_t r = 0; r < row.cells.size(); ++r) {
-            const Cell& cell = row.cells[r];
-            if (!cell.present) {
-                continue;
+        const std::string lead = row.shown ? caseFields(row.shape) : "";
+        for (std::size_t r = 0; row.shown && r < row.cells.size(); ++r) {
+            if (row.cells[r].present) {
+                csv +=
+                    lead + cellFields(c.columns[r], row.cells[r],
+                                      r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr);
             }
-            const Column& column = c.columns[r];
-            const bool figures = cell.status == recordOk && !cell.rounds.empty();
-            const bool finite = figures && cell.interval.finite;
-            const Change* change = r > 0 && row.changes[r].compared ? &row.changes[r] : nullptr;
-            csv += lead + csvField(column.file) + "," + csvField(column.renderer) + "," +
-                   csvField(column.version) + "," + csvField(column.platform) + "," +
-                   recordStatusNames[cell.status] + "," + std::to_string(cell.rounds.size()) + "," +
-                   (figures ? numberText(csvFigure, cell.median) : "") + "," +
-                   (finite ? numberText(csvFigure, cell.interval.low) : "") + "," +
-                   (finite ? numberText(csvFigure, cell.interval.high) : "") + "," +
-                   (change != nullptr ? numberText("%.2f", (change->ratio - 1.0) * 100.0) : "") +
-                   "," + (change != nullptr ? numberText("%.4g", change->p) : "") + "," +
-                   (change != nullptr ? (change->significant ? "yes" : "no") : "") + "\n";
         }
     }
     return csv;

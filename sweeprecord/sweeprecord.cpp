@@ -2,6 +2,7 @@
 // nowhere else.
 #include "sweeprecord/sweeprecord.h"
 
+#include "filein/filein.h"
 #include "stats/stats.h"
 
 #include <nlohmann/json.hpp>
@@ -10,10 +11,7 @@
 #include <limits>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
-#include <system_error>
 
 using json = nlohmann::json;
 
@@ -992,40 +990,8 @@ bool readRecord(const std::string& file, const std::string& text, SweepRecord& r
 }
 
 bool loadRecordFile(const std::string& path, SweepRecord& record, std::string& error) {
-    std::error_code failed;
-    const std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (!std::filesystem::exists(status)) {
-        error = path + ":0: expected a sweep record, found no such file";
-        return false;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        error = path + ":0: expected a sweep record, found something that is not a file";
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, failed);
-    const auto limit = static_cast<std::uintmax_t>(maxRecordBytes);
-    const std::string tooLarge = path + ":0: expected a sweep record of at most " +
-                                 std::to_string(maxRecordBytes >> 20) + " MiB, found ";
-    if (!failed && size > limit) {
-        error = tooLarge + std::to_string(size) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ":0: expected a readable sweep record, found one that cannot be read";
-        return false;
-    }
-    std::string text(failed ? 0 : static_cast<std::size_t>(size), '\0');
-    in.read(&text[0], static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    // Whatever the file grew to since its size was taken, up to the limit.
-    char more[65536];
-    while (in.read(more, sizeof more) || in.gcount() > 0) {
-        text.append(more, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > limit) {
-            error = tooLarge + "more";
-            return false;
-        }
-    }
-    return readRecord(path, text, record, error);
+    const FileNouns nouns = {"a sweep record", "a sweep record", "a readable sweep record"};
+    std::string text;
+    return loadCappedFile(path, maxRecordBytes, nouns, text, error) &&
+           readRecord(path, text, record, error);
 }

@@ -2,7 +2,9 @@
 #include "textout/textout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -173,6 +175,43 @@ std::string numberText(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+std::string fixedFigure(double value) {
+    if (value < 0.0) {
+        return "-" + fixedFigure(-value);
+    }
+    return numberText(value >= 100.0 ? "%.0f" : value >= 10.0 ? "%.1f" : "%.2f", value);
+}
+
+std::string significantFigure(double value) {
+    const double size = std::fabs(value);
+    return numberText(size >= 100.0  ? "%.0f"
+                      : size >= 10.0 ? "%.1f"
+                      : size >= 0.01 ? "%.2f"
+                                     : "%.2g",
+                      value);
+}
+
+std::string csvFigure(double value) {
+    return numberText("%.6g", value);
+}
+
+std::vector<bool> sharedKeys(const std::vector<std::string>& keys) {
+    std::map<std::string, int> uses;
+    for (const std::string& key : keys) {
+        ++uses[key];
+    }
+    std::vector<bool> shared;
+    shared.reserve(keys.size());
+    for (const std::string& key : keys) {
+        shared.push_back(uses[key] > 1);
+    }
+    return shared;
+}
+
+std::string notedLabel(const std::string& label, const std::string& note) {
+    return note.empty() ? label : label + " (" + note + ")";
 }
 
 std::size_t displayWidth(const std::string& text) {

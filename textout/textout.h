@@ -21,6 +21,24 @@ std::string utf8Text(const std::string& text);
 // A figure as the comparison's outputs write it: `format` is one printf conversion of a double.
 std::string numberText(const char* format, double value);
 
+// A figure with three significant digits or more, without a long tail of decimals: no decimal
+// from 100, one from 10, two below. Two rules below 0.01, each pinned by what users have read:
+// fixedFigure keeps two decimals ("0.00"), as the sweep's case lines and answer print times,
+// rates and frames, and writes a negative figure as the positive one's with a minus;
+// significantFigure gives two significant digits ("0.0012"), as kestro-compare's tables of
+// records print medians and fits, whose fixed cost can be a few nanoseconds.
+std::string fixedFigure(double value);
+std::string significantFigure(double value);
+
+// A figure in the comparisons' CSV files: six significant digits, as a report gives its figures.
+std::string csvFigure(double value);
+
+// Labels that tell apart what would look alike: for each key, whether another one is the same
+// (those want a note beside their label); and a label with its note in brackets, or alone
+// without one: "llvmpipe, 4.5 (run2.txt)".
+std::vector<bool> sharedKeys(const std::vector<std::string>& keys);
+std::string notedLabel(const std::string& label, const std::string& note);
+
 // Rows of cells, laid out as every comparison lays them out: for the terminal, each column as
 // wide as its widest cell and three spaces apart; as Markdown, the first row the heading, the first
 // column left-aligned and the others right-aligned, with Markdown's characters escaped.

@@ -187,13 +187,12 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
     return 4 * past >= 3 * logRatios.size(); // three at least, from the test above
 }
 
-QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,
-                       int question, int load, int width, int height, int screeningRounds) {
-    QuestionAnswer answer;
-    answer.question = question;
-    answer.load = load;
-    answer.width = width;
-    answer.height = height;
+// The members' places by their median, best first, the best of the screening moved to the front:
+// the first leader, which the duels leave as it is. A leader taken from medians that every duel
+// moves would change with each round, and the duels against the last one would count for nothing.
+std::vector<int> screeningOrder(const std::vector<CaseResult>& results,
+                                const std::vector<int>& members, int question,
+                                int screeningRounds) {
     std::vector<double> medians;
     std::vector<double> ownMedians; // over the rounds' own runs, the screening's
     medians.reserve(members.size());
@@ -216,22 +215,25 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return medians[a] < medians[b]; });
-    // The first leader is the best of the screening, which the duels leave as it is: a leader
-    // taken from medians that every duel moves would change with each round, and the duels
-    // against the last one would count for nothing.
     const auto firstLeader = std::min_element(
         order.begin(), order.end(), [&](int a, int b) { return ownMedians[a] < ownMedians[b]; });
     std::rotate(order.begin(), firstLeader, firstLeader + 1);
-    answer.fastest = members[order[0]];
-    // A case faster than the fastest by more than the margin on the median of three duels or
-    // more, run side by side, leads instead: the duels are the closer measure. Within the margin
-    // the lead stays, so that two cases as fast do not take it in turns.
-    std::size_t leader = 0; // its place in the order
+    return order;
+}
+
+// The place in the order of the case that leads instead of the first: one faster than it by more
+// than the margin on the median of three duels or more, run side by side, the duels being the
+// closer measure; 0 for none. Within the margin the lead stays, so that two cases as fast do not
+// take it in turns.
+std::size_t duelLeader(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                       const std::vector<int>& order, int question) {
+    const CaseResult& first = results[members[order[0]]];
+    std::size_t leader = 0;
     double best = -std::log1p(tieMargin);
     for (std::size_t k = 1; k < order.size(); ++k) {
         const CaseResult& other = results[members[order[k]]];
         std::vector<double> logRatios;
-        pairedLogRatios(results[answer.fastest], other, question, logRatios);
+        pairedLogRatios(first, other, question, logRatios);
         if (logRatios.size() < 3 || other.blocks.empty()) {
             continue;
         }
@@ -241,17 +243,13 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
             leader = k;
         }
     }
-    const int screeningLeader = members[order[0]];
-    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(leader),
-                order.begin() + static_cast<std::ptrdiff_t>(leader) + 1);
-    answer.fastest = members[order[0]];
-    const CaseResult& fastest = results[answer.fastest];
-    answer.rounds =
-        static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
+    return leader;
+}
 
-    answer.noiseRatios = noiseRatiosOf(results, members, question);
-    // The cut for ratios from duels: past the margin by as much again as the fastest strayed from
-    // itself in the duels of its own, but never past the cut of the rounds.
+// The A/A band of the answer's noise ratios, and the cut for ratios from duels: past the margin by
+// as much again as the fastest strayed from itself in the duels of its own, but never past the
+// cut of the rounds.
+void setNoiseBand(QuestionAnswer& answer) {
     double duelCut = contentionFactor;
     if (!answer.noiseRatios.empty()) {
         answer.noise = spreadOf(answer.noiseRatios);
@@ -269,48 +267,78 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         }
     }
     answer.cut = duelCut;
+}
 
-    const double margin = std::log1p(tieMargin);
+// The candidates tested against the fastest, each with its two one-sided p values before Holm's
+// correction.
+struct Tests {
     std::vector<double> pSlower;
     std::vector<double> pWithin;
     std::vector<int> tested; // positions in answer.others
+};
+
+// Whether the candidate is out: far behind the fastest, or behind the first fastest. A case out
+// against the first fastest is out against the one that has since shown itself faster than it by
+// more than the margin: without this, every case the duels had put out would come back, its duels
+// against the first one no longer counted, when the lead moves.
+bool isOut(const std::vector<CaseResult>& results, const QuestionAnswer& answer,
+           int screeningLeader, const Candidate& c, const std::vector<double>& logRatios,
+           bool fromDuels) {
+    std::vector<double> againstFirst;
+    const bool firstFromDuels =
+        screeningLeader != answer.fastest && c.result != screeningLeader &&
+        pairedLogRatios(results[screeningLeader], results[c.result], answer.question, againstFirst);
+    return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor) ||
+           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor);
+}
+
+// Wilcoxon's one-sided tests of a candidate's log ratios past the margin, either way.
+void testCandidate(const std::vector<double>& logRatios, Tests& tests) {
+    const double margin = std::log1p(tieMargin);
+    std::vector<double> above;
+    std::vector<double> below;
+    for (const double d : logRatios) {
+        // A ratio on the margin to within rounding is on it, neither side.
+        const double past = std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin;
+        above.push_back(past);
+        below.push_back(-past);
+    }
+    tests.pSlower.push_back(signedRankAbove(above));
+    tests.pWithin.push_back(signedRankAbove(below));
+}
+
+// Every other case against the fastest: its ratio, and out or tested.
+Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                   const std::vector<int>& order, int screeningLeader, QuestionAnswer& answer) {
+    const CaseResult& fastest = results[answer.fastest];
+    Tests tests;
     for (std::size_t k = 1; k < order.size(); ++k) {
         Candidate c;
         c.result = members[order[k]];
         std::vector<double> logRatios;
-        const bool fromDuels = pairedLogRatios(fastest, results[c.result], question, logRatios);
+        const bool fromDuels =
+            pairedLogRatios(fastest, results[c.result], answer.question, logRatios);
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
-        // A case out against the first fastest is out against the one that has since shown itself
-        // faster than it by more than the margin: without this, every case the duels had put out
-        // would come back, its duels against the first one no longer counted, when the lead moves.
-        std::vector<double> againstFirst;
-        const bool firstFromDuels =
-            screeningLeader != answer.fastest && c.result != screeningLeader &&
-            pairedLogRatios(results[screeningLeader], results[c.result], question, againstFirst);
-        if (farBehind(logRatios, fromDuels ? duelCut : contentionFactor) ||
-            farBehind(againstFirst, firstFromDuels ? duelCut : contentionFactor)) {
+        if (isOut(results, answer, screeningLeader, c, logRatios, fromDuels)) {
             c.verdict = verdictOut;
         } else {
-            std::vector<double> above;
-            std::vector<double> below;
-            for (const double d : logRatios) {
-                // A ratio on the margin to within rounding is on it, neither side.
-                const double past = std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin;
-                above.push_back(past);
-                below.push_back(-past);
-            }
-            pSlower.push_back(signedRankAbove(above));
-            pWithin.push_back(signedRankAbove(below));
-            tested.push_back(static_cast<int>(answer.others.size()));
+            testCandidate(logRatios, tests);
+            tests.tested.push_back(static_cast<int>(answer.others.size()));
         }
         answer.others.push_back(c);
     }
-    const std::vector<double> slower = holmAdjusted(pSlower);
-    const std::vector<double> within = holmAdjusted(pWithin);
+    return tests;
+}
+
+// The tested candidates' verdicts from their Holm-corrected p values; settled when none is left
+// undecided.
+void decide(const Tests& tests, QuestionAnswer& answer) {
+    const std::vector<double> slower = holmAdjusted(tests.pSlower);
+    const std::vector<double> within = holmAdjusted(tests.pWithin);
     answer.settled = true;
-    for (std::size_t t = 0; t < tested.size(); ++t) {
-        Candidate& c = answer.others[tested[t]];
+    for (std::size_t t = 0; t < tests.tested.size(); ++t) {
+        Candidate& c = answer.others[tests.tested[t]];
         c.pSlower = slower[t];
         c.pWithin = within[t];
         if (c.pSlower < significanceLevel) {
@@ -322,7 +350,27 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
             answer.settled = false;
         }
     }
+}
 
+QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                       int question, int load, int width, int height, int screeningRounds) {
+    QuestionAnswer answer;
+    answer.question = question;
+    answer.load = load;
+    answer.width = width;
+    answer.height = height;
+    std::vector<int> order = screeningOrder(results, members, question, screeningRounds);
+    const int screeningLeader = members[order[0]];
+    const std::size_t leader = duelLeader(results, members, order, question);
+    std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(leader),
+                order.begin() + static_cast<std::ptrdiff_t>(leader) + 1);
+    answer.fastest = members[order[0]];
+    const CaseResult& fastest = results[answer.fastest];
+    answer.rounds =
+        static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
+    answer.noiseRatios = noiseRatiosOf(results, members, question);
+    setNoiseBand(answer);
+    decide(candidatesOf(results, members, order, screeningLeader, answer), answer);
     if (!answer.noiseRatios.empty()) {
         // Not settled, and half the rounds put the same case further from itself than the
         // margin: the rounds left could not have decided it either.

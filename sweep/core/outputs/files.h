@@ -2,19 +2,11 @@
 // it, what a case's run changes in it, and its whole text from those parts.
 #pragma once
 
-#include "sweep/core/running/keep.h"
 #include "sweep/core/outputs/text.h"
+#include "sweep/core/running/keep.h"
 
 #include <string>
 #include <vector>
-
-// What every file is made from: the cases so far, the answer and where they were measured.
-struct SweepView {
-    const std::vector<CaseResult>& results;
-    const std::vector<QuestionAnswer>& answers;
-    const Environment& environment;
-    int roundsRun;
-};
 
 struct FileOutput {
     const char* option;      // "--csv", which takes the file's path
@@ -22,8 +14,9 @@ struct FileOutput {
     // A case's part of the text as of its last run ("" for a case that has not run); null for an
     // output made whole at once.
     std::string (*casePart)(const CaseResult& result);
-    // The whole text from the view and the parts kept, one for each case in the results' order.
-    std::string (*whole)(const SweepView& view, const std::vector<std::string>& parts);
+    // The whole text from the write's model and the parts kept, one for each case in the
+    // results' order.
+    std::string (*whole)(const SweepModel& model, const std::vector<std::string>& parts);
     // Made anew only when the files are written, not after every run: it costs as much as the
     // rest together.
     bool costly;

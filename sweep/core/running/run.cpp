@@ -30,19 +30,30 @@ std::vector<QuestionAnswer> currentAnswer(const SweepRun& run) {
                     run.options.forFrame ? &run.options.frame : nullptr);
 }
 
+bool anyFileAsked(const SweepRun& run) {
+    return std::any_of(run.options.files.begin(), run.options.files.end(),
+                       [](const std::string& file) { return !file.empty(); });
+}
+
 // The files' texts from what has finished, kept for every stop: the parts of the case that ran
-// last rewritten, each file made whole anew, a costly one (the chart) only when asked.
+// last rewritten, each file made whole anew from one model, a costly one (the chart) only when
+// asked.
 void keepFinished(SweepRun& run, bool withCostly) {
-    const std::vector<QuestionAnswer> answers = currentAnswer(run);
-    const SweepView view = {run.results, answers, run.options.environment, run.roundNumber};
     std::string texts[keptFileCount];
+    if (!anyFileAsked(run)) {
+        keepTexts(texts);
+        return;
+    }
+    const std::vector<QuestionAnswer> answers = currentAnswer(run);
+    const SweepModel model = sweepModelOf(run.results, answers, run.options.environment,
+                                          run.roundNumber, run.options.fps);
     for (int f = 0; f < keptFileCount; ++f) {
         const FileOutput& output = *fileOutputs[f];
         if (run.options.files[f].empty()) {
             continue;
         }
         if (!output.costly || withCostly || run.wholes[f].empty()) {
-            run.wholes[f] = output.whole(view, run.parts[f]);
+            run.wholes[f] = output.whole(model, run.parts[f]);
         }
         texts[f] = run.wholes[f];
     }
@@ -76,13 +87,14 @@ static const char* mainTitle(const SweepRun& run) {
 int finishSweep(SweepRun& run) {
     nowDoing("closing the context and the window", mainTitle(run));
     clearProgress(run);
+    const std::vector<QuestionAnswer> answers = currentAnswer(run);
+    const SweepModel model = sweepModelOf(run.results, answers, run.options.environment,
+                                          run.roundNumber, run.options.fps);
     std::string text;
-    for (const CaseResult& r : run.results) {
-        if (hasRun(r)) {
-            text += caseLine(r);
-        }
+    for (const CaseView& c : model.cases) {
+        text += c.run ? caseLine(c) : "";
     }
-    text += answerText(run.results, currentAnswer(run), run.roundNumber, run.options.fps);
+    text += answerText(model);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     const int status = writeFiles(run) ? 0 : 1;
