@@ -20,7 +20,7 @@ struct CaseResult {
     std::vector<int> blocks;
     std::vector<double> secondsPerRead;
     std::vector<long long> reads;
-    std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's GL calls
+    std::vector<double> blockedPerRead; // seconds the CPU spent inside the read's API calls
     // The A/A control: the same case run again in the same block, as if another path.
     std::vector<int> twinRounds;
     std::vector<int> twinBlocks;

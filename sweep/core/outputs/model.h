@@ -36,7 +36,7 @@ struct Figures {
     Spread microsPerRead;
     Spread mpix;               // millions of pixels a second
     Spread mb;                 // millions of client bytes a second
-    Spread blockedMicros;      // CPU time inside the read's GL calls, per frame
+    Spread blockedMicros;      // CPU time inside the read's API calls, per frame
     double blockedShare = 0.0; // of the whole frame (draw and copy included), median
     double memcpyShare = 0.0;  // the median MB/s over memcpy's for the same bytes
 };
