@@ -17,7 +17,7 @@ using json = nlohmann::json;
 
 const int recordFormatVersion = 3;
 const char* const recordStatusNames[] = {"ok", "wrong", "undefined", "unsupported"};
-const char* const recordVerdictNames[] = {"within", "undecided", "slower", "out"};
+const char* const recordVerdictNames[] = {"within", "undecided", "slower", "out", "about"};
 const long long maxRecordBytes = 64LL * 1024 * 1024;
 
 std::vector<RecordFit> pathFitsOf(const std::vector<RecordCase>& cases,

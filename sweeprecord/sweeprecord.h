@@ -15,8 +15,16 @@ extern const int recordFormatVersion;
 enum RecordStatus { recordOk, recordWrong, recordUndefined, recordUnsupported, recordStatusCount };
 extern const char* const recordStatusNames[];
 
-// A case's verdict against its question's fastest: "within", "undecided", "slower", "out".
-enum RecordVerdict { recordWithin, recordUndecided, recordSlower, recordOut, recordVerdictCount };
+// A case's verdict against its question's fastest: "within", "undecided", "slower", "out",
+// "about" (about 5 % slower, from format version 4).
+enum RecordVerdict {
+    recordWithin,
+    recordUndecided,
+    recordSlower,
+    recordOut,
+    recordAbout,
+    recordVerdictCount
+};
 extern const char* const recordVerdictNames[];
 
 // The Vulkan device of a sweep with Vulkan's cases: what it and its driver say of themselves, and

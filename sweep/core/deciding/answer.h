@@ -23,6 +23,8 @@ enum Verdict {
     verdictUndecided, // neither shown slower nor shown within the margin yet
     verdictSlower,    // slower by more than the margin, significantly
     verdictOut,       // paired ratios past contentionFactor: not measured again
+    verdictAbout,     // about 5 % slower: its interval lies within 1.02 to 1.08 of the fastest's
+                      // time after enough duels, as close to the margin as the sweep can tell
 };
 
 // One case of a question measured against the question's fastest on the rounds both ran in.
@@ -33,6 +35,10 @@ struct Candidate {
     int sharedRounds = 0;
     double pSlower = 1.0; // Holm-corrected: slower by more than the margin
     double pWithin = 1.0; // Holm-corrected: within the margin
+    // The interval of its time over the fastest's that the test allows for, every look counted:
+    // what the chart draws, and what "about 5 %" lies within.
+    double low = 1.0;
+    double high = 1.0;
 };
 // Whether the answer lists the candidate as tied: all but those shown slower.
 bool isTied(const Candidate& candidate);
@@ -48,6 +54,10 @@ struct QuestionAnswer {
     std::vector<Candidate> others; // every other checked case, by median, best first
     bool settled = false;          // every other case is shown slower or within the margin
     int rounds = 0;                // rounds the fastest was measured in
+    // The fastest's own figure (seconds, as questionFigures gives them): the interval of its
+    // median over its runs, which the verdict line of the user's frame names.
+    double fastestLow = 0.0;
+    double fastestHigh = 0.0;
     // The A/A control: a case's second run over its first in the same round, for the cases that
     // led the question.
     std::vector<double> noiseRatios;

@@ -15,7 +15,8 @@ static_assert(static_cast<int>(statusGood) == recordOk &&
 static_assert(static_cast<int>(verdictWithin) == recordWithin &&
                   static_cast<int>(verdictUndecided) == recordUndecided &&
                   static_cast<int>(verdictSlower) == recordSlower &&
-                  static_cast<int>(verdictOut) == recordOut,
+                  static_cast<int>(verdictOut) == recordOut &&
+                  static_cast<int>(verdictAbout) == recordAbout,
               "the answer's verdicts in the record's order");
 
 namespace {
