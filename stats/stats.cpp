@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -164,6 +165,34 @@ Ranks ranksOfSorted(const std::vector<double>& sorted) {
     return ranks;
 }
 
+// The sign patterns of ranks 1 to n with a sum of positive ranks at least s, for every s: what
+// Wilcoxon's exact p counts when no two magnitudes are equal. Counted once for each n; the tests
+// run again after every new ratio, and their intervals many times over.
+const std::vector<std::uint64_t>& untiedTails(std::size_t n) {
+    static std::mutex guard;
+    static std::map<std::size_t, std::vector<std::uint64_t>> counted;
+    const std::lock_guard<std::mutex> lock(guard);
+    auto found = counted.find(n);
+    if (found == counted.end()) {
+        const std::size_t top = n * (n + 1) / 2;
+        std::vector<std::uint64_t> ways(top + 1, 0);
+        ways[0] = 1;
+        std::size_t reach = 0;
+        for (std::size_t r = 1; r <= n; ++r) {
+            reach += r;
+            for (std::size_t s = reach; s >= r; --s) {
+                ways[s] += ways[s - r];
+            }
+        }
+        std::vector<std::uint64_t> above(top + 2, 0);
+        for (std::size_t s = top + 1; s-- > 0;) {
+            above[s] = above[s + 1] + ways[s];
+        }
+        found = counted.emplace(n, std::move(above)).first;
+    }
+    return found->second;
+}
+
 // Mann-Whitney is exact when the smaller sample has at most this many values and the two sizes
 // multiply to at most mostExactProduct: the count below takes about m * m * n steps and m * n
 // numbers, tens of milliseconds at 50 against 20 000. It is the smaller sample that makes the
@@ -285,6 +314,13 @@ double signedRankAbove(const std::vector<double>& differences) {
     for (const double d : positives) {
         const auto at = std::lower_bound(magnitudes.begin(), magnitudes.end(), d);
         observed += ranks.doubled[static_cast<std::size_t>(at - magnitudes.begin())];
+    }
+    if (n <= 50 && ranks.tieSum == 0.0) {
+        // Without ties the counts depend on n alone: counted once for each n.
+        const std::vector<std::uint64_t>& above = untiedTails(n);
+        const auto at = static_cast<std::size_t>(observed / 2);
+        return at < above.size() ? std::ldexp(static_cast<double>(above[at]), -static_cast<int>(n))
+                                 : 0.0;
     }
     if (n <= 50) {
         // Under the null hypothesis each rank carries either sign with probability 1/2: count

@@ -59,6 +59,31 @@ double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<doubl
 // comparisons, so the others are corrected for it, and its adjusted p is 1.
 std::vector<double> holmAdjusted(const std::vector<double>& given);
 
+// Benjamini and Hochberg's step-up correction, in the order given: each adjusted p compared with
+// the level keeps the expected share of false findings among those found within it, where the
+// tests are independent or positively dependent. A p that is not finite is read as 1.
+std::vector<double> benjaminiHochbergAdjusted(const std::vector<double>& given);
+
+// The paired tests of differences that can be looked at again after each new one.
+enum PairedTest {
+    pairedSignedRank, // Wilcoxon's: the differences spread symmetrically around zero
+    pairedSign,       // the sign test: each difference above zero with chance 1/2, whatever
+                      // their spread (two modes, heavy tails)
+};
+// The sign test, one-sided: the chance of at least this many positive differences among the
+// finite non-zero ones if each were positive with chance 1/2; 1 without any.
+double signTestAbove(const std::vector<double>& differences);
+// The test's one-sided p that the differences lie above zero.
+double pairedTestAbove(int test, const std::vector<double>& differences);
+// What a p of the test is worth when it could have been seen at any of `looks` looks, one more
+// difference each: the chance, with no difference to find, that some look gives a p this low or
+// lower. At least p, at most 1. Calibrated once per test and number of looks: the sign test
+// exactly; the signed-rank test by a seeded simulation of random signs, and below what that
+// resolves, the largest multiple of p it showed.
+double anyLookP(int test, int looks, double p);
+// The largest p at one look whose worth over `looks` looks is still within `level`.
+double oneLookLevel(int test, int looks, double level);
+
 // A line y = fixed + slope * x through points, by least squares, each square weighted (1 for
 // every point when `weights` is empty or shorter). Points whose x, y or weight is not finite,
 // or whose weight is not positive, are left out. Valid only with two distinct x among the

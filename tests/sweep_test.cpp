@@ -662,12 +662,12 @@ TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
         Verdict verdict;
     };
     const Row rows[] = {
-        {1.00, 12, verdictWithin},    // the fastest's twin in all but name
-        {1.03, 12, verdictWithin},    // 3 % slower: nobody picks for that
-        {1.12, 12, verdictSlower},    // 12 % slower in every round
-        {1.12, 3, verdictUndecided},  // the same, but three rounds cannot show it
-        {1.30, 12, verdictSlower},    // faster than the range rule would tell: drift is 2x
-        {1.05, 12, verdictUndecided}, // on the margin, a per cent either side of it
+        {1.00, 12, verdictWithin},   // the fastest's twin in all but name
+        {1.03, 12, verdictWithin},   // 3 % slower: nobody picks for that
+        {1.12, 12, verdictSlower},   // 12 % slower in every round
+        {1.12, 3, verdictUndecided}, // the same, but three rounds cannot show it
+        {1.30, 12, verdictSlower},   // faster than the range rule would tell: drift is 2x
+        {1.05, 12, verdictAbout},    // on the margin, a per cent either side of it: about 5 %
     };
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
@@ -695,9 +695,9 @@ TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
 
 TEST(SweepAnswer, aSlowSpellInOneRoundChangesNothing) {
     std::vector<CaseResult> results = {
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 10)),
-        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 1.5, 10)),
-        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.02, 10)),
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 16)),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 1.5, 16)),
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.02, 16)),
     };
     const std::vector<QuestionAnswer> before = answerOf(results, 3);
     // Round 6 of the fastest falls in a slow spell: eight times its time.
@@ -974,8 +974,8 @@ TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
 
 // The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
 // running when the leader against itself stays within a few per cent, and stays in (to be tested
-// against the margin) on a machine where the same case strays by a quarter from itself. Before
-// three duels, a case is out only past twice the cut in every one.
+// against the margin) on a machine where the same case strays by a quarter from itself. Out takes
+// two duels at least, past the cut in three quarters of them.
 TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
     struct Row {
         double stray; // the A/A ratio's swing either way
@@ -986,10 +986,10 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
     };
     const Row rows[] = {
         {1.02, 3, verdictOut},                 // cut 1.07: out after three duels
-        {1.02, 2, verdictUndecided},           // two duels: all past twice the cut (2.14)? no
-        {1.02, 1, verdictOut, 0.0, 2.5},       // one duel, past twice the cut: out
-        {1.02, 2, verdictUndecided, 0.0, 2.0}, // within twice the cut: in
-        {1.25, 2, verdictUndecided, 0.0, 2.5}, // cut 1.31, twice 2.62: in
+        {1.02, 2, verdictOut},                 // and after two, both past it
+        {1.02, 1, verdictUndecided, 0.0, 2.5}, // one duel is never enough, however far
+        {1.25, 2, verdictUndecided, 0.0, 1.2}, // cut 1.31: in
+        {1.25, 2, verdictOut, 0.0, 2.5},       // past 1.31 in both: out
         {1.25, 3, verdictUndecided},           // cut 1.31: in, and three duels decide nothing yet
         {1.25, 10, verdictSlower},             // in, and shown slower than the margin
         {1.60, 10, verdictSlower},             // a band past the rounds' cut: that cut, 1.5, holds
@@ -1422,8 +1422,8 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
                           "1200) us\n"
                           "  probably slower back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to "
                           "1300) us  1.09x the fastest's time, undecided after 3 rounds\n"
-                          "  undecided after 3 rounds: with 1 case tested, none is decided in "
-                          "fewer than 5; a longer --budget gives them more\n"
+                          "  undecided after 3 rounds: none is decided in fewer than 7, every "
+                          "look allowed for; a longer --budget gives them more\n"
                           "  1 other checked case slower by more than 5 %\n"
                           "  noise band: not measured\n"
                           "Least"),
@@ -1449,25 +1449,27 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
 }
 
 // Cases left undecided for want of rounds are told how many the test needs: with n paired ratios
-// Wilcoxon's p is 2^-n at best, and Holm's correction multiplies it by the cases tested. Cases
-// undecided after that many are undecided by what they showed, and nothing more is said.
+// the sign test's p is 2^-n at best, worth several times that over every look the sweep may take.
+// Cases undecided after that many are undecided by what they showed, and nothing more is said.
 TEST(SweepOutput, anUndecidedAnswerSaysHowManyRoundsTheTestNeeds) {
     const struct {
         int cases;
         int rounds;
         double factor; // of the fastest's time
         const char* line;
+        Verdict verdict = verdictUndecided;
     } rows[] = {
         {1, 3, 1.03,
-         "  undecided after 3 rounds: with 1 case tested, none is decided in fewer than 5; a "
+         "  undecided after 3 rounds: none is decided in fewer than 7, every look allowed for; a "
          "longer --budget gives them more\n"},
         {2, 3, 1.03,
-         "  undecided after 3 rounds: with 2 cases tested, none is decided in fewer than 6 "
-         "(Holm's correction); a longer --budget gives them more\n"},
+         "  undecided after 3 rounds: none is decided in fewer than 7, every look allowed for; a "
+         "longer --budget gives them more\n"},
         {18, 6, 1.03,
-         "  undecided after 6 rounds: with 18 cases tested, none is decided in fewer than 9 "
-         "(Holm's correction); a longer --budget gives them more\n"},
-        {1, 12, 1.05, nullptr}, // on the margin after enough rounds: what it showed
+         "  undecided after 6 rounds: none is decided in fewer than 7, every look allowed for; a "
+         "longer --budget gives them more\n"},
+        // On the margin after enough rounds: what it showed, about 5 %.
+        {1, 12, 1.05, nullptr, verdictAbout},
     };
     for (const auto& row : rows) {
         std::vector<CaseResult> results = {
@@ -1481,7 +1483,7 @@ TEST(SweepOutput, anUndecidedAnswerSaysHowManyRoundsTheTestNeeds) {
         const QuestionAnswer& a = latencyOf(answers);
         ASSERT_EQ(a.fastest, 0);
         for (const Candidate& c : a.others) {
-            EXPECT_EQ(c.verdict, verdictUndecided) << row.cases << " cases, " << row.rounds;
+            EXPECT_EQ(c.verdict, row.verdict) << row.cases << " cases, " << row.rounds;
         }
         const std::string answer = answerText(results, answers, 3);
         if (row.line != nullptr) {

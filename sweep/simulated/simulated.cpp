@@ -74,8 +74,8 @@ double simulatedClock() {
     return now;
 }
 
-double uniform() {
-    return std::uniform_real_distribution<double>(0.0, 1.0)(draws);
+double uniform(std::mt19937_64& from) {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(from);
 }
 
 // One case's run: its true time and, in the bimodal noise, its mode for the whole run.
@@ -91,9 +91,7 @@ std::string make(void*, CaseRun& run) {
     }
     auto* own = new Run();
     own->trueSeconds = simulatedTrueSeconds(run.c);
-    if (noise == noiseBimodal && uniform() < slowModeChance) {
-        own->modeFactor = slowModeFactor;
-    }
+    own->modeFactor = simulatedRunMode(noise, draws);
     run.own = own;
     return "";
 }
@@ -118,11 +116,7 @@ void writeFrame(CaseRun& run, long long frame) {
 // written: the timed ones cost the simulated clock alone.
 void frame(CaseRun& run, long long frame) {
     const Run& own = *static_cast<const Run*>(run.own);
-    double seconds =
-        own.trueSeconds * own.modeFactor * std::exp(spread * std::normal_distribution<>()(draws));
-    if (noise == noiseBursty && uniform() < burstChance) {
-        seconds += own.trueSeconds * burstScale * std::pow(1.0 - uniform(), -1.0 / burstTail);
-    }
+    const double seconds = simulatedReadSeconds(noise, own.trueSeconds, own.modeFactor, draws);
     now += seconds;
     run.blocked += seconds;
     if (run.copyAll) {
@@ -201,6 +195,18 @@ const SweepBackend backend = {
 };
 
 } // namespace
+
+double simulatedRunMode(int noise, std::mt19937_64& from) {
+    return noise == noiseBimodal && uniform(from) < slowModeChance ? slowModeFactor : 1.0;
+}
+
+double simulatedReadSeconds(int noise, double trueSeconds, double mode, std::mt19937_64& from) {
+    double seconds = trueSeconds * mode * std::exp(spread * std::normal_distribution<>()(from));
+    if (noise == noiseBursty && uniform(from) < burstChance) {
+        seconds += trueSeconds * burstScale * std::pow(1.0 - uniform(from), -1.0 / burstTail);
+    }
+    return seconds;
+}
 
 double simulatedTrueSeconds(const Case& c) {
     const double bytes =

@@ -6,6 +6,8 @@
 
 #include "sweep/core/apis/api.h"
 
+#include <random>
+
 // Its methods, each a path at a known ratio to the fastest's true time.
 enum SimulatedMethod {
     methodFastest, // 1.00
@@ -24,6 +26,11 @@ extern const double simulatedRatios[];
 // bursty, the same with an occasional heavy-tailed burst; bimodal, each run in one of two modes.
 enum SimulatedNoise { noiseSteady, noiseBursty, noiseBimodal, simulatedNoiseCount };
 extern const char* const simulatedNoiseNames[]; // "steady", "bursty", "bimodal"
+
+// How a read's time is drawn, for the tests that draw many sweeps' figures without running them:
+// a run's mode (the slow mode's factor, with the bimodal noise, or 1), then each read's time.
+double simulatedRunMode(int noise, std::mt19937_64& from);
+double simulatedReadSeconds(int noise, double trueSeconds, double mode, std::mt19937_64& from);
 
 // The true time a read of the case takes, before any noise.
 double simulatedTrueSeconds(const Case& c);

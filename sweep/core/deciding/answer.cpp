@@ -18,6 +18,13 @@ const double significanceLevel = 0.05;
 // is far outside what a 5 % margin decides, and out of the running.
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
+// The looks every test allows for: the first this many ratios of a candidate against a leader.
+// Past them a path near the margin is about 5 % or undecided; no budget here gives a pair more.
+const int mostLooks = 40;
+// About 5 %: the interval within these, after this many ratios.
+const double aboutLow = 1.02;
+const double aboutHigh = 1.08;
+const int aboutLooks = 6;
 // A/A ratios from duels before the cut narrows to what they show.
 static const int noiseRatiosForCut = 3;
 
@@ -164,18 +171,18 @@ std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
     return ratios;
 }
 
-// Out of the running: most of the paired ratios, three quarters of them and at least three, past
-// the cut; before three, all of them past twice the cut. A median alone would put out a case as
-// fast as the fastest whenever the machine's load moved between rounds in half of them.
-bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
-    if (logRatios.empty()) {
+// Out of the running: past the cut in three quarters of the paired ratios. From duels, after two
+// duels at least; from the rounds' own runs, after three, and before three all of them past twice
+// the cut. A median alone would put out a case as fast as the fastest whenever the machine's load
+// moved between rounds in half of them.
+bool farBehind(const std::vector<double>& logRatios, double cutFactor, bool fromDuels) {
+    if (logRatios.empty() || (fromDuels && logRatios.size() < 2)) {
         return false;
     }
-    if (logRatios.size() < 3) {
+    if (!fromDuels && logRatios.size() < 3) {
         // After one or two rounds only a gap that no spell of a busy machine makes: every ratio
         // past twice the cut (the same case's second run has been seen at 1.9 times its first
-        // between rounds). In duels the cut is the one the A/A band sets, once there is one: a
-        // quiet duel that shows a case at twice that has shown it.
+        // between rounds).
         const double early = std::log(2.0 * cutFactor);
         return std::all_of(logRatios.begin(), logRatios.end(), [&](double d) { return d > early; });
     }
@@ -184,7 +191,7 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor) {
     for (const double d : logRatios) {
         past += d > cut ? 1 : 0;
     }
-    return 4 * past >= 3 * logRatios.size(); // three at least, from the test above
+    return 4 * past >= 3 * logRatios.size();
 }
 
 // The members' places by their median, best first, the best of the screening moved to the front:
@@ -269,13 +276,41 @@ void setNoiseBand(QuestionAnswer& answer) {
     answer.cut = duelCut;
 }
 
-// The candidates tested against the fastest, each with its two one-sided p values before Holm's
-// correction.
+// The candidates tested against the fastest, each with its two one-sided p values, worth what
+// they are over every look, before the correction for the list's many.
 struct Tests {
     std::vector<double> pSlower;
     std::vector<double> pWithin;
     std::vector<int> tested; // positions in answer.others
 };
+
+// What the question's tests need, the same for every candidate: the test, how many leaders the
+// candidates have been measured against, and the p at one look that bounds an interval.
+struct QuestionTest {
+    int test = pairedSignedRank;
+    int leaders = 1;
+    double intervalLevel = 0.0;
+};
+
+// Every question takes the sign test, which asks only which side of the margin each block's
+// ratio falls on. It holds whatever the ratios' spread: the CPU time blocked with a draw has two
+// modes on a software renderer (a frame that waits for the rasterizer and one that does not), and
+// a burst on a busy machine gives a heavy tail, which no symmetric spread fits. Wilcoxon's
+// signed-rank test was no quicker on the simulated paths, steady or bursty, and left five times as
+// many undecided when the times had two modes.
+const int answerTest = pairedSign;
+
+// Each leader a candidate was measured against is another series of looks, and the answer's
+// leader is the one that has led last: the p is worth as many times less. Only a leader has an A/A
+// twin in the duels, so the question's members with a twin are its leaders.
+int leadersOf(const std::vector<CaseResult>& results, const std::vector<int>& members) {
+    int leaders = 0;
+    for (const int m : members) {
+        const std::vector<int>& twins = results[m].twinBlocks;
+        leaders += std::any_of(twins.begin(), twins.end(), [](int b) { return b != 0; }) ? 1 : 0;
+    }
+    return std::max(1, leaders);
+}
 
 // Whether the candidate is out: far behind the fastest, or behind the first fastest. A case out
 // against the first fastest is out against the one that has since shown itself faster than it by
@@ -288,28 +323,74 @@ bool isOut(const std::vector<CaseResult>& results, const QuestionAnswer& answer,
     const bool firstFromDuels =
         screeningLeader != answer.fastest && c.result != screeningLeader &&
         pairedLogRatios(results[screeningLeader], results[c.result], answer.question, againstFirst);
-    return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor) ||
-           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor);
+    return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
+           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor, firstFromDuels);
 }
 
-// Wilcoxon's one-sided tests of a candidate's log ratios past the margin, either way.
-void testCandidate(const std::vector<double>& logRatios, Tests& tests) {
-    const double margin = std::log1p(tieMargin);
-    std::vector<double> above;
-    std::vector<double> below;
+// The one-sided p that the log ratios lie above `margin`: a ratio on it to within rounding is on
+// it, neither side.
+double pAbove(int test, const std::vector<double>& logRatios, double margin) {
+    std::vector<double> past;
+    past.reserve(logRatios.size());
     for (const double d : logRatios) {
-        // A ratio on the margin to within rounding is on it, neither side.
-        const double past = std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin;
-        above.push_back(past);
-        below.push_back(-past);
+        past.push_back(std::fabs(d - margin) < onTheMargin ? 0.0 : d - margin);
     }
-    tests.pSlower.push_back(signedRankAbove(above));
-    tests.pWithin.push_back(signedRankAbove(below));
+    return pairedTestAbove(test, past);
+}
+double pBelow(int test, const std::vector<double>& logRatios, double margin) {
+    std::vector<double> negated;
+    negated.reserve(logRatios.size());
+    for (const double d : logRatios) {
+        negated.push_back(-d);
+    }
+    return pAbove(test, negated, -margin);
+}
+
+// The candidate's tests past the margin, either way, each p worth what it is over every look and
+// every leader.
+void testCandidate(const std::vector<double>& logRatios, const QuestionTest& q, Tests& tests) {
+    const double margin = std::log1p(tieMargin);
+    auto worth = [&](double p) {
+        return std::min(1.0, q.leaders * anyLookP(q.test, mostLooks, p));
+    };
+    tests.pSlower.push_back(worth(pAbove(q.test, logRatios, margin)));
+    tests.pWithin.push_back(worth(pBelow(q.test, logRatios, margin)));
+}
+
+// The ratios' interval: every ratio that neither one-sided test puts it past, at the level that
+// holds over every look. A side the test cannot bound yet (too few ratios) is the ratios' own
+// extreme there.
+void intervalOf(const std::vector<double>& logRatios, const QuestionTest& q, Candidate& c) {
+    if (logRatios.empty()) {
+        return;
+    }
+    const double least = *std::min_element(logRatios.begin(), logRatios.end());
+    const double most = *std::max_element(logRatios.begin(), logRatios.end());
+    // The p above a margin rises as the margin does; below it, falls.
+    auto bound = [&](bool lower) {
+        double inside = lower ? most : least;
+        double outside = lower ? least - 1.0 : most + 1.0;
+        const auto rejected = [&](double margin) {
+            return (lower ? pAbove(q.test, logRatios, margin)
+                          : pBelow(q.test, logRatios, margin)) <= q.intervalLevel;
+        };
+        if (!rejected(outside)) {
+            return lower ? least : most;
+        }
+        for (int i = 0; i < 30; ++i) {
+            const double middle = (inside + outside) / 2.0;
+            (rejected(middle) ? outside : inside) = middle;
+        }
+        return outside;
+    };
+    c.low = std::exp(bound(true));
+    c.high = std::exp(bound(false));
 }
 
 // Every other case against the fastest: its ratio, and out or tested.
 Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int>& members,
-                   const std::vector<int>& order, int screeningLeader, QuestionAnswer& answer) {
+                   const std::vector<int>& order, int screeningLeader, const QuestionTest& q,
+                   QuestionAnswer& answer) {
     const CaseResult& fastest = results[answer.fastest];
     Tests tests;
     for (std::size_t k = 1; k < order.size(); ++k) {
@@ -318,12 +399,18 @@ Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int
         std::vector<double> logRatios;
         const bool fromDuels =
             pairedLogRatios(fastest, results[c.result], answer.question, logRatios);
+        // The looks the tests are worth over are the first ones; later ratios would be looks
+        // they do not allow for.
+        if (logRatios.size() > static_cast<std::size_t>(mostLooks)) {
+            logRatios.resize(static_cast<std::size_t>(mostLooks));
+        }
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
+        intervalOf(logRatios, q, c);
         if (isOut(results, answer, screeningLeader, c, logRatios, fromDuels)) {
             c.verdict = verdictOut;
         } else {
-            testCandidate(logRatios, tests);
+            testCandidate(logRatios, q, tests);
             tests.tested.push_back(static_cast<int>(answer.others.size()));
         }
         answer.others.push_back(c);
@@ -331,11 +418,15 @@ Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int
     return tests;
 }
 
-// The tested candidates' verdicts from their Holm-corrected p values; settled when none is left
-// undecided.
+// The tested candidates' verdicts: each list, "slower" and "as fast", corrected apart by
+// Benjamini and Hochberg, so that each is expected to hold at most one misplaced path in twenty.
+// Their correction holds for tests that are positively dependent, and these are: every ratio is
+// over the same leader's time in the same block, so a leader's slow block moves every candidate's
+// ratio down at once. The rest: about 5 % when the interval, after enough duels, lies between
+// the two bounds; settled when none is left undecided.
 void decide(const Tests& tests, QuestionAnswer& answer) {
-    const std::vector<double> slower = holmAdjusted(tests.pSlower);
-    const std::vector<double> within = holmAdjusted(tests.pWithin);
+    const std::vector<double> slower = benjaminiHochbergAdjusted(tests.pSlower);
+    const std::vector<double> within = benjaminiHochbergAdjusted(tests.pWithin);
     answer.settled = true;
     for (std::size_t t = 0; t < tests.tested.size(); ++t) {
         Candidate& c = answer.others[tests.tested[t]];
@@ -345,10 +436,21 @@ void decide(const Tests& tests, QuestionAnswer& answer) {
             c.verdict = verdictSlower;
         } else if (c.pWithin < significanceLevel) {
             c.verdict = verdictWithin;
+        } else if (c.sharedRounds >= aboutLooks && c.low >= aboutLow && c.high <= aboutHigh) {
+            c.verdict = verdictAbout;
         } else {
             c.verdict = verdictUndecided;
             answer.settled = false;
         }
+    }
+}
+
+// The fastest's own figure: the interval of its median over its runs.
+void fastestInterval(const CaseResult& fastest, QuestionAnswer& answer) {
+    const Interval i = medianInterval(questionFigures(fastest, answer.question));
+    if (i.finite) {
+        answer.fastestLow = i.low;
+        answer.fastestHigh = i.high;
     }
 }
 
@@ -370,7 +472,13 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
         static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
     answer.noiseRatios = noiseRatiosOf(results, members, question);
     setNoiseBand(answer);
-    decide(candidatesOf(results, members, order, screeningLeader, answer), answer);
+    fastestInterval(fastest, answer);
+    QuestionTest q;
+    q.test = answerTest;
+    q.leaders = leadersOf(results, members);
+    // Each side of the interval at half the level, over every look and every leader.
+    q.intervalLevel = oneLookLevel(q.test, mostLooks, significanceLevel / 2.0 / q.leaders);
+    decide(candidatesOf(results, members, order, screeningLeader, q, answer), answer);
     if (!answer.noiseRatios.empty()) {
         // Not settled, and half the rounds put the same case further from itself than the
         // margin: the rounds left could not have decided it either.
@@ -383,8 +491,11 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
 } // namespace
 
 int roundsToDecide(int tested) {
+    // n ratios all one way give the test p = 2^-n at best; with every candidate as clear,
+    // Benjamini and Hochberg hold each to the level itself.
     int rounds = 0;
-    while (tested > 0 && tested * std::ldexp(1.0, -rounds) >= significanceLevel) {
+    while (tested > 0 &&
+           anyLookP(answerTest, mostLooks, std::ldexp(1.0, -rounds)) >= significanceLevel) {
         ++rounds;
     }
     return rounds;

@@ -14,9 +14,13 @@ extern const char* const questionKeys[];
 
 // The rules of the answer, named once; the help text and the README give the same figures.
 extern const double tieMargin;         // slower by less than this share: nobody picks for it
-extern const double significanceLevel; // of each Holm-corrected test
+extern const double significanceLevel; // the false discovery rate of each list
 extern const double contentionFactor;  // paired median ratio past it: out of the running
 extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
+extern const int mostLooks;            // ratios of a candidate the tests allow for
+extern const double aboutLow;          // "about 5 %": the interval within these bounds
+extern const double aboutHigh;
+extern const int aboutLooks; // after this many ratios
 
 enum Verdict {
     verdictWithin,    // within the margin of the fastest, significantly
@@ -33,8 +37,10 @@ struct Candidate {
     Verdict verdict = verdictUndecided;
     double ratio = 1.0; // median over shared rounds of its time over the fastest's (> 1: slower)
     int sharedRounds = 0;
-    double pSlower = 1.0; // Holm-corrected: slower by more than the margin
-    double pWithin = 1.0; // Holm-corrected: within the margin
+    // Over every look, corrected for the list's many (Benjamini and Hochberg): slower by more than
+    // the margin, and within it.
+    double pSlower = 1.0;
+    double pWithin = 1.0;
     // The interval of its time over the fastest's that the test allows for, every look counted:
     // what the chart draws, and what "about 5 %" lies within.
     double low = 1.0;
@@ -71,8 +77,8 @@ struct QuestionAnswer {
     double cut = 0.0;
 };
 
-// The fewest paired ratios in which the test, Holm-corrected over `tested` cases, can show
-// anything: n ratios all on one side give Wilcoxon's p = 2^-n at best.
+// The fewest paired ratios in which the test, over every look and corrected over `tested` cases,
+// can show anything: n ratios all on one side give the sign test's p = 2^-n at best.
 int roundsToDecide(int tested);
 
 // A case's figure for a question, one per run: seconds per read (throughput), seconds from the

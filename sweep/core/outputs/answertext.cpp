@@ -98,9 +98,8 @@ std::string wantOfRoundsText(const QuestionAnswer& a) {
     return "  undecided after " +
            (fewest == most ? std::to_string(most)
                            : std::to_string(fewest) + " to " + std::to_string(most)) +
-           " rounds: with " + plural(tested, "case") + " tested, none is decided in fewer than " +
-           std::to_string(needed) + (tested == 1 ? "" : " (Holm's correction)") +
-           "; a longer --budget gives them more\n";
+           " rounds: none is decided in fewer than " + std::to_string(needed) +
+           ", every look allowed for; a longer --budget gives them more\n";
 }
 
 std::string slowerText(const QuestionAnswer& a) {
