@@ -724,14 +724,14 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
         // Twice as slow in each of the three screening rounds, never measured after.
-        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
         // 1.4 times as slow on the median of the paired rounds (1.4, 0.69, 1.5): stays in.
-        madeUp(sourceBack, "bgr", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
+        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
         // Ahead once, twice as slow in the other two (2, 0.69, 2): two of three rounds past the cut
         // are not three quarters of them, and one round ahead may be the truth: stays in.
-        madeUp(sourceBack, "red", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
+        madeUp(sourceBack, "rgba-8888", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
         // Twice as slow in three rounds of four, ahead in one: out.
-        madeUp(sourceBack, "rgb-565", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016, 0.0022}),
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016, 0.0022}),
     };
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& a = latencyOf(answers);
@@ -756,9 +756,9 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
 TEST(SweepAnswer, afterOneRoundOnlyAFarGapPutsACaseOut) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.001}),
-        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0035}), // 3.5 times: out
-        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, {0.0025}),  // 2.5 times: in
-        madeUp(sourceBack, "bgr", methodSync, 64, statusGood, {0.01}),     // in no question
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0035}),     // 3.5 times: out
+        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, {0.0025}), // 2.5 times: in
+        madeUp(sourceFbo, "rgba", methodSync, 64, statusGood, {0.01}),         // in no question
     };
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& a = latencyOf(answers);
@@ -951,9 +951,9 @@ TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
         // Slower in the screening, 0.9 times the first's time in three duels: it leads.
         madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
         // Twice the first's time in three duels; 1.18 times the new fastest's in the screening.
-        madeUp(sourceFbo, "rgb", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
+        madeUp(sourceFbo, "bgra-rev", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
         // Never in a duel: judged by the screening against the new fastest.
-        madeUp(sourceFbo, "bgr", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
+        madeUp(sourceFbo, "rgba-8888", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
     };
     int block = 0;
     for (int round = 4; round < 7; ++round) {
@@ -1407,7 +1407,7 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0011, 0.0012}),
         madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0011, 0.0012, 0.0013}),
-        madeUp(sourceBack, "rgb", methodSync, 256, statusGood, {0.0030, 0.0031, 0.0032}),
+        madeUp(sourceBack, "rgba-8888", methodSync, 256, statusGood, {0.0030, 0.0031, 0.0032}),
         // Faster, but wrong or undefined: never in the answer.
         madeUp(sourceBack, "bgra", methodPbo, 256, statusWrong, {0.0001, 0.0001, 0.0001}),
         madeUp(sourceFront, "bgra", methodSync, 256, statusUndefined, {0.0001, 0.0001, 0.0001}),
@@ -1445,7 +1445,7 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
         << answer;
     EXPECT_EQ(answer.find("pbo draw"), std::string::npos) << answer;
     EXPECT_EQ(answer.find("front"), std::string::npos) << answer;
-    EXPECT_EQ(answer.find("RGB/UNSIGNED_BYTE sync"), std::string::npos) << answer;
+    EXPECT_EQ(answer.find("RGBA/UNSIGNED_INT_8_8_8_8 sync"), std::string::npos) << answer;
 }
 
 // Cases left undecided for want of rounds are told how many the test needs: with n paired ratios
@@ -1549,7 +1549,7 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
     std::vector<CaseResult> results;
     // Ten paths of the same figures: 20 us fixed, 1 ns a pixel; their labels would all sit at
     // the same height.
-    for (const char* format : {"rgb", "rgba", "bgr", "bgra", "red"}) {
+    for (const char* format : {"rgba", "bgra", "bgra-rev", "rgba-8888", "preferred"}) {
         for (const int method : {methodSync, methodPbo}) {
             for (const int side : {16, 64, 256, 1024}) {
                 const double pixels = static_cast<double>(side) * side;
@@ -1560,13 +1560,14 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
     }
     const std::vector<PathFit> fits = pathFits(results);
     ASSERT_EQ(fits.size(), 10u);
-    EXPECT_EQ(fits[0].label, "fbo RGB/UNSIGNED_BYTE sync draw");
+    EXPECT_EQ(fits[0].label, "fbo RGBA/UNSIGNED_BYTE sync draw");
     EXPECT_NEAR(fits[0].fit.fixed, 20e-6, 1e-9);
     EXPECT_NEAR(fits[0].fit.slope, 1e-9, 1e-13);
     const std::vector<QuestionAnswer> answers = answerOf(results, 1);
     const std::string answer = answerText(results, answers, 1);
-    // 3 bytes a pixel at 1 ns a pixel: 3000 MB/s, 30 % of memcpy's 10 GB/s.
-    EXPECT_NE(answer.find("fbo RGB/UNSIGNED_BYTE sync draw      20.0 us  3000 MB/s        30%"),
+    // 4 bytes a pixel at 1 ns a pixel: 4000 MB/s, 40 % of memcpy's 10 GB/s.
+    EXPECT_NE(answer.find(
+                  "fbo RGBA/UNSIGNED_BYTE sync draw                20.0 us  4000 MB/s        40%"),
               std::string::npos)
         << answer;
 

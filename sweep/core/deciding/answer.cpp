@@ -501,72 +501,109 @@ int roundsToDecide(int tested) {
     return rounds;
 }
 
+std::vector<std::string> imagesOf(const std::vector<CaseResult>& results, int load) {
+    std::vector<std::string> images;
+    for (const CaseResult& r : results) {
+        const std::string image = pixelFormats[r.c.format].image;
+        if (r.status == statusGood && !r.rounds.empty() && (load < 0 || r.c.load == load) &&
+            std::find(images.begin(), images.end(), image) == images.end()) {
+            images.push_back(image);
+        }
+    }
+    return images;
+}
+
+std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, int load) {
+    const std::vector<std::string> images = imagesOf(results, load);
+    const std::string main = pixelFormats[formatsNamed({"rgba"})[0]].image;
+    if (std::find(images.begin(), images.end(), main) != images.end()) {
+        return {main};
+    }
+    return images;
+}
+
+namespace {
+
+// The checked cases of a load that hand over the image, by their index.
+std::vector<int> membersOf(const std::vector<CaseResult>& results, int load,
+                           const std::string& image) {
+    std::vector<int> members;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const CaseResult& r = results[i];
+        if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
+            image == pixelFormats[r.c.format].image) {
+            members.push_back(static_cast<int>(i));
+        }
+    }
+    return members;
+}
+
+// The grid's questions of one load and image: throughput at the largest size its cases were read
+// at, latency and CPU time blocked at the benchmark's own size.
+void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                   int load, int screeningRounds, std::vector<QuestionAnswer>& answers) {
+    std::vector<int> largest;
+    std::vector<int> asked;
+    long long most = 0;
+    for (const int i : members) {
+        const CaseResult& r = results[i];
+        const long long pixels = static_cast<long long>(r.c.width) * r.c.height;
+        if (pixels > most) {
+            most = pixels;
+            largest.clear();
+        }
+        if (pixels == most) {
+            largest.push_back(i);
+        }
+        if (r.c.width == askedSide && r.c.height == askedSide) {
+            asked.push_back(i);
+        }
+    }
+    if (!largest.empty()) {
+        const Case& c = results[largest[0]].c;
+        answers.push_back(analyse(results, largest, questionThroughput, load, c.width, c.height,
+                                  screeningRounds));
+    }
+    if (!asked.empty()) {
+        for (const int question : {questionLatency, questionBlocked}) {
+            answers.push_back(
+                analyse(results, asked, question, load, askedSide, askedSide, screeningRounds));
+        }
+    }
+}
+
+} // namespace
+
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
                                      const Case* frame) {
     std::vector<QuestionAnswer> answers;
-    if (frame != nullptr) {
-        // The user's frame: every question at its size, each image apart; a read that hands over
-        // another image than the one asked for is no answer to it.
-        for (int load = 0; load < loadCount; ++load) {
-            std::vector<const char*> images;
-            for (const CaseResult& r : results) {
-                if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
-                    std::find_if(images.begin(), images.end(), [&](const char* i) {
-                        return std::string(i) == pixelFormats[r.c.format].image;
-                    }) == images.end()) {
-                    images.push_back(pixelFormats[r.c.format].image);
-                }
+    // Each load answers apart: a draw before every read is what a renderer pays, the idle
+    // transfer is what the read alone costs, and the idle cases would win every question. Each
+    // image apart too: a read that hands over another image (one channel, fewer bits, floats,
+    // depth) answers another question, and one of fewer bytes would win every one.
+    for (int load = 0; load < loadCount; ++load) {
+        const std::vector<std::string> images =
+            frame != nullptr ? imagesOf(results, load) : comparedImages(results, load);
+        for (const std::string& image : images) {
+            const std::vector<int> members = membersOf(results, load, image);
+            if (members.empty()) {
+                continue;
             }
-            for (const char* image : images) {
-                std::vector<int> members;
-                for (std::size_t i = 0; i < results.size(); ++i) {
-                    const CaseResult& r = results[i];
-                    if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
-                        std::string(pixelFormats[r.c.format].image) == image) {
-                        members.push_back(static_cast<int>(i));
-                    }
-                }
+            const std::size_t first = answers.size();
+            if (frame != nullptr) {
+                // The user's frame: every question at its size.
                 for (int question = 0; question < questionCount; ++question) {
                     answers.push_back(analyse(results, members, question, load, frame->width,
                                               frame->height, screeningRounds));
-                    answers.back().image = image;
                 }
+            } else {
+                gridQuestions(results, members, load, screeningRounds, answers);
             }
-        }
-        return answers;
-    }
-    // Each load answers apart: a draw before every read is what a renderer pays, the idle
-    // transfer is what the read alone costs, and the idle cases would win every question.
-    for (int load = 0; load < loadCount; ++load) {
-        std::vector<int> largest;
-        std::vector<int> asked;
-        long long most = 0;
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const CaseResult& r = results[i];
-            if (r.status != statusGood || r.c.load != load || r.rounds.empty()) {
-                continue;
-            }
-            const long long pixels = static_cast<long long>(r.c.width) * r.c.height;
-            if (pixels > most) {
-                most = pixels;
-                largest.clear();
-            }
-            if (pixels == most) {
-                largest.push_back(static_cast<int>(i));
-            }
-            if (r.c.width == askedSide && r.c.height == askedSide) {
-                asked.push_back(static_cast<int>(i));
-            }
-        }
-        if (!largest.empty()) {
-            const Case& c = results[largest[0]].c;
-            answers.push_back(analyse(results, largest, questionThroughput, load, c.width, c.height,
-                                      screeningRounds));
-        }
-        if (!asked.empty()) {
-            for (const int question : {questionLatency, questionBlocked}) {
-                answers.push_back(
-                    analyse(results, asked, question, load, askedSide, askedSide, screeningRounds));
+            // The title names the image where the answer holds more than one.
+            for (std::size_t k = first; k < answers.size(); ++k) {
+                answers[k].image = frame != nullptr || images.size() > 1
+                                       ? pixelFormats[results[members[0]].c.format].image
+                                       : nullptr;
             }
         }
     }

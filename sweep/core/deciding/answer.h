@@ -89,9 +89,17 @@ std::vector<double> questionFigures(const CaseResult& result, int question, bool
 double shownFigure(const CaseResult& result, int question, double seconds);
 const char* shownUnit(int question);
 
-// Every question of every load with checked cases; `screeningRounds` are the first rounds, in
-// which every case ran. With the user's `frame` (--for), every question at its size, for each
-// image the cases hand over apart.
+// The images the checked cases of a load (-1: of every load) hand over ("8-bit RGBA", "float
+// depth"), in the order they come.
+std::vector<std::string> imagesOf(const std::vector<CaseResult>& results, int load = -1);
+// Those the grid's questions of a load compare: 8-bit RGBA where any of its cases hands it over,
+// which every reader can take; otherwise each image apart. The others are named, not compared.
+std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, int load);
+
+// Every question of every load with checked cases, each comparing only the cases that hand over
+// one image (comparedImages); `screeningRounds` are the first rounds, in which every case ran.
+// With the user's `frame` (--for), every question at its size, for each image its cases hand
+// over apart.
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
                                      const Case* frame = nullptr);
 

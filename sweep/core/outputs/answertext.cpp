@@ -185,6 +185,19 @@ std::string frameLines(const SweepModel& m) {
     return text;
 }
 
+// The images the questions leave out, each of which --for would answer apart.
+std::string notComparedText(const SweepModel& m) {
+    if (m.imagesNotCompared.empty()) {
+        return "";
+    }
+    std::string images;
+    for (const std::string& image : m.imagesNotCompared) {
+        images += (images.empty() ? "" : ", ") + image;
+    }
+    return "Not compared, each another image than the questions': " + images +
+           " (--for WxH:FORMAT compares the paths of one)\n";
+}
+
 // A level's line: "method: sync vs pbo-ring-2 1.22x (1.16 to 1.28, 12 pairs)", or "~" where no
 // difference shows.
 std::string effectLine(const Effect& e) {
@@ -263,7 +276,8 @@ std::string answerText(const SweepModel& m) {
                        percent(tieMargin) + ", slower: by more than " + percent(tieMargin) +
                        ", each shown by Wilcoxon's signed-rank test, Holm-corrected, at " +
                        numberText("%.2f", significanceLevel) +
-                       "; \"probably slower\": neither shown yet)\n" + frameLines(m);
+                       "; \"probably slower\": neither shown yet)\n" + frameLines(m) +
+                       notComparedText(m);
     for (const QuestionAnswer& a : m.answers) {
         text += oneAnswer(m, a);
     }

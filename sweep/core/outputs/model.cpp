@@ -196,7 +196,7 @@ std::vector<PathFit> pathFits(const std::vector<CaseResult>& results) {
 SweepModel sweepModelOf(const std::vector<CaseResult>& results,
                         const std::vector<QuestionAnswer>& answers, const Environment& environment,
                         int roundsRun, double fps) {
-    SweepModel m{results, answers, environment, roundsRun, fps, {}, {}, {}, {}, {}};
+    SweepModel m{results, answers, environment, roundsRun, fps, {}, {}, {}, {}, {}, {}};
     m.cases.reserve(results.size());
     for (const CaseResult& r : results) {
         m.cases.push_back(caseViewOf(r));
@@ -207,6 +207,17 @@ SweepModel sweepModelOf(const std::vector<CaseResult>& results,
     for (const RecordFit& f : m.fits) {
         m.paths.push_back(pathFitOf(f));
         m.pathAnswers.push_back(std::find(named.begin(), named.end(), f.path) != named.end());
+    }
+    std::vector<std::string> compared;
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest >= 0) {
+            compared.emplace_back(pixelFormats[results[a.fastest].c.format].image);
+        }
+    }
+    for (const std::string& image : imagesOf(results)) {
+        if (std::find(compared.begin(), compared.end(), image) == compared.end()) {
+            m.imagesNotCompared.push_back(image);
+        }
     }
     return m;
 }

@@ -90,6 +90,8 @@ struct SweepModel {
     std::vector<RecordFit> fits;   // of the paths at four sizes or more, as the record holds them
     std::vector<PathFit> paths;    // the same fits as the text and the chart show them
     std::vector<bool> pathAnswers; // for each path, whether the answer names it (fastest or tied)
+    // The images checked cases hand over that no question compares ("8-bit red").
+    std::vector<std::string> imagesNotCompared;
 };
 SweepModel sweepModelOf(const std::vector<CaseResult>& results,
                         const std::vector<QuestionAnswer>& answers, const Environment& environment,
