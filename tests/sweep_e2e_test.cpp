@@ -848,10 +848,12 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
     std::string row;
     ASSERT_TRUE(std::getline(csv, row));
     const std::vector<std::string> columns = csvFields(row);
-    ASSERT_EQ(columns.back(), "api");
+    // The api column, the last before the verdicts.
+    const std::size_t api = 19;
+    ASSERT_EQ(columns.at(api), "api");
     int rows = 0;
     while (std::getline(csv, row)) {
-        EXPECT_EQ(csvFields(row).back(), "simulated") << row;
+        EXPECT_EQ(csvFields(row).at(api), "simulated") << row;
         ++rows;
     }
     EXPECT_GE(rows, 7 * 3); // seven paths, three screening rounds

@@ -18,6 +18,12 @@ const double significanceLevel = 0.05;
 // is far outside what a 5 % margin decides, and out of the running.
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
+// What the answer promises, in the one sentence the answer, --help, the manual page and
+// docs/sweep.md all give.
+const char* const answerPromise =
+    "Each list holds at most one misplaced path in twenty, however often the sweep looked: \"as "
+    "fast\" is within 5 % of the fastest, \"slower\" more than 5 % slower, \"about 5 %\" "
+    "between 2 % and 8 %.";
 // A/A ratios from duels before the cut narrows to what they show.
 static const int noiseRatiosForCut = 3;
 
