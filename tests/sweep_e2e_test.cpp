@@ -606,8 +606,10 @@ TEST_F(SweepRun, theUsersFrameIsAnsweredByAVerdictLine) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(sweep.output, match, verdict)) << sweep.output;
     EXPECT_EQ(ok.count(match[1]), 1u) << match[1] << " is not an ok case";
-    // Right under the answer's heading, once.
-    EXPECT_NE(sweep.output.find(")" + match.str(0)), std::string::npos) << sweep.output;
+    // Right under the answer's heading and its promise, once.
+    EXPECT_NE(sweep.output.find(")\n" + std::string(answerPromise) + match.str(0)),
+              std::string::npos)
+        << sweep.output;
     EXPECT_EQ(countOf(sweep.output, "For your "), 1);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());

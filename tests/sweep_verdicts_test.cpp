@@ -155,7 +155,8 @@ TEST(SweepVerdicts, theTextStatesThePromiseOnceAndListsEachVerdictInItsGroup) {
         << text;
     // The verdict line of the frame names the leader's interval in Mpix/s: 1024 x 1024 pixels
     // in 1.1 ms to 0.9 ms.
-    EXPECT_NE(text.find(", the leader's interval 953 to 1165 Mpix/s\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("; the leader's interval 953 to 1165 Mpix/s), "), std::string::npos)
+        << text;
     // Without an interval (0: unknown) it says nothing of one.
     Made unknown = madeAnswer();
     unknown.answers[0].fastestLow = 0.0;

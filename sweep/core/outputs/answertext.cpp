@@ -172,19 +172,19 @@ std::string frameLine(const SweepModel& m, const QuestionAnswer& a) {
     std::string line = "For your " + std::to_string(a.width) + "x" + std::to_string(a.height) +
                        " frame, " + a.image + ": " + v.record.path + ", " +
                        fixedFigure(seconds * 1e3) + " ms a frame";
-    line += interval.finite ? " (" + fixedFigure(interval.low * 1e3) + " to " +
-                                  fixedFigure(interval.high * 1e3) + ")"
-                            : " (too few runs for an interval)";
-    line += ", " + fixedFigure(v.medianBlockedSeconds * 1e3) + " ms of it blocking the CPU, " +
-            fixedFigure(1.0 / seconds) + " frames a second";
+    line += interval.finite
+                ? " (" + fixedFigure(interval.low * 1e3) + " to " + fixedFigure(interval.high * 1e3)
+                : " (too few runs for an interval";
     if (a.fastestLow > 0.0 && a.fastestHigh > 0.0) {
         // Mpix/s turn the interval round: the shorter time is the higher rate.
         const CaseResult& r = m.results[a.fastest];
         const double one = shownFigure(r, a.question, a.fastestLow);
         const double other = shownFigure(r, a.question, a.fastestHigh);
-        line += ", the leader's interval " + fixedFigure(std::min(one, other)) + " to " +
+        line += "; the leader's interval " + fixedFigure(std::min(one, other)) + " to " +
                 fixedFigure(std::max(one, other)) + " " + shownUnit(a.question);
     }
+    line += "), " + fixedFigure(v.medianBlockedSeconds * 1e3) + " ms of it blocking the CPU, " +
+            fixedFigure(1.0 / seconds) + " frames a second";
     if (m.fps > 0.0) {
         const double budget = 1.0 / m.fps;
         line += "; at " + fixedFigure(m.fps) + " frames a second a frame has " +
