@@ -211,8 +211,14 @@ std::vector<AnswerRow> answersOf(const std::vector<Record>& records) {
             }
             const bool tiedBefore =
                 std::find(base.tied.begin(), base.tied.end(), a.fastest) != base.tied.end();
+            // "About 5 %" is not tied, and says more than "changed" alone.
+            const bool aboutBefore =
+                std::any_of(base.others.begin(), base.others.end(), [&](const RecordCandidate& c) {
+                    return c.name == a.fastest && c.verdict == recordAbout;
+                });
             row.verdicts[r] = a.fastest == base.fastest ? "same"
                               : tiedBefore              ? "changed, tied before"
+                              : aboutBefore             ? "changed, about 5 % before"
                                                         : "changed";
         }
     }

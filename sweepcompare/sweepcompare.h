@@ -110,8 +110,8 @@ struct Geomean {
 struct AnswerRow {
     std::string question, load, size;
     std::vector<RecordAnswer> answers; // one per record; `fastest` empty where absent
-    // Against the base: "same", "changed", "changed, tied before" or "" for the base or an
-    // answer missing on either side.
+    // Against the base: "same", "changed", "changed, tied before", "changed, about 5 % before" or
+    // "" for the base or an answer missing on either side.
     std::vector<std::string> verdicts;
 };
 

@@ -156,8 +156,20 @@ std::string questionText(const AnswerRow& a) {
     return a.question + " " + a.size + " " + a.load;
 }
 
+// The fastest, whether it is settled, and how many paths are about 5 % slower (records of
+// version 4 on hold them; older ones show as they always have).
 std::string answerText(const RecordAnswer& a) {
-    return a.fastest.empty() ? "-" : a.fastest + (a.settled ? "" : " (unsettled)");
+    if (a.fastest.empty()) {
+        return "-";
+    }
+    const auto about =
+        std::count_if(a.others.begin(), a.others.end(),
+                      [](const RecordCandidate& c) { return c.verdict == recordAbout; });
+    std::string notes = a.settled ? "" : "unsettled";
+    if (about > 0) {
+        notes += (notes.empty() ? "" : "; ") + std::to_string(about) + " about 5 %";
+    }
+    return a.fastest + (notes.empty() ? "" : " (" + notes + ")");
 }
 
 TableRows answerRows(const RecordComparison& c) {

@@ -15,7 +15,7 @@
 
 using json = nlohmann::json;
 
-const int recordFormatVersion = 3;
+const int recordFormatVersion = 4;
 const char* const recordStatusNames[] = {"ok", "wrong", "undefined", "unsupported"};
 const char* const recordVerdictNames[] = {"within", "undecided", "slower", "out", "about"};
 const long long maxRecordBytes = 64LL * 1024 * 1024;
@@ -200,20 +200,29 @@ json caseJson(const RecordCase& c) {
     };
 }
 
-json answerJson(const RecordAnswer& a) {
+// The intervals from version 4 on: an older record written again stays as it was.
+json answerJson(const RecordAnswer& a, int formatVersion) {
+    const bool intervals = formatVersion >= 4;
     json others = json::array();
     for (const RecordCandidate& c : a.others) {
-        others.push_back({{"name", c.name},
-                          {"verdict", recordVerdictNames[c.verdict]},
-                          {"ratio", c.ratio},
-                          {"shared_rounds", c.sharedRounds},
-                          {"p_slower", c.pSlower},
-                          {"p_within", c.pWithin}});
+        json other = {{"name", c.name},        {"verdict", recordVerdictNames[c.verdict]},
+                      {"ratio", c.ratio},      {"shared_rounds", c.sharedRounds},
+                      {"p_slower", c.pSlower}, {"p_within", c.pWithin}};
+        if (intervals) {
+            other["low"] = c.low;
+            other["high"] = c.high;
+        }
+        others.push_back(other);
     }
-    return {{"question", a.question},   {"load", a.load},       {"size", a.size},
-            {"image", orNull(a.image)}, {"fastest", a.fastest}, {"tied", a.tied},
-            {"settled", a.settled},     {"rounds", a.rounds},   {"undecided", a.undecided},
-            {"others", others}};
+    json answer = {{"question", a.question},   {"load", a.load},       {"size", a.size},
+                   {"image", orNull(a.image)}, {"fastest", a.fastest}, {"tied", a.tied},
+                   {"settled", a.settled},     {"rounds", a.rounds},   {"undecided", a.undecided},
+                   {"others", others}};
+    if (intervals) {
+        answer["fastest_low"] = a.fastestLow;
+        answer["fastest_high"] = a.fastestHigh;
+    }
+    return answer;
 }
 
 json noiseJson(const RecordNoise& n) {
@@ -291,7 +300,7 @@ std::string recordText(const SweepRecord& record, const std::vector<std::string>
     top["noise"] = listOf(record.noise);
     json answers = json::array();
     for (const RecordAnswer& a : record.answers) {
-        answers.push_back(answerJson(a));
+        answers.push_back(answerJson(a, record.formatVersion));
     }
     top["answer"] = answers;
     json effects = json::array();
@@ -642,7 +651,9 @@ bool readCandidate(Reader& in, const json& value, const std::string& where, Reco
            readNumber(in, value, "ratio", where, c.ratio, false) &&
            readInt(in, value, "shared_rounds", where, 0, 1 << 30, c.sharedRounds, false) &&
            readNumber(in, value, "p_slower", where, c.pSlower, false) &&
-           readNumber(in, value, "p_within", where, c.pWithin, false);
+           readNumber(in, value, "p_within", where, c.pWithin, false) &&
+           readNumber(in, value, "low", where, c.low, false) &&
+           readNumber(in, value, "high", where, c.high, false);
 }
 
 bool readAnswer(Reader& in, const json& value, const std::string& where, RecordAnswer& a) {
@@ -654,7 +665,9 @@ bool readAnswer(Reader& in, const json& value, const std::string& where, RecordA
           readBool(in, value, "settled", where, a.settled) &&
           readText(in, value, "image", where, a.image) &&
           readStrings(in, value, "undecided", where, a.undecided, false) &&
-          readInt(in, value, "rounds", where, 0, 1 << 30, a.rounds, false))) {
+          readInt(in, value, "rounds", where, 0, 1 << 30, a.rounds, false) &&
+          readNumber(in, value, "fastest_low", where, a.fastestLow, false) &&
+          readNumber(in, value, "fastest_high", where, a.fastestHigh, false))) {
         return false;
     }
     const json* others = member(value, "others");

@@ -8,7 +8,8 @@
 #include <vector>
 
 // The record's format_version; a record without the key is version 1 (release 1.1.0 and before),
-// which has no fits; version 2 has no API's lines.
+// which has no fits; version 2 has no API's lines; version 3 has no intervals of the candidates
+// and the fastest, and no "about".
 extern const int recordFormatVersion;
 
 // A case's status, as the record names it: "ok", "wrong", "undefined", "unsupported".
@@ -114,6 +115,9 @@ struct RecordCandidate {
     int sharedRounds = 0;
     double pSlower = 1.0;
     double pWithin = 1.0;
+    // Its time over the fastest's, the interval every look allowed for (version 4 on; 1 before).
+    double low = 1.0;
+    double high = 1.0;
 };
 
 // The fastest checked case of one question and load.
@@ -128,6 +132,9 @@ struct RecordAnswer {
     bool settled = false;
     int rounds = 0;
     std::vector<RecordCandidate> others;
+    // The fastest's own figure in seconds, its interval (version 4 on; 0 where unknown).
+    double fastestLow = 0.0;
+    double fastestHigh = 0.0;
 };
 
 // A question's A/A band; the band's figures only where there are ratios.
@@ -167,7 +174,7 @@ struct RecordFit {
 };
 
 struct SweepRecord {
-    int formatVersion = 3;
+    int formatVersion = 4;
     RecordEnvironment environment;
     int roundsRun = 0;
     std::vector<RecordCase> cases;

@@ -562,7 +562,7 @@ TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
 }
 
 // The sweep as it is built now: what it writes, kestro-compare reads, and the fits it shows are
-// those the sweep printed, which the record holds (format_version 3).
+// those the sweep printed, which the record holds (format_version 4).
 TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
     startPrivateXServer();
     const std::string dir = makeTempDir();
@@ -609,7 +609,7 @@ TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
         })) << m[1];
     }
     EXPECT_GT(found, 0) << output;
-    EXPECT_EQ(record["format_version"], 3);
+    EXPECT_EQ(record["format_version"], 4);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // The README and the documents in docs/: every relative link names a file of the repository, and
-// every link to a heading names one that is there.
+// every link to a heading names one that is there; the sweep's promise is the program's own
+// sentence wherever it is given.
 #include "support.h"
+
+#include "sweep/core/deciding/answer.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +102,22 @@ TEST(Documents, everyRelativeLinkNamesAFileAndHeadingThatAreThere) {
         }
     }
     EXPECT_GE(links, 10);
+}
+
+// The answer's promise, word for word as the program prints it, in docs/sweep.md, the manual page
+// and kestro-sweep's --help: each says it once, and none says it in other words.
+TEST(Documents, theSweepsPromiseIsTheProgramsSentenceWordForWord) {
+    const std::string promise = answerPromise;
+    ASSERT_GT(promise.size(), 100u);
+    for (const char* document : {"docs/sweep.md", "man/kestro-sweep.1.in"}) {
+        EXPECT_EQ(countOf(readFile(sourceDir + "/" + document), promise), 1) << document;
+    }
+    std::string output;
+    std::string errors;
+    ASSERT_EQ(
+        runCommand({std::string(KESTRO_BUILD_DIR) + "/kestro-sweep", "--help"}, output, errors), 0)
+        << errors;
+    EXPECT_EQ(countOf(output, promise), 1) << output;
 }
 
 } // namespace

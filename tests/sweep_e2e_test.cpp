@@ -606,8 +606,10 @@ TEST_F(SweepRun, theUsersFrameIsAnsweredByAVerdictLine) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(sweep.output, match, verdict)) << sweep.output;
     EXPECT_EQ(ok.count(match[1]), 1u) << match[1] << " is not an ok case";
-    // Right under the answer's heading, once.
-    EXPECT_NE(sweep.output.find(")" + match.str(0)), std::string::npos) << sweep.output;
+    // Right under the answer's heading and its promise, once.
+    EXPECT_NE(sweep.output.find(")\n" + std::string(answerPromise) + match.str(0)),
+              std::string::npos)
+        << sweep.output;
     EXPECT_EQ(countOf(sweep.output, "For your "), 1);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
@@ -848,10 +850,12 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
     std::string row;
     ASSERT_TRUE(std::getline(csv, row));
     const std::vector<std::string> columns = csvFields(row);
-    ASSERT_EQ(columns.back(), "api");
+    // The api column, the last before the verdicts.
+    const std::size_t api = 19;
+    ASSERT_EQ(columns.at(api), "api");
     int rows = 0;
     while (std::getline(csv, row)) {
-        EXPECT_EQ(csvFields(row).back(), "simulated") << row;
+        EXPECT_EQ(csvFields(row).at(api), "simulated") << row;
         ++rows;
     }
     EXPECT_GE(rows, 7 * 3); // seven paths, three screening rounds

@@ -605,11 +605,11 @@ TEST(SweepOutput, csvRowsPerCaseAndRound) {
               std::string(csvHeader) +
                   "\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,1,100,0.001000000,65.536,"
-                  "262.144,0.5000,0.0262,,0,gl\n"
+                  "262.144,0.5000,0.0262,,0,gl,,,\n"
                   "back,BGRA,UNSIGNED_BYTE,no,pbo,256,256,4,idle,ok,2,100,0.002000000,32.768,"
-                  "131.072,0.5000,0.0131,,0,gl\n"
+                  "131.072,0.5000,0.0131,,0,gl,,,\n"
                   "texture,DEPTH,FLOAT,no,gettex,64,64,4,draw,unsupported,0,,,,,,,"
-                  "\"the texture holds colour only, no depth to get\",0,gl\n");
+                  "\"the texture holds colour only, no depth to get\",0,gl,,,\n");
 }
 
 // Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
@@ -1364,12 +1364,14 @@ TEST(SweepOutput, theHeaderNamesEachApisLinesAndTheCsvEachCasesApi) {
     };
     const std::vector<std::string> lines = linesOf(csvText(results));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(csvFields(lines[0]).back(), "api");
+    // The api column, the last before the verdicts.
+    const std::size_t api = 19;
+    EXPECT_EQ(csvFields(lines[0])[api], "api");
     EXPECT_EQ(csvFields(lines[0]).size(), csvFields(lines[3]).size());
-    EXPECT_EQ(csvFields(lines[1]).back(), "gl");
-    EXPECT_EQ(csvFields(lines[2]).back(), "vulkan");
+    EXPECT_EQ(csvFields(lines[1])[api], "gl");
+    EXPECT_EQ(csvFields(lines[2])[api], "vulkan");
     EXPECT_EQ(csvFields(lines[2])[0], "image");
-    EXPECT_EQ(csvFields(lines[3]).back(), "simulated");
+    EXPECT_EQ(csvFields(lines[3])[api], "simulated");
     EXPECT_EQ(csvFields(lines[3])[4], "x1.05");
 }
 
@@ -1527,7 +1529,9 @@ TEST(SweepOutput, theUsersFrameOpensWithAVerdictLineForEachImage) {
     };
     for (const auto& r : rates) {
         const std::string text = answerText(results, answers, 3, r.fps);
-        const std::string opening = text.substr(text.find(")\n") + 2);
+        // The verdict lines open the answer, under its heading and its promise.
+        const std::string promise = std::string(answerPromise) + "\n";
+        const std::string opening = text.substr(text.find(")\n" + promise) + 2 + promise.size());
         EXPECT_EQ(opening.rfind("For your 256x256 frame, ", 0), 0u) << opening;
         EXPECT_NE(text.find("For your 256x256 frame, 8-bit RGBA: fbo RGBA/UNSIGNED_BYTE sync draw, "
                             "11.0 ms a frame (too few runs for an interval), 5.50 ms of it "

@@ -1,6 +1,8 @@
 // The sweep record's owner: a record written and read back whole, a version 1 record (no
-// format_version, no fits) read as before, kestro-compare taking the fits a record holds, and a
-// file that is not a record refused in one line.
+// format_version, no fits) read as before, the records of every version written back as they
+// were, "about" and the intervals of version 4 with kestro-compare's view of them,
+// kestro-compare taking the fits a record holds, and a file that is not a record refused in one
+// line.
 #include "support.h"
 #include "sweeprecord/sweeprecord.h"
 
@@ -8,7 +10,9 @@
 
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef KESTRO_FIXTURES
@@ -145,13 +149,13 @@ TEST(SweepRecord, whatIsWrittenReadsBackWhole) {
     EXPECT_NEAR(written.fits[0].bytesPerSecond, 4.0 / 1.125e-9, 1e3);
     EXPECT_NEAR(written.fits[0].memcpyShare, 4.0 / 1.125e-9 / 1e10, 1e-6);
     const std::string text = recordText(written);
-    EXPECT_NE(text.find("\n \"format_version\": 3,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n \"format_version\": 4,\n"), std::string::npos) << text;
     SweepRecord read;
     std::string error;
     ASSERT_TRUE(readText(text, read, error)) << error;
     // Every key the writer knows comes back: written again, the text is the same.
     EXPECT_EQ(recordText(read), text);
-    EXPECT_EQ(read.formatVersion, 3);
+    EXPECT_EQ(read.formatVersion, 4);
     EXPECT_TRUE(read.hasFits);
     // Each API's lines, in their order, whatever the API.
     ASSERT_EQ(read.environment.apiLines.size(), 2u);
@@ -282,6 +286,123 @@ TEST(SweepRecord, everyVersionReadsAndTheThirdHoldsEachApisLines) {
     }
 }
 
+// Version 4: each candidate's interval and the fastest's, and the verdict "about", come back;
+// an older version written again holds none of them.
+TEST(SweepRecord, theFourthHoldsTheIntervalsAndAboutFivePerCent) {
+    SweepRecord written = madeUpRecord();
+    RecordAnswer& a = written.answers[0];
+    a.fastestLow = 0.00125;
+    a.fastestHigh = 0.0015;
+    a.others[0].verdict = recordAbout;
+    a.others[0].low = 1.03;
+    a.others[0].high = 1.07;
+    a.others[1].low = 2.5;
+    a.others[1].high = 3.5;
+    const std::string text = recordText(written);
+    EXPECT_NE(text.find("\"verdict\": \"about\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"fastest_low\": 0.00125"), std::string::npos) << text;
+    SweepRecord read;
+    std::string error;
+    ASSERT_TRUE(readText(text, read, error)) << error;
+    EXPECT_EQ(recordText(read), text);
+    ASSERT_EQ(read.answers.size(), 1u);
+    EXPECT_EQ(read.answers[0].fastestLow, 0.00125);
+    EXPECT_EQ(read.answers[0].fastestHigh, 0.0015);
+    ASSERT_EQ(read.answers[0].others.size(), 2u);
+    EXPECT_EQ(read.answers[0].others[0].verdict, recordAbout);
+    EXPECT_EQ(read.answers[0].others[0].low, 1.03);
+    EXPECT_EQ(read.answers[0].others[0].high, 1.07);
+    EXPECT_EQ(read.answers[0].others[1].low, 2.5);
+    EXPECT_EQ(read.answers[0].others[1].high, 3.5);
+
+    SweepRecord third = written;
+    third.formatVersion = 3;
+    third.answers[0].others[0].verdict = recordUndecided;
+    const std::string older = recordText(third);
+    for (const char* key : {"\"low\": 1.03", "\"high\": 3.5", "fastest_low", "fastest_high"}) {
+        EXPECT_EQ(older.find(key), std::string::npos) << key;
+    }
+    ASSERT_TRUE(readText(older, read, error)) << error;
+    EXPECT_EQ(read.formatVersion, 3);
+    EXPECT_EQ(read.answers[0].others[0].low, 1.0);
+    EXPECT_EQ(read.answers[0].fastestLow, 0.0);
+}
+
+// A real sweep's record of each version reads as it did: versions 1 to 3 without intervals or
+// "about", written back without them; version 4, made by this program, written back byte for
+// byte.
+TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
+    const std::string fixtures = KESTRO_FIXTURES;
+    const struct {
+        const char* file;
+        int version;
+    } records[] = {{"/sweep-quick.json", 1},
+                   {"/sweep-vulkan.json", 2},
+                   {"/sweep-v3.json", 3},
+                   {"/sweep-v4.json", 4}};
+    for (const auto& r : records) {
+        const std::string text = readFile(fixtures + r.file);
+        SweepRecord read;
+        std::string error;
+        ASSERT_TRUE(readText(text, read, error)) << r.file << ": " << error;
+        EXPECT_EQ(read.formatVersion, r.version) << r.file;
+        int candidates = 0;
+        for (const RecordAnswer& a : read.answers) {
+            EXPECT_EQ(a.fastestLow, 0.0) << r.file; // unknown in these sweeps
+            for (const RecordCandidate& c : a.others) {
+                ++candidates;
+                EXPECT_NE(c.verdict, recordAbout) << r.file;
+                if (r.version < 4) {
+                    EXPECT_EQ(c.low, 1.0) << r.file;
+                    EXPECT_EQ(c.high, 1.0) << r.file;
+                }
+            }
+        }
+        // Every candidate of the file is read, each with its verdict.
+        EXPECT_EQ(candidates, countOf(text, "\"verdict\": ")) << r.file;
+        EXPECT_GT(candidates, 0) << r.file;
+        const std::string again = recordText(read);
+        EXPECT_EQ(again.find("\"fastest_low\"") != std::string::npos, r.version >= 4) << r.file;
+        EXPECT_EQ(countOf(again, "\"low\": "), countOf(text, "\"low\": ")) << r.file;
+        if (r.version == 4) {
+            EXPECT_EQ(again, text) << r.file;
+        }
+    }
+}
+
+// kestro-compare reads version 4 beside version 3: the answers side by side, the paths about 5 %
+// slower counted, and a fastest that the base had about 5 % slower said to be so.
+TEST(SweepRecord, kestroCompareShowsAboutFivePerCent) {
+    const std::string fixtures = KESTRO_FIXTURES;
+    const Outcome both = compare({fixtures + "/sweep-v3.json", fixtures + "/sweep-v4.json"});
+    ASSERT_EQ(both.status, 0) << both.errors;
+    EXPECT_NE(both.output.find("Answers: the fastest checked case"), std::string::npos)
+        << both.output;
+
+    const std::string dir = makeTempDir();
+    SweepRecord base;
+    std::string error;
+    ASSERT_TRUE(readText(readFile(fixtures + "/sweep-v4.json"), base, error)) << error;
+    ASSERT_FALSE(base.answers.empty());
+    RecordAnswer& a = base.answers[0];
+    ASSERT_GE(a.others.size(), 2u);
+    a.others[0].verdict = recordAbout;
+    a.others[1].verdict = recordAbout;
+    a.tied.clear();
+    SweepRecord other = base;
+    std::swap(other.answers[0].fastest, other.answers[0].others[0].name);
+    writeFile(dir + "/base.json", recordText(base));
+    writeFile(dir + "/other.json", recordText(other));
+    const Outcome shown = compare({dir + "/base.json", dir + "/other.json"});
+    ASSERT_EQ(shown.status, 0) << shown.errors;
+    const std::string question = a.question + " " + a.size + " " + a.load;
+    const std::string row = lineStarting(shown.output, question);
+    EXPECT_NE(row.find(a.fastest + " ("), std::string::npos) << shown.output;
+    EXPECT_NE(row.find("2 about 5 %)"), std::string::npos) << row;
+    EXPECT_NE(row.find("changed, about 5 % before"), std::string::npos) << row;
+    std::system(("rm -rf " + dir).c_str());
+}
+
 TEST(SweepRecord, anOlderRecordReadsAsVersionOneWithoutFits) {
     SweepRecord read;
     std::string error;
@@ -346,7 +467,7 @@ struct NotARecord {
 
 TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
     std::string version = recordText(madeUpRecord());
-    version.replace(version.find("\"format_version\": 3"), 19, "\"format_version\": 4");
+    version.replace(version.find("\"format_version\": 4"), 19, "\"format_version\": 5");
     std::string fits = recordText(madeUpRecord());
     fits.replace(fits.find("\"fixed_seconds\": "), 17, "\"fixed_seconds\": \"soon\", \"x\": ");
     const NotARecord cases[] = {
@@ -357,7 +478,7 @@ TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
         {"a number", "42",
          "record.json:0: expected a sweep record (kestro-sweep --json), found JSON holding 42"},
         {"a later version", version,
-         "record.json:0: expected a whole number from 1 to 3 at format_version, found 4"},
+         "record.json:0: expected a whole number from 1 to 4 at format_version, found 5"},
         {"a fit without its fixed cost", fits,
          "record.json:0: expected a number at fits[0].fixed_seconds, found a string"},
     };

@@ -65,14 +65,16 @@ std::string ruleText() {
                   "past twice that in all; in duels: past the margin beyond the widest A/A ratio, "
                   "when that is closer, or after one or two duels past twice that); the "
                   "others go on until each question is settled or the budget ends. A case is as "
-                  "fast when shown within %.0f %% of the fastest and slower when shown slower by "
-                  "more: Wilcoxon's signed-rank test, one-sided, on its ratios to the fastest, "
-                  "Holm-corrected over the cases of the question, at %.2f; neither yet: probably "
-                  "slower. --for WxH[:FORMAT] asks every question of your own frame, comparing "
-                  "only the formats that hand over the same image; the answer then opens with a "
-                  "verdict line (path, time a frame, CPU time blocked, frames a second).",
-                  contentionFactor, 100.0 * tieMargin, significanceLevel);
-    std::string rules = text;
+                  "fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's "
+                  "time after enough duels), out, or undecided (probably slower); a question is "
+                  "settled when every other case is as fast, slower, about 5 %% or out. The "
+                  "answer's promise: ",
+                  contentionFactor);
+    std::string rules = std::string(text) + answerPromise +
+                        " --for WxH[:FORMAT] asks every question of your own frame, comparing "
+                        "only the formats that hand over the same image; the answer then opens "
+                        "with a verdict line (path, time a frame with the leader's interval, CPU "
+                        "time blocked, frames a second).";
     for (int a = 0; a < graphicsApiCount; ++a) {
         rules += std::string("\n\n") + graphicsApis[a]->help;
     }

@@ -25,6 +25,12 @@ const int mostLooks = 40;
 const double aboutLow = 1.02;
 const double aboutHigh = 1.08;
 const int aboutLooks = 6;
+// What the answer promises, in the one sentence the answer, --help, the manual page and
+// docs/sweep.md all give.
+const char* const answerPromise =
+    "Each list holds at most one misplaced path in twenty, however often the sweep looked: \"as "
+    "fast\" is within 5 % of the fastest, \"slower\" more than 5 % slower, \"about 5 %\" "
+    "between 2 % and 8 %.";
 // A/A ratios from duels before the cut narrows to what they show.
 static const int noiseRatiosForCut = 3;
 

@@ -21,6 +21,9 @@ extern const int mostLooks;            // ratios of a candidate the tests allow 
 extern const double aboutLow;          // "about 5 %": the interval within these bounds
 extern const double aboutHigh;
 extern const int aboutLooks; // after this many ratios
+// The answer's promise in one sentence: the answer prints it, and --help, the manual page and
+// docs/sweep.md give it word for word.
+extern const char* const answerPromise;
 
 enum Verdict {
     verdictWithin,    // within the margin of the fastest, significantly
@@ -58,7 +61,7 @@ struct QuestionAnswer {
 
     int fastest = -1;              // index into the results; -1 without a checked case
     std::vector<Candidate> others; // every other checked case, by median, best first
-    bool settled = false;          // every other case is shown slower or within the margin
+    bool settled = false;          // every other case is as fast, slower, about 5 % or out
     int rounds = 0;                // rounds the fastest was measured in
     // The fastest's own figure (seconds, as questionFigures gives them): the interval of its
     // median over its runs, which the verdict line of the user's frame names.

@@ -26,6 +26,9 @@ std::string verdictText(const Candidate& c) {
     switch (c.verdict) {
     case verdictWithin:
         return ratio + ", within " + percent(tieMargin);
+    case verdictAbout:
+        return ratio + " (" + numberText("%.2f", c.low) + " to " + numberText("%.2f", c.high) +
+               "), about " + percent(tieMargin);
     case verdictUndecided:
         return ratio + ", undecided after " + std::to_string(c.sharedRounds) + " rounds";
     default:
@@ -40,15 +43,18 @@ std::string answerHeading(const QuestionAnswer& a) {
                             std::to_string(a.rounds) + " rounds\n");
 }
 
-// By verdict: the fastest, those as fast (within the margin), those probably slower (not decided
-// yet): label, path, figure and verdict.
+// By verdict: the fastest, those as fast (within the margin), those about 5 % slower (as close
+// to the margin as the sweep can tell), those probably slower (not decided yet): label, path,
+// figure and verdict.
 TableRows verdictRows(const SweepModel& m, const QuestionAnswer& a) {
     const CaseView& fastest = m.cases[a.fastest];
     TableRows rows{{"  fastest", fastest.record.path, questionFigureText(fastest, a.question), ""}};
     const struct {
         Verdict verdict;
         const char* label;
-    } groups[] = {{verdictWithin, "  as fast"}, {verdictUndecided, "  probably slower"}};
+    } groups[] = {{verdictWithin, "  as fast"},
+                  {verdictAbout, "  about 5 %"},
+                  {verdictUndecided, "  probably slower"}};
     for (const auto& group : groups) {
         for (const Candidate& c : a.others) {
             if (c.verdict == group.verdict) {
@@ -103,8 +109,11 @@ std::string wantOfRoundsText(const QuestionAnswer& a) {
 }
 
 std::string slowerText(const QuestionAnswer& a) {
-    const auto slower = static_cast<int>(std::count_if(
-        a.others.begin(), a.others.end(), [](const Candidate& c) { return !isTied(c); }));
+    // About 5 % is neither tied nor slower by more than the margin: its own group says so.
+    const auto slower =
+        static_cast<int>(std::count_if(a.others.begin(), a.others.end(), [](const Candidate& c) {
+            return c.verdict == verdictSlower || c.verdict == verdictOut;
+        }));
     if (slower == 0) {
         return "";
     }
@@ -162,10 +171,18 @@ std::string frameLine(const SweepModel& m, const QuestionAnswer& a) {
     std::string line = "For your " + std::to_string(a.width) + "x" + std::to_string(a.height) +
                        " frame, " + a.image + ": " + v.record.path + ", " +
                        fixedFigure(seconds * 1e3) + " ms a frame";
-    line += interval.finite ? " (" + fixedFigure(interval.low * 1e3) + " to " +
-                                  fixedFigure(interval.high * 1e3) + ")"
-                            : " (too few runs for an interval)";
-    line += ", " + fixedFigure(v.medianBlockedSeconds * 1e3) + " ms of it blocking the CPU, " +
+    line += interval.finite
+                ? " (" + fixedFigure(interval.low * 1e3) + " to " + fixedFigure(interval.high * 1e3)
+                : " (too few runs for an interval";
+    if (a.fastestLow > 0.0 && a.fastestHigh > 0.0) {
+        // Mpix/s turn the interval round: the shorter time is the higher rate.
+        const CaseResult& r = m.results[a.fastest];
+        const double one = shownFigure(r, a.question, a.fastestLow);
+        const double other = shownFigure(r, a.question, a.fastestHigh);
+        line += "; the leader's interval " + fixedFigure(std::min(one, other)) + " to " +
+                fixedFigure(std::max(one, other)) + " " + shownUnit(a.question);
+    }
+    line += "), " + fixedFigure(v.medianBlockedSeconds * 1e3) + " ms of it blocking the CPU, " +
             fixedFigure(1.0 / seconds) + " frames a second";
     if (m.fps > 0.0) {
         const double budget = 1.0 / m.fps;
@@ -272,12 +289,8 @@ std::string fitsText(const std::vector<PathFit>& fits) {
 std::string answerText(const SweepModel& m) {
     std::string text = "\nAnswer after " + std::to_string(m.roundsRun) +
                        " rounds (checked cases only, each against the fastest, side by side in "
-                       "duels after the screening; \"as fast\": within " +
-                       percent(tieMargin) + ", slower: by more than " + percent(tieMargin) +
-                       ", each shown by Wilcoxon's signed-rank test, Holm-corrected, at " +
-                       numberText("%.2f", significanceLevel) +
-                       "; \"probably slower\": neither shown yet)\n" + frameLines(m) +
-                       notComparedText(m);
+                       "duels after the screening; \"probably slower\": neither shown yet)\n" +
+                       answerPromise + "\n" + frameLines(m) + notComparedText(m);
     for (const QuestionAnswer& a : m.answers) {
         text += oneAnswer(m, a);
     }

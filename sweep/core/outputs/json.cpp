@@ -50,7 +50,8 @@ RecordEnvironment environmentOf(const Environment& e) {
     r.fps = e.fps;
     r.tieMargin = tieMargin;
     r.significanceLevel = significanceLevel;
-    r.tieTest = "Wilcoxon signed-rank on per-round log ratios, one-sided, Holm-corrected";
+    r.tieTest = "Wilcoxon signed-rank (sign test for CPU time blocked) on per-block log ratios, "
+                "every look allowed for, Benjamini-Hochberg per list";
     return r;
 }
 
@@ -64,6 +65,8 @@ RecordAnswer recordAnswerOf(const SweepModel& m, const QuestionAnswer& a) {
     answer.fastest = name(a.fastest);
     answer.settled = a.settled;
     answer.rounds = a.rounds;
+    answer.fastestLow = a.fastestLow;
+    answer.fastestHigh = a.fastestHigh;
     answer.others.reserve(a.others.size());
     for (const Candidate& c : a.others) {
         if (isTied(c)) {
@@ -72,8 +75,8 @@ RecordAnswer recordAnswerOf(const SweepModel& m, const QuestionAnswer& a) {
         if (c.verdict == verdictUndecided) {
             answer.undecided.push_back(name(c.result));
         }
-        answer.others.push_back(
-            {name(c.result), c.verdict, c.ratio, c.sharedRounds, c.pSlower, c.pWithin});
+        answer.others.push_back({name(c.result), c.verdict, c.ratio, c.sharedRounds, c.pSlower,
+                                 c.pWithin, c.low, c.high});
     }
     return answer;
 }
