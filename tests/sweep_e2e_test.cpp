@@ -814,6 +814,9 @@ TEST_F(SweepEgl, quickSweepOnEachPlatformChecksEveryCase) {
                                            ": the pbuffer source is the headless counterpart of "
                                            "its buffers")
                     << what;
+            } else if (line.source == "glx-pbuffer" || line.source == "glx-pixmap") {
+                EXPECT_EQ(line.status, "unsupported") << what;
+                EXPECT_EQ(line.detail, "a GLX drawable: read on glx, not on " + p.platform) << what;
             } else if (line.status == "unsupported") {
                 // Depth from a colour texture or a multisampled buffer, as in a window.
                 EXPECT_EQ(line.format.rfind("DEPTH/", 0), 0u) << what << ": " << line.detail;
