@@ -185,9 +185,9 @@ std::vector<GridBlock> blocks(bool quick) {
     };
 }
 
-// The user's frame from the main source, the front, and the framebuffer objects; not from GLX's
-// drawables, whose off-screen frame the framebuffer object stands for at less than their cost
-// to the screening.
+// The user's frame from the main source, the front, and the framebuffer objects. GLX's drawables
+// stay out: the framebuffer object stands for an off-screen frame, and they would add some 120
+// cases of an 8-bit RGBA frame to the screening.
 std::vector<int> frameSources() {
     std::vector<int> sources = {mainSource(), sourceFbo, sourceTexture, sourceMultisample};
     if (mainSource() == sourceBack) {
