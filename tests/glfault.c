@@ -5,7 +5,9 @@
  * Faults of reads that GL does not notice, each on the reads of one format only, the one
  * KESTRO_GL_FAULT_FORMAT names (a GL enum such as 0x80E0; every format when it is not set):
  * KESTRO_GL_FAULT=nothing: the read writes nothing.
- * KESTRO_GL_FAULT=swap-rb: the first and third byte of each pixel trade places (red and blue).
+ * KESTRO_GL_FAULT=swap-rb: the first and third byte of each pixel trade places (red and blue);
+ * of a 2_10_10_10 read the first and third 10-bit fields, of a half-float read the first and third
+ * half floats.
  * KESTRO_GL_FAULT=short-row: the last row of the rectangle is not written.
  * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's.
  * KESTRO_GL_FAULT=crash: the read writes through a null pointer (SIGSEGV), as a crashing driver's.
@@ -31,6 +33,9 @@
 #ifndef GL_BGR_EXT
 #define GL_BGR_EXT 0x80E0
 #endif
+#define ABGR_EXT 0x8000
+#define UNSIGNED_INT_2_10_10_10_REV 0x8368
+#define HALF_FLOAT 0x140B
 
 /* Where the crash writes: null, kept from the compiler's sight so that the write stays. */
 volatile uintptr_t crashAddress = 0;
@@ -45,8 +50,16 @@ static int faultFormat(GLenum format) {
     return only == NULL || strtoul(only, NULL, 0) == format;
 }
 
-/* Bytes a pixel of an 8-bit format takes in client memory, or 0 for any other. */
+/* Bytes a pixel of an 8-bit, 10-bit or half-float colour format takes in client memory, or 0 for
+ * any other. */
 static int bytesPerPixel(GLenum format, GLenum type) {
+    const int four = format == GL_RGBA || format == 0x80E1 /* GL_BGRA_EXT */;
+    if (type == UNSIGNED_INT_2_10_10_10_REV) {
+        return four ? 4 : 0;
+    }
+    if (type == HALF_FLOAT) {
+        return four ? 8 : 0;
+    }
     if (type != GL_UNSIGNED_BYTE) {
         return 0;
     }
@@ -56,9 +69,29 @@ static int bytesPerPixel(GLenum format, GLenum type) {
         return 3;
     case GL_RGBA:
     case 0x80E1: /* GL_BGRA_EXT */
+    case ABGR_EXT:
         return 4;
     default:
         return 0;
+    }
+}
+
+/* The first and third channel of the pixel at `p` trade places, as the type stores them. */
+static void swapChannels(unsigned char* p, GLenum type) {
+    if (type == UNSIGNED_INT_2_10_10_10_REV) {
+        uint32_t value;
+        memcpy(&value, p, 4);
+        const uint32_t first = value & 0x3FFu;
+        const uint32_t third = (value >> 20) & 0x3FFu;
+        value = (value & ~(0x3FFu | (0x3FFu << 20))) | third | (first << 20);
+        memcpy(p, &value, 4);
+        return;
+    }
+    const int size = type == HALF_FLOAT ? 2 : 1;
+    for (int i = 0; i < size; ++i) {
+        const unsigned char first = p[i];
+        p[i] = p[2 * size + i];
+        p[2 * size + i] = first;
     }
 }
 
@@ -136,9 +169,7 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
         for (GLsizei r = 0; r < height; ++r) {
             unsigned char* p = (unsigned char*)pixels + (size_t)r * row;
             for (GLsizei i = 0; i < width; ++i, p += bpp) {
-                const unsigned char first = p[0];
-                p[0] = p[2];
-                p[2] = first;
+                swapChannels(p, type);
             }
         }
     }
@@ -167,6 +198,7 @@ struct PackBuffer {
     size_t offset, row;
     GLsizei width, height;
     int bpp;
+    GLenum type;
 };
 static struct PackBuffer packBuffers[TRACKED_BUFFERS];
 static GLuint lastPackBuffer;
@@ -207,6 +239,7 @@ static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei w
         known->width = width;
         known->height = height;
         known->bpp = bpp;
+        known->type = type;
     }
 }
 
@@ -225,11 +258,8 @@ static void showPackData(GLenum target, size_t start, size_t length, unsigned ch
     for (GLsizei r = 0; r < known->height; ++r) {
         for (GLsizei i = 0; i < known->width; ++i) {
             const size_t at = known->offset + (size_t)r * known->row + (size_t)i * known->bpp;
-            if (at >= start && at + 2 < start + length) {
-                unsigned char* p = data + (at - start);
-                const unsigned char first = p[0];
-                p[0] = p[2];
-                p[2] = first;
+            if (at >= start && at + (size_t)known->bpp <= start + length) {
+                swapChannels(data + (at - start), known->type);
             }
         }
     }

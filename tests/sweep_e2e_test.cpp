@@ -386,6 +386,87 @@ TEST_F(SweepRun, faultsShowAsWrongWithTheFirstBadPixel) {
     }
 }
 
+// Today's formats from every source of a window, GLX's pbuffer and pixmap among them: every read
+// checked on llvmpipe (a 10-bit or half-float framebuffer object drawn and read at its precision,
+// the window's 8-bit buffers and GLX's drawables converted by the read), and the record naming
+// each case's format and type as its line does.
+TEST_F(SweepRun, tenBitHalfFloatAndAbgrReadsAndGlxDrawablesAreChecked) {
+    const Sweep sweep = runSweep(
+        {"--sources", "back,fbo,texture,multisample,glx-pbuffer,glx-pixmap", "--formats",
+         "rgb10a2,bgr10a2,rgba16f,abgr", "--methods", "sync,pbo-ring-2,getbuffer,gettex", "--sizes",
+         "33", "--loads", "draw", "--seconds", "0.01", "--repeat", "1", "--budget", "10"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    // Six sources, four formats, three methods each and glGetTexImage of the texture.
+    ASSERT_EQ(lines.size(), 6u * 4u * 3u + 4u) << sweep.output;
+    std::set<std::string> sources;
+    std::set<std::string> formats;
+    for (const Line& line : lines) {
+        EXPECT_EQ(line.status, "ok") << line.path() << ": " << line.detail;
+        sources.insert(line.source);
+        formats.insert(line.format);
+    }
+    EXPECT_EQ(sources.size(), 6u);
+    EXPECT_EQ(formats, (std::set<std::string>{"RGBA/UNSIGNED_INT_2_10_10_10_REV",
+                                              "BGRA/UNSIGNED_INT_2_10_10_10_REV", "RGBA/HALF_FLOAT",
+                                              "ABGR/UNSIGNED_BYTE"}));
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded());
+    ASSERT_EQ(record["cases"].size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json& c = record["cases"][i];
+        EXPECT_EQ(c["source"], lines[i].source);
+        EXPECT_EQ(c["format"].get<std::string>() + "/" + c["type"].get<std::string>(),
+                  lines[i].format);
+        EXPECT_EQ(c["status"], "ok") << c["name"];
+    }
+}
+
+// The GL shim's lies on 10-bit and half-float reads, from a framebuffer object of their
+// precision: red and blue's fields traded in a BGRA 2_10_10_10 read, the top row of an RGBA half
+// float one left unwritten. Those cases are wrong with their first bad pixel; the others of the
+// same sweep, read with a format the shim leaves alone, are ok.
+TEST_F(SweepRun, liesOfTenBitAndHalfFloatReadsShowAsWrong) {
+    const struct {
+        const char* fault;
+        const char* glFormat; // the only GL format the shim spoils
+        const char* formats;
+        const char* spoiled; // the format and type of the cases it makes wrong
+        const char* detail;  // a part of what they say
+    } faults[] = {
+        {"swap-rb", "0x80E1", "rgb10a2,bgr10a2", "BGRA/UNSIGNED_INT_2_10_10_10_REV",
+         "first bad pixel (0,0): expected "},
+        {"short-row", "0x1908", "rgba16f,abgr", "RGBA/HALF_FLOAT", "first bad pixel (0,32): "},
+    };
+    for (const auto& f : faults) {
+        const Sweep sweep = runSweep(
+            {"--sources", "fbo", "--formats", f.formats, "--methods", "sync,pbo-ring-2,getbuffer",
+             "--sizes", "33", "--loads", "draw", "--seconds", "0.01", "--repeat", "1", "--budget",
+             "5"},
+            {"LD_PRELOAD=" + helperPath("libglfault.so"), std::string("KESTRO_GL_FAULT=") + f.fault,
+             std::string("KESTRO_GL_FAULT_FORMAT=") + f.glFormat});
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << f.fault << sweep.errors;
+        EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << f.fault << sweep.errors;
+        std::vector<Line> lines;
+        ASSERT_TRUE(caseLines(sweep.output, lines)) << f.fault;
+        ASSERT_EQ(lines.size(), 6u) << f.fault << sweep.output;
+        int wrong = 0;
+        for (const Line& line : lines) {
+            const bool hit = line.format == f.spoiled;
+            EXPECT_EQ(line.status, hit ? "wrong" : "ok")
+                << f.fault << ": " << line.path() << ": " << line.detail;
+            if (hit) {
+                ++wrong;
+                EXPECT_NE(line.detail.find(f.detail), std::string::npos)
+                    << f.fault << ": " << line.detail;
+            }
+        }
+        EXPECT_EQ(wrong, 3) << f.fault;
+    }
+}
+
 TEST_F(SweepRun, escapeEndsTheSweepWithWhatFinished) {
     const ProgramRun run = startRun([](const std::string&) {
         return std::vector<std::string>{sweepPath(), "--csv", "sweep.csv", "--seconds", "0.05"};
@@ -663,6 +744,15 @@ TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
         }
     }
     EXPECT_GT(refusedBuffers, 0);
+    // GLX's pbuffer and pixmap, where the server refuses them or their draws, say why.
+    int drawables = 0;
+    for (const Line& line : lines) {
+        if (line.source == "glx-pbuffer" || line.source == "glx-pixmap") {
+            ++drawables;
+            EXPECT_TRUE(line.status != "unsupported" || !line.detail.empty()) << line.path();
+        }
+    }
+    EXPECT_GT(drawables, 0);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
     EXPECT_EQ(record["environment"]["direct"], false);
@@ -726,6 +816,9 @@ TEST_F(SweepEgl, quickSweepOnEachPlatformChecksEveryCase) {
                                            ": the pbuffer source is the headless counterpart of "
                                            "its buffers")
                     << what;
+            } else if (line.source == "glx-pbuffer" || line.source == "glx-pixmap") {
+                EXPECT_EQ(line.status, "unsupported") << what;
+                EXPECT_EQ(line.detail, "a GLX drawable: read on glx, not on " + p.platform) << what;
             } else if (line.status == "unsupported") {
                 // Depth from a colour texture or a multisampled buffer, as in a window.
                 EXPECT_EQ(line.format.rfind("DEPTH/", 0), 0u) << what << ": " << line.detail;

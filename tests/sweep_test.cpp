@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,16 @@ TEST(SweepPattern, expectedBytesOfEveryFormatAndType) {
         {"depth-float", 8, {0x00, 0x00, 0x00, 0x3f}},
         // 0.5 * (2^32 - 1) rounds to 2^31.
         {"depth-uint", 8, {0x00, 0x00, 0x00, 0x80}},
+        // 10 bits: red 18 * 1023 / 255 -> 72, green 52 -> 209, blue 86 -> 345, alpha 120 * 3 /
+        // 255 -> 1: 1 << 30 | 345 << 20 | 209 << 10 | 72 = 0x55934448, red in the lowest bits.
+        {"rgb10a2", 8, {0x48, 0x44, 0x93, 0x55}},
+        // Blue in the lowest bits: 1 << 30 | 72 << 20 | 209 << 10 | 345 = 0x44834559.
+        {"bgr10a2", 8, {0x59, 0x45, 0x83, 0x44}},
+        // No alpha bits: alpha reads as 3 of 3.
+        {"rgb10a2", 0, {0x48, 0x44, 0x93, 0xd5}},
+        // Half floats of 18/255 (0x2c85), 52/255 (0x3287), 86/255 (0x3565), 120/255 (0x3788).
+        {"rgba16f", 8, {0x85, 0x2c, 0x87, 0x32, 0x65, 0x35, 0x88, 0x37}},
+        {"abgr", 8, {0x78, 0x56, 0x34, 0x12}},
     };
     for (const PixelCase& c : cases) {
         Target target;
@@ -114,6 +125,63 @@ TEST(SweepPattern, eightBitReadsMatchExactlyConvertingOnesWithinOneStep) {
         EXPECT_EQ(pixelMatches(formatNamed(c.format), Target{}, c.expected.data(), c.read.data()),
                   c.matches)
             << c.format << " read byte 0 " << int(c.read[0]);
+    }
+}
+
+// 10-bit and half-float reads round one way only, as GL converts: each channel's value is
+// round(x * (2^n - 1)) of the 8-bit colour drawn, or the half float nearest it (ties to even), and
+// a read one step off either way is wrong.
+TEST(SweepPattern, tenBitAndHalfFloatReadsRoundAsGlDoesAndAStepOffIsWrong) {
+    const struct {
+        const char* format;
+        Rgba8 colour;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"rgb10a2", {0, 0, 0, 0}, {0x00, 0x00, 0x00, 0x00}},
+        {"rgb10a2", {255, 255, 255, 255}, {0xff, 0xff, 0xff, 0xff}},
+        // 1 * 1023 / 255 = 4.01 -> 4, 128 -> 513.51 -> 514 (255 is odd: never a tie), 254 ->
+        // 1018.99 -> 1019; alpha 42 * 3 / 255 = 0.49 -> 0.
+        {"rgb10a2", {1, 128, 254, 42}, {0x04, 0x08, 0xb8, 0x3f}},
+        // Alpha 43 * 3 / 255 = 0.506 -> 1, 170 -> 2, 213 -> 2.506 -> 3.
+        {"rgb10a2", {0, 0, 0, 43}, {0x00, 0x00, 0x00, 0x40}},
+        {"rgb10a2", {0, 0, 0, 170}, {0x00, 0x00, 0x00, 0x80}},
+        {"rgb10a2", {0, 0, 0, 213}, {0x00, 0x00, 0x00, 0xc0}},
+        {"bgr10a2", {1, 128, 254, 42}, {0xfb, 0x0b, 0x48, 0x00}},
+        // 0 and 1 exactly; 1/255 a normal half (0x1c04); 239/255 is 0.498 of a step above
+        // 0x3b7f, 9/255 0.518 above 0x2884: the nearest each.
+        {"rgba16f", {0, 255, 1, 239}, {0x00, 0x00, 0x00, 0x3c, 0x04, 0x1c, 0x7f, 0x3b}},
+        {"rgba16f", {9, 254, 128, 143}, {0x85, 0x28, 0xf8, 0x3b, 0x04, 0x38, 0x7c, 0x38}},
+    };
+    for (const auto& c : cases) {
+        const int format = formatNamed(c.format);
+        unsigned char bytes[16] = {};
+        const int count = expectedPixel(format, Target{}, c.colour, 0.0, bytes);
+        ASSERT_EQ(std::vector<unsigned char>(bytes, bytes + count), c.bytes) << c.format;
+        EXPECT_TRUE(pixelMatches(format, Target{}, c.bytes.data(), bytes)) << c.format;
+        // One step up or down in each channel: the lowest bit of its field.
+        const bool half = pixelFormats[format].storage == storageHalf;
+        for (int channel = 0; channel < 4; ++channel) {
+            for (const int step : {1, -1}) {
+                std::vector<unsigned char> read = c.bytes;
+                if (half) {
+                    std::uint16_t value = 0;
+                    std::memcpy(&value, read.data() + 2 * channel, 2);
+                    value = static_cast<std::uint16_t>(value + step);
+                    std::memcpy(read.data() + 2 * channel, &value, 2);
+                } else {
+                    std::uint32_t value = 0;
+                    std::memcpy(&value, read.data(), 4);
+                    const int shift = 10 * channel;
+                    const std::uint32_t mask = channel == 3 ? 3u : 1023u;
+                    const std::uint32_t field = (value >> shift) & mask;
+                    value = (value & ~(mask << shift)) |
+                            (((field + static_cast<std::uint32_t>(step)) & mask) << shift);
+                    std::memcpy(read.data(), &value, 4);
+                }
+                EXPECT_FALSE(pixelMatches(format, Target{}, c.bytes.data(), read.data()))
+                    << c.format << " channel " << channel << " step " << step;
+            }
+        }
     }
 }
 
@@ -281,7 +349,8 @@ TEST(SweepPattern, checkOfWholeRowsNamesTheFirstFaultInEveryFormat) {
         {"bgra-rev", 8, 4, true},    {"rgba-8888", 0, 8, true},   {"rgb", 8, 1, true},
         {"bgr", 8, 8, true},         {"red", 8, 4, true},         {"rgb-565", 8, 4, false},
         {"rgb-565", 0, 8, false},    {"rgba-float", 8, 4, false}, {"depth-float", 8, 4, false},
-        {"depth-uint", 8, 8, false},
+        {"depth-uint", 8, 8, false}, {"rgb10a2", 2, 4, true},     {"bgr10a2", 0, 8, true},
+        {"rgba16f", 16, 4, true},    {"abgr", 8, 1, true},
     };
     const int frame = 2;
     struct Fault {
@@ -415,8 +484,12 @@ TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
         std::set<int> alignments;
     } frames[] = {
         // Rows of 7680 bytes: every alignment lays them out alike.
-        {"1920x1080:rgba", {"rgba", "bgra", "bgra-rev", "rgba-8888", "preferred"}, {4}},
-        {"1920x1080:bgra-rev", {"rgba", "bgra", "bgra-rev", "rgba-8888", "preferred"}, {4}},
+        {"1920x1080:rgba", {"rgba", "bgra", "bgra-rev", "rgba-8888", "abgr", "preferred"}, {4}},
+        {"1920x1080:bgra-rev", {"rgba", "bgra", "bgra-rev", "rgba-8888", "abgr", "preferred"}, {4}},
+        // 10-bit and half-float frames are images of their own.
+        {"1920x1080:rgb10a2", {"rgb10a2", "bgr10a2"}, {4}},
+        {"1920x1080:bgr10a2", {"rgb10a2", "bgr10a2"}, {4}},
+        {"1921x3:rgba16f", {"rgba16f"}, {4}},
         // Rows of 5763 bytes: 1, 2 and 4 (5764), 8 (5768).
         {"1921x3:rgb", {"rgb", "bgr"}, {1, 4, 8}},
         {"64x64:depth-uint", {"depth-uint"}, {4}},

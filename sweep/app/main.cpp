@@ -180,7 +180,7 @@ void addGridOptions(CLI::App& app, CommandLine& line) {
     app.add_option("--sources", line.sources, namesHelp(false))->type_name("LIST");
     app.add_option("--formats", line.formats,
                    "rgb,rgba,bgr,bgra,bgra-rev,rgba-8888,red,rgb-565,rgba-float,depth-float,"
-                   "depth-uint,preferred or all")
+                   "depth-uint,rgb10a2,bgr10a2,rgba16f,abgr,preferred or all")
         ->type_name("LIST");
     app.add_option("--methods", line.methods, namesHelp(true))->type_name("LIST");
     app.add_option("--sizes", line.sizes,

@@ -8,10 +8,11 @@
 #include "sweep/gl/platforms/platform.h"
 #include "sweep/gl/platforms/window.h"
 
+#include <algorithm>
 #include <climits>
 
-const SourceRow glSourceTable[] = {{"back"},    {"front"},       {"fbo"},
-                                   {"texture"}, {"multisample"}, {"pbuffer"}};
+const SourceRow glSourceTable[] = {{"back"},        {"front"},   {"fbo"},         {"texture"},
+                                   {"multisample"}, {"pbuffer"}, {"glx-pbuffer"}, {"glx-pixmap"}};
 static_assert(sizeof glSourceTable / sizeof glSourceTable[0] == glSourceCount, "a row a source");
 
 // Rows in the order of enum GlMethod.
@@ -91,29 +92,49 @@ int mainSource() {
 
 const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
                                         methodGetBuffer};
-// Every source but the main one. A platform has either the window's buffers or pbuffers: the
-// others' cases say so as unsupported.
+// GLX's drawables beside the window: a block of their own, at fewer sizes and methods than the
+// other sources, so that the grids stay in their budgets.
+const std::vector<int> glxDrawables = {sourceGlxPbuffer, sourceGlxPixmap};
+// Every source but the main one and GLX's drawables. A platform has either the window's buffers
+// or pbuffers: the others' cases say so as unsupported.
 std::vector<int> otherSources(int main) {
     std::vector<int> sources;
     for (int s = 0; s < glSourceCount; ++s) {
-        if (s != main) {
+        if (s != main && s != sourceGlxPbuffer && s != sourceGlxPixmap) {
             sources.push_back(s);
         }
     }
     return sources;
 }
 
+// The formats of today's frames (10-bit, half-float, ABGR), and every other one.
+std::vector<int> todaysFormats() {
+    return formatsNamed({"rgb10a2", "bgr10a2", "rgba16f", "abgr"});
+}
+
+std::vector<int> earlierFormats() {
+    const std::vector<int> todays = todaysFormats();
+    std::vector<int> formats;
+    for (const int f : everyFormat()) {
+        if (std::find(todays.begin(), todays.end(), f) == todays.end()) {
+            formats.push_back(f);
+        }
+    }
+    return formats;
+}
+
 // Each question of the answer has its block: every format and method at 256 x 256 and at the
 // largest size from the main source; the other sources with the main formats; the size ladder
-// of the main formats and methods, drawn and idle, for the fits; rows that need padding. The
-// quick grid: every source, format and method once, a short ladder and the padded rows, at small
-// sizes.
+// of the main formats and methods, drawn and idle, for the fits; rows that need padding; today's
+// formats from the main source and from a framebuffer object of their precision, and GLX's
+// drawables, at 256 x 256 only. The quick grid: every source, format and method once, a short
+// ladder and the padded rows, at small sizes.
 std::vector<GridBlock> blocks(bool quick) {
     const int main = mainSource();
     const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
     if (quick) {
         return {
-            {{main}, everyFormat(), bufferMethods, {loadDraw}, squareSizes({64})},
+            {{main}, earlierFormats(), bufferMethods, {loadDraw}, squareSizes({64})},
             {otherSources(main),
              formatsNamed({"rgba", "depth-float", "preferred"}),
              {methodSync, methodRing2, methodGetTex},
@@ -125,10 +146,16 @@ std::vector<GridBlock> blocks(bool quick) {
              {loadDraw, loadIdle},
              squareSizes({1, 16, 64, 256})},
             {{main}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
+            {{main}, todaysFormats(), {methodSync}, {loadDraw}, squareSizes({64})},
+            {glxDrawables,
+             formatsNamed({"rgba"}),
+             {methodSync, methodRing2},
+             {loadDraw},
+             squareSizes({64})},
         };
     }
     return {
-        {{main}, everyFormat(), bufferMethods, {loadDraw}, squareSizes({256, 1024})},
+        {{main}, earlierFormats(), bufferMethods, {loadDraw}, squareSizes({256, 1024})},
         {otherSources(main),
          mainFormats,
          {methodSync, methodPbo, methodRing2, methodGetBuffer, methodGetTex},
@@ -149,9 +176,18 @@ std::vector<GridBlock> blocks(bool quick) {
          {methodSync, methodPbo},
          {loadDraw},
          paddedRows()},
+        {{main, sourceFbo},
+         todaysFormats(),
+         {methodSync, methodPbo, methodRing2},
+         {loadDraw},
+         squareSizes({256})},
+        {glxDrawables, mainFormats, {methodSync, methodRing2}, {loadDraw}, squareSizes({256})},
     };
 }
 
+// The user's frame from the main source, the front, and the framebuffer objects. GLX's drawables
+// stay out: the framebuffer object stands for an off-screen frame, and they would add some 120
+// cases of an 8-bit RGBA frame to the screening.
 std::vector<int> frameSources() {
     std::vector<int> sources = {mainSource(), sourceFbo, sourceTexture, sourceMultisample};
     if (mainSource() == sourceBack) {

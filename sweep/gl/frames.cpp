@@ -20,7 +20,8 @@ void bindDrawTarget(const CaseRun& run) {
 
 void useFrameImages(GlContext& context, CaseRun& run) {
     GlRun& gl = glOf(run);
-    std::vector<GLuint>& set = context.frameImageSets[{run.c.width, run.c.height}];
+    std::vector<GLuint>& set =
+        context.frameImageSets[std::make_tuple(run.c.width, run.c.height, gl.colourFormat)];
     if (set.empty()) {
         set.assign(frameImages, 0);
         glGenTextures(frameImages, set.data());
@@ -30,9 +31,21 @@ void useFrameImages(GlContext& context, CaseRun& run) {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            const std::vector<unsigned char> image = patternImage(run.c.width, run.c.height, f);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, run.c.width, run.c.height, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, image.data());
+            if (gl.colourFormat == GL_RGBA8) {
+                const std::vector<unsigned char> image = patternImage(run.c.width, run.c.height, f);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, run.c.width, run.c.height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, image.data());
+                continue;
+            }
+            // A 10-bit or half-float surface is drawn from images of its own precision, each
+            // value the pattern's colour rounded once, on the CPU, as the check expects it: the
+            // draw copies them, and the read hands over what the surface holds.
+            const PixelFormat& format = pixelFormats[run.c.format];
+            const std::vector<unsigned char> image =
+                patternImageAs(run.c.format, run.c.width, run.c.height, f);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.colourFormat), run.c.width,
+                         run.c.height, 0, glChannels[format.channels], glStorage[format.storage],
+                         image.data());
         }
     }
     gl.textures = set.data();

@@ -11,7 +11,7 @@
 #include <vector>
 
 // OpenGL's sources. pbuffer: an EGL pbuffer surface, the headless counterpart of the window's
-// buffers.
+// buffers; glx-pbuffer and glx-pixmap: GLX's drawables beside the window.
 enum GlSource {
     sourceBack,
     sourceFront,
@@ -19,6 +19,8 @@ enum GlSource {
     sourceTexture,
     sourceMultisample,
     sourcePbuffer,
+    sourceGlxPbuffer,
+    sourceGlxPixmap,
     glSourceCount
 };
 // OpenGL's methods.

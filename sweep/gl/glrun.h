@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -17,12 +18,15 @@ struct GlRun {
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
     int targetHeight = 0;
     const GLuint* textures = nullptr; // the frame images of the case's size, kept across rounds
-    GLuint renderTexture = 0;         // the texture source's colour attachment
-    GLuint framebuffer = 0;           // drawn to (multisampled for that source)
-    GLuint resolved = 0;              // the multisample source's resolved copy, read from
+    // What the drawn-to surface holds a pixel (GL_RGBA8, GL_RGB10_A2, GL_RGBA16F): the frame
+    // images are made alike, so that the draw writes their values as they are.
+    GLenum colourFormat = GL_RGBA8;
+    GLuint renderTexture = 0; // the texture source's colour attachment
+    GLuint framebuffer = 0;   // drawn to (multisampled for that source)
+    GLuint resolved = 0;      // the multisample source's resolved copy, read from
     GLuint renderbuffers[4] = {};
     int renderbufferCount = 0;
-    bool pbuffer = false; // an EGL pbuffer was made current for the case
+    bool pbuffer = false; // a pbuffer or pixmap of the platform's was made current for the case
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
 };
@@ -31,10 +35,10 @@ inline GlRun& glOf(const CaseRun& run) {
     return *static_cast<GlRun*>(run.own);
 }
 
-// OpenGL's context as the run holds it: the frame images of each size, made once, which every
-// case and round of that size draws.
+// OpenGL's context as the run holds it: the frame images of each size and precision, made once,
+// which every case and round of that size and precision draws.
 struct GlContext {
-    std::map<std::pair<int, int>, std::vector<GLuint>> frameImageSets;
+    std::map<std::tuple<int, int, GLenum>, std::vector<GLuint>> frameImageSets;
 };
 
 // What each source is to GL, a row each in the order of enum Source.
@@ -49,6 +53,7 @@ struct SourceEntry {
     bool headless;       // an EGL surface: on the EGL platforms only
     bool ownFramebuffer; // framebuffer objects of its own, which indirect GLX refuses
     bool presented;      // its frames are swapped to be shown, and may be kept elsewhere
+    bool glxDrawable;    // a GLX drawable beside the window: on the glx platform only
 };
 // The table (surfaces.cpp), and a case's row of it.
 extern const SourceEntry sourceTable[];
@@ -70,7 +75,7 @@ void drainRing(const CaseRun& run);
 // The reads in flight finished: a ring's are not left to the other side of a duel.
 void finish(CaseRun& run);
 
-// The frame images of the case's size, made the first time (frames.cpp).
+// The frame images of the case's size and surface's precision, made the first time (frames.cpp).
 void useFrameImages(GlContext& context, CaseRun& run);
 // Draws frame `frame` over the read rectangle: its image, and its depth plane.
 void drawFrame(const CaseRun& run, long long frame);

@@ -11,11 +11,12 @@
 static const GLuint64 fenceTimeout = 10000000000ull;
 
 // GL's words for the grid's channels and storage, in the order of their enums.
-const GLenum glChannels[] = {GL_RGB, GL_RGBA, GL_BGR, GL_BGRA, GL_RED, GL_DEPTH_COMPONENT};
+const GLenum glChannels[] = {GL_RGB,     GL_RGBA, GL_BGR, GL_BGRA, GL_RED, GL_DEPTH_COMPONENT,
+                             GL_ABGR_EXT};
 const GLenum glStorage[] = {
-    GL_UNSIGNED_BYTE,        GL_UNSIGNED_INT_8_8_8_8,     GL_UNSIGNED_INT_8_8_8_8_REV,
-    GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_SHORT_5_6_5_REV, GL_FLOAT,
-    GL_UNSIGNED_INT};
+    GL_UNSIGNED_BYTE,        GL_UNSIGNED_INT_8_8_8_8,        GL_UNSIGNED_INT_8_8_8_8_REV,
+    GL_UNSIGNED_SHORT_5_6_5, GL_UNSIGNED_SHORT_5_6_5_REV,    GL_FLOAT,
+    GL_UNSIGNED_INT,         GL_UNSIGNED_INT_2_10_10_10_REV, GL_HALF_FLOAT};
 static_assert(sizeof glChannels / sizeof glChannels[0] == channelsCount, "a GL word each");
 static_assert(sizeof glStorage / sizeof glStorage[0] == storageCount, "a GL word each");
 

@@ -1,6 +1,6 @@
 // A case's surfaces on GL, a source each: the window's buffers, framebuffer objects, a texture,
-// a multisampled framebuffer object and a pbuffer, made, bound again and readied for a read, and
-// what keeps a case from running here.
+// a multisampled framebuffer object, an EGL pbuffer and a GLX pbuffer and pixmap, made, bound
+// again and readied for a read, and what keeps a case from running here.
 #include "sweep/gl/glrun.h"
 
 #include "sweep/gl/functions.h"
@@ -8,6 +8,8 @@
 #include "sweep/gl/platforms/platform.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 // Samples of the multisampled framebuffer object.
 static const int multisampleSamples = 4;
@@ -15,6 +17,19 @@ static const int multisampleSamples = 4;
 static const int smallestWindow = 64;
 
 namespace {
+
+// The colour the framebuffer objects hold: the precision of the image the case reads, so that a
+// 10-bit or half-float read hands over what a 10-bit or HDR frame holds; 8 bits for the rest.
+GLenum colourFormatOf(const Case& c) {
+    switch (pixelFormats[c.format].storage) {
+    case storageInt2101010Rev:
+        return GL_RGB10_A2;
+    case storageHalf:
+        return GL_RGBA16F;
+    default:
+        return GL_RGBA8;
+    }
+}
 
 GLuint addRenderbuffer(const CaseRun& run, GLenum internalFormat, int samples) {
     GlRun& gl = glOf(run);
@@ -40,12 +55,11 @@ std::string framebufferProblem(const char* which) {
            hex(status) + ")";
 }
 
-// The pbuffer: an EGL surface of the rectangle's size made current, drawn and read through
+// A surface of the platform's own made current (`problem` empty), drawn and read through
 // framebuffer 0.
-std::string makePbufferSource(const CaseRun& run) {
+std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
     GlRun& gl = glOf(run);
     const Case& c = run.c;
-    std::string problem = usePbuffer(c.width, c.height);
     if (!problem.empty()) {
         return problem;
     }
@@ -56,12 +70,28 @@ std::string makePbufferSource(const CaseRun& run) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     // Drawn and read where the surface draws: Mesa's pbuffer has one buffer, named GL_BACK for
-    // drawing and GL_FRONT for reading.
+    // drawing and GL_FRONT for reading. A GLX drawable keeps the window's GL_BACK as the
+    // context's state: its own buffers decide (a pixmap has its front only).
     GLint buffer = GL_BACK;
     glGetIntegerv(GL_DRAW_BUFFER, &buffer);
+    if (sourceOf(run).glxDrawable) {
+        GLboolean doubleBuffered = GL_FALSE;
+        glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+        buffer = doubleBuffered == GL_TRUE ? GL_BACK : GL_FRONT;
+    }
     glDrawBuffer(static_cast<GLenum>(buffer));
     glReadBuffer(static_cast<GLenum>(buffer));
     return "";
+}
+
+// A pbuffer of the rectangle's size: EGL's on the EGL platforms, GLX's beside the window.
+std::string makePbufferSource(const CaseRun& run) {
+    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height));
+}
+
+// A GLX pixmap of the rectangle's size, the frame drawn to it and read from it.
+std::string makePixmapSource(const CaseRun& run) {
+    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height));
 }
 
 // The window's buffers: drawn to the back one, read from the back or the front.
@@ -99,6 +129,7 @@ std::string makeFramebufferSource(const CaseRun& run) {
     }
     gl.targetWidth = c.width;
     gl.targetHeight = c.height;
+    gl.colourFormat = colourFormatOf(c);
     ext.glGenFramebuffers(1, &gl.framebuffer);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     if (c.source == sourceTexture) {
@@ -106,13 +137,13 @@ std::string makeFramebufferSource(const CaseRun& run) {
         glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, c.width, c.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.colourFormat), c.width, c.height, 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         ext.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                                    gl.renderTexture, 0);
     } else {
         ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                      addRenderbuffer(run, GL_RGBA8, 0));
+                                      addRenderbuffer(run, gl.colourFormat, 0));
     }
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   addRenderbuffer(run, GL_DEPTH_COMPONENT24, 0));
@@ -159,10 +190,11 @@ std::string makeMultisampleSource(const CaseRun& run) {
     }
     gl.targetWidth = run.c.width;
     gl.targetHeight = run.c.height;
+    gl.colourFormat = colourFormatOf(run.c);
     ext.glGenFramebuffers(1, &gl.resolved);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  addRenderbuffer(run, GL_RGBA8, 0));
+                                  addRenderbuffer(run, gl.colourFormat, 0));
     problem = framebufferProblem("resolved");
     if (!problem.empty()) {
         return problem;
@@ -170,7 +202,7 @@ std::string makeMultisampleSource(const CaseRun& run) {
     ext.glGenFramebuffers(1, &gl.framebuffer);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  addRenderbuffer(run, GL_RGBA8, samples));
+                                  addRenderbuffer(run, gl.colourFormat, samples));
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
     return framebufferProblem("multisampled");
@@ -188,14 +220,19 @@ void resolveMultisample(const CaseRun& run) {
 } // namespace
 
 const SourceEntry sourceTable[] = {
-    {makeWindowSource, bindWindowSource, nullptr, true, false, false, false},           // back
-    {makeWindowSource, bindWindowSource, nullptr, true, false, false, true},            // front
-    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // fbo
-    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false}, // texture
-    {makeMultisampleSource, bindFramebufferSource, resolveMultisample, false, false, true,
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, false, false}, // back
+    {makeWindowSource, bindWindowSource, nullptr, true, false, false, true, false},  // front
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false,
+     false}, // fbo
+    {makeFramebufferSource, bindFramebufferSource, nullptr, false, false, true, false,
+     false}, // texture
+    {makeMultisampleSource, bindFramebufferSource, resolveMultisample, false, false, true, false,
      false}, // multisample
     // One pbuffer is current at a time: switching surfaces is no part of a read.
-    {makePbufferSource, nullptr, nullptr, false, true, false, false}, // pbuffer
+    {makePbufferSource, nullptr, nullptr, false, true, false, false, false}, // pbuffer
+    // GLX's drawables beside the window, each current in its turn as the EGL pbuffer is.
+    {makePbufferSource, nullptr, nullptr, false, false, false, false, true}, // glx-pbuffer
+    {makePixmapSource, nullptr, nullptr, false, false, false, false, true},  // glx-pixmap
 };
 // OpenGL's sources only: the rest are another API's.
 static_assert(sizeof sourceTable / sizeof sourceTable[0] == glSourceCount, "a row per source");
@@ -218,6 +255,9 @@ std::string sourceProblem(const Case& c) {
         return std::string("an EGL surface: read on egl-device and egl-surfaceless, not on ") +
                platformName(platform);
     }
+    if (source.glxDrawable && platform != platformGlx) {
+        return std::string("a GLX drawable: read on glx, not on ") + platformName(platform);
+    }
     if (source.window && source.presented && isDepthFormat(c.format)) {
         return "the window has one depth buffer for both: its depth is read from back";
     }
@@ -232,6 +272,41 @@ std::string sourceProblem(const Case& c) {
     }
     if (source.ownFramebuffer && !contextIsDirect()) {
         return "indirect GLX carries no framebuffer objects: their requests are refused";
+    }
+    return "";
+}
+
+// Whether the context's extension string names `name`.
+bool hasExtension(const char* name) {
+    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (list == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The context's major version, from "4.5 (Compatibility Profile) Mesa ...".
+int glMajorVersion() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version != nullptr ? std::atoi(version) : 0;
+}
+
+// Why GL cannot hand over the case's format here, or "": ABGR needs its extension, half floats
+// OpenGL 3.0 or theirs (indirect GLX's 1.4 may carry neither).
+std::string formatProblem(const Case& c) {
+    const PixelFormat& f = pixelFormats[c.format];
+    if (f.channels == channelsAbgr && !hasExtension("GL_EXT_abgr")) {
+        return "no GL_EXT_abgr: GL_ABGR_EXT is not a format of this implementation";
+    }
+    if (f.storage == storageHalf && glMajorVersion() < 3 &&
+        !hasExtension("GL_ARB_half_float_pixel")) {
+        return "neither OpenGL 3.0 nor GL_ARB_half_float_pixel: no GL_HALF_FLOAT reads";
     }
     return "";
 }
@@ -263,7 +338,10 @@ std::string methodProblem(const Case& c) {
 } // namespace
 
 std::string caseProblem(const Case& c) {
-    const std::string problem = sourceProblem(c);
+    std::string problem = sourceProblem(c);
+    if (problem.empty()) {
+        problem = formatProblem(c);
+    }
     return problem.empty() ? methodProblem(c) : problem;
 }
 

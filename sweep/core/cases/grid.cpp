@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <sstream>
 
-const char* const channelsNames[] = {"RGB", "RGBA", "BGR", "BGRA", "RED", "DEPTH"};
+const char* const channelsNames[] = {"RGB", "RGBA", "BGR", "BGRA", "RED", "DEPTH", "ABGR"};
 const char* const storageNames[] = {
-    "UNSIGNED_BYTE",        "UNSIGNED_INT_8_8_8_8",     "UNSIGNED_INT_8_8_8_8_REV",
-    "UNSIGNED_SHORT_5_6_5", "UNSIGNED_SHORT_5_6_5_REV", "FLOAT",
-    "UNSIGNED_INT"};
+    "UNSIGNED_BYTE",        "UNSIGNED_INT_8_8_8_8",        "UNSIGNED_INT_8_8_8_8_REV",
+    "UNSIGNED_SHORT_5_6_5", "UNSIGNED_SHORT_5_6_5_REV",    "FLOAT",
+    "UNSIGNED_INT",         "UNSIGNED_INT_2_10_10_10_REV", "HALF_FLOAT"};
 static_assert(sizeof channelsNames / sizeof channelsNames[0] == channelsCount, "a name each");
 static_assert(sizeof storageNames / sizeof storageNames[0] == storageCount, "a name each");
 
@@ -28,6 +28,12 @@ PixelFormat pixelFormats[] = {
     {"rgba-float", channelsRgba, storageFloat, 16, "float RGBA"},
     {"depth-float", channelsDepth, storageFloat, 4, "float depth"},
     {"depth-uint", channelsDepth, storageUnsignedInt, 4, "32-bit depth"},
+    // Today's frames: 10 bits a colour channel and half floats, read from surfaces that hold
+    // them, and ABGR's byte order.
+    {"rgb10a2", channelsRgba, storageInt2101010Rev, 4, "10-bit RGBA"},
+    {"bgr10a2", channelsBgra, storageInt2101010Rev, 4, "10-bit RGBA"},
+    {"rgba16f", channelsRgba, storageHalf, 8, "half-float RGBA"},
+    {"abgr", channelsAbgr, storageByte, 4, "8-bit RGBA"},
     {"preferred", channelsBgra, storageByte, 4, "8-bit RGBA"},
 };
 const int pixelFormatCount = sizeof pixelFormats / sizeof pixelFormats[0];

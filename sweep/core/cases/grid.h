@@ -18,6 +18,7 @@ enum Channels {
     channelsBgra,
     channelsRed,
     channelsDepth,
+    channelsAbgr,
     channelsCount // also: channels the API named that this list does not hold
 };
 enum Storage {
@@ -28,6 +29,9 @@ enum Storage {
     storageShort565Rev, // the same, the first in the lowest bits
     storageFloat,       // a 32-bit float a channel
     storageUnsignedInt, // a 32-bit unsigned integer a channel
+    // One 32-bit value, the first channel in the lowest 10 bits, the fourth (alpha) in the top 2.
+    storageInt2101010Rev,
+    storageHalf, // a 16-bit IEEE half float a channel
     storageCount
 };
 // As the labels name them: "BGRA", "UNSIGNED_INT_8_8_8_8_REV".

@@ -94,6 +94,9 @@ int components(int channels, const Target& target, Rgba8 colour, double depth, d
     case channelsDepth:
         out[0] = depth;
         return 1;
+    case channelsAbgr:
+        out[0] = a, out[1] = b, out[2] = g, out[3] = r;
+        return 4;
     default:
         return 0;
     }
@@ -121,6 +124,9 @@ bool packingOf(int storage, Packing& packing) {
         return true;
     case storageShort565Rev:
         packing = {3, {5, 6, 5, 0}, true, 2};
+        return true;
+    case storageInt2101010Rev:
+        packing = {4, {10, 10, 10, 2}, true, 4};
         return true;
     default:
         return false;
@@ -191,10 +197,39 @@ int decoded(int format, const Target& target, const unsigned char* bytes, double
     return count;
 }
 
-// Whether a type is read exactly: 8 bits a channel, whole or packed.
+// Whether a type holds 8 bits a channel, whole or packed: its bytes are the channels' own.
 bool exactType(int channels, int storage) {
     return channels != channelsDepth &&
            (storage == storageByte || storage == storageInt8888 || storage == storageInt8888Rev);
+}
+
+// Whether a read must match to the bit: 8 bits a channel, and the 10-bit and half-float reads of
+// surfaces that hold those, whose every value GL rounds one way only (a step off is a fault).
+bool readExactly(int channels, int storage) {
+    return exactType(channels, storage) ||
+           (channels != channelsDepth &&
+            (storage == storageInt2101010Rev || storage == storageHalf));
+}
+
+// A value from 0 to 1 as a 16-bit half float, rounded to the nearest (ties to even), as GL
+// converts what a shader writes to a half-float surface.
+std::uint16_t halfOf(double value) {
+    if (!(value > 0.0)) {
+        return 0;
+    }
+    int exponent = 0;
+    const double mantissa = std::frexp(value, &exponent); // value = mantissa * 2^exponent
+    const int halfExponent = exponent - 1 + 15;
+    if (halfExponent < 1) {
+        // Below the smallest normal half: steps of 2^-24. A value that rounds up to 2^-14 carries
+        // into the exponent's field as the normal it is.
+        return static_cast<std::uint16_t>(std::nearbyint(std::ldexp(value, 24)));
+    }
+    // Ten bits of fraction after the leading one; a fraction that rounds up to 1024 carries into
+    // the exponent, as it should.
+    const auto fraction =
+        static_cast<unsigned>(std::nearbyint(std::ldexp(2.0 * mantissa - 1.0, 10)));
+    return static_cast<std::uint16_t>((static_cast<unsigned>(halfExponent) << 10) + fraction);
 }
 
 std::string hexBytes(const unsigned char* bytes, int count) {
@@ -247,17 +282,20 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
             std::memcpy(bytes + static_cast<std::size_t>(4) * i, &value, 4);
         } else if (f.storage == storageByte) {
             bytes[i] = static_cast<unsigned char>(std::lround(values[i] * 255.0));
+        } else if (f.storage == storageHalf) {
+            const std::uint16_t value = halfOf(values[i]);
+            std::memcpy(bytes + static_cast<std::size_t>(2) * i, &value, 2);
         } else {
             return 0;
         }
     }
-    return f.storage == storageByte ? count : 4 * count;
+    return f.storage == storageByte ? count : f.storage == storageHalf ? 2 * count : 4 * count;
 }
 
 bool pixelMatches(int format, const Target& target, const unsigned char* expected,
                   const unsigned char* read) {
     const PixelFormat& f = pixelFormats[format];
-    if (exactType(f.channels, f.storage)) {
+    if (readExactly(f.channels, f.storage)) {
         return std::memcmp(expected, read, f.bytesPerPixel) == 0;
     }
     double want[4];
@@ -356,6 +394,20 @@ std::size_t firstWritten(const unsigned char* data, std::size_t from, std::size_
 }
 
 } // namespace
+
+std::vector<unsigned char> patternImageAs(int format, int width, int height, int frame) {
+    const auto bpp = static_cast<std::size_t>(pixelFormats[format].bytesPerPixel);
+    std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * bpp);
+    const Target withAlpha;
+    unsigned char* p = image.data();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x, p += bpp) {
+            expectedPixel(format, withAlpha, patternColour(x, y, frame), patternDepth(x, y, frame),
+                          p);
+        }
+    }
+    return image;
+}
 
 CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data) {
     const Layout layout = readLayout(c);

@@ -27,6 +27,9 @@ double patternDepth(int x, int y, int frame);
 double patternCornerDepth(double x, double y, int frame);
 // The whole colour image of a frame, rows from the bottom up, RGBA 8 bits a channel.
 std::vector<unsigned char> patternImage(int width, int height, int frame);
+// The same as a read of `format` from a surface with alpha hands it over, rows unpadded: what a
+// surface of that precision is drawn from.
+std::vector<unsigned char> patternImageAs(int format, int width, int height, int frame);
 
 // What the target holds: its alpha and depth bits decide the expected alpha and depth steps.
 // Where its rows start: OpenGL hands them over from the bottom up, Vulkan from the top down.
@@ -47,8 +50,9 @@ Layout readLayout(const Case& c);
 // The client bytes one pixel should read as, with their count, for a format and type.
 int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
                   unsigned char* bytes);
-// Whether `read` equals `expected` for that format, exactly for 8-bit reads, within one step of
-// the precision for converting ones (5-6-5, float, depth).
+// Whether `read` equals `expected` for that format: exactly for 8-bit reads and for 10-bit and
+// half-float ones (GL rounds each value one way), within one step of the precision for converting
+// ones (5-6-5, float, depth).
 bool pixelMatches(int format, const Target& target, const unsigned char* expected,
                   const unsigned char* read);
 

@@ -4,4 +4,5 @@
 extern const ContextPlatform wglPlatform = {"wgl",   true,    "only the Windows build runs on wgl",
                                             nullptr, nullptr, nullptr,
                                             nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr};
+                                            nullptr, nullptr, nullptr,
+                                            nullptr};

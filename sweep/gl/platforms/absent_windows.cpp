@@ -11,10 +11,11 @@ constexpr const char* noEgl = "the Windows build has no EGL: it runs on wgl";
 extern const ContextPlatform glxPlatform = {"glx",   true,    "the Windows build runs on wgl",
                                             nullptr, nullptr, nullptr,
                                             nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr};
-extern const ContextPlatform eglDevicePlatform = {"egl-device", false,   noEgl,   nullptr,
-                                                  nullptr,      nullptr, nullptr, nullptr,
-                                                  nullptr,      nullptr, nullptr, nullptr};
+                                            nullptr, nullptr, nullptr,
+                                            nullptr};
+extern const ContextPlatform eglDevicePlatform = {"egl-device", false,   noEgl,   nullptr, nullptr,
+                                                  nullptr,      nullptr, nullptr, nullptr, nullptr,
+                                                  nullptr,      nullptr, nullptr};
 extern const ContextPlatform eglSurfacelessPlatform = {
-    "egl-surfaceless", false,   noEgl,   nullptr, nullptr, nullptr,
+    "egl-surfaceless", false,   noEgl,   nullptr, nullptr, nullptr, nullptr,
     nullptr,           nullptr, nullptr, nullptr, nullptr, nullptr};

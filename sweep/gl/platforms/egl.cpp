@@ -332,8 +332,9 @@ bool eglDirect() {
 } // namespace
 
 extern const ContextPlatform eglDevicePlatform = {
-    "egl-device", false,         nullptr,         eglProblem,     eglOpenDevice, nullptr,
-    nullptr,      eglUsePbuffer, eglLeavePbuffer, eglProcAddress, eglDirect,     eglListDevices};
+    "egl-device",  false,           nullptr,        eglProblem, eglOpenDevice,  nullptr, nullptr,
+    eglUsePbuffer, eglLeavePbuffer, eglProcAddress, eglDirect,  eglListDevices, nullptr};
 extern const ContextPlatform eglSurfacelessPlatform = {
-    "egl-surfaceless", false,         nullptr,         eglProblem,     eglOpenSurfaceless, nullptr,
-    nullptr,           eglUsePbuffer, eglLeavePbuffer, eglProcAddress, eglDirect,          nullptr};
+    "egl-surfaceless", false,   nullptr,       eglProblem,      eglOpenSurfaceless,
+    nullptr,           nullptr, eglUsePbuffer, eglLeavePbuffer, eglProcAddress,
+    eglDirect,         nullptr, nullptr};

@@ -46,6 +46,9 @@ struct ContextPlatform {
     // The devices as --list-devices prints them, a line each, then their count; false, with one
     // line saying why, when they cannot be listed. Null where the platform has no devices.
     bool (*listDevices)(std::string& text);
+    // A pixmap of the size given, drawn to by the context, made its draw and read surface (null
+    // where the platform has none); leavePbuffer goes back from it.
+    std::string (*usePixmap)(int width, int height);
 };
 
 extern const int platformCount;
@@ -69,6 +72,8 @@ extern ContextOrigin contextOrigin;
 void windowSize(int& width, int& height);
 void swapWindowBuffers();
 std::string usePbuffer(int width, int height);
+std::string usePixmap(int width, int height);
+// Back from the pbuffer or pixmap to the surface the context had.
 void leavePbuffer();
 GlProc glProcAddress(const char* name);
 bool contextIsDirect();

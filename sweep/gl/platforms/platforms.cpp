@@ -96,6 +96,13 @@ std::string usePbuffer(int width, int height) {
     return current().usePbuffer(width, height);
 }
 
+std::string usePixmap(int width, int height) {
+    if (current().usePixmap == nullptr) {
+        return std::string("no pixmaps on ") + current().name;
+    }
+    return current().usePixmap(width, height);
+}
+
 void leavePbuffer() {
     if (current().leavePbuffer != nullptr) {
         current().leavePbuffer();

@@ -36,6 +36,6 @@ bool wglDirect() {
 
 } // namespace
 
-extern const ContextPlatform wglPlatform = {"wgl",   true,           nullptr,   wglProblem,
-                                            wglOpen, wglWindowSize,  wglSwap,   nullptr,
-                                            nullptr, wglProcAddress, wglDirect, nullptr};
+extern const ContextPlatform wglPlatform = {
+    "wgl",   true,    nullptr,        wglProblem, wglOpen, wglWindowSize, wglSwap,
+    nullptr, nullptr, wglProcAddress, wglDirect,  nullptr, nullptr};
