@@ -16,9 +16,18 @@ static_assert(sizeof glSourceTable / sizeof glSourceTable[0] == glSourceCount, "
 
 // Rows in the order of enum GlMethod.
 const MethodRow glMethodTable[] = {
-    {"sync", 0, false, -1, false},     {"pbo", 1, false, -1, true},
-    {"pbo-ring-2", 2, true, -1, true}, {"pbo-ring-3", 3, true, -1, true},
-    {"getbuffer", 1, false, -1, true}, {"gettex", 0, false, sourceTexture, false},
+    {"sync", 0, false, -1, false},
+    {"pbo", 1, false, -1, true},
+    {"pbo-ring-2", 2, true, -1, true},
+    {"pbo-ring-3", 3, true, -1, true},
+    {"getbuffer", 1, false, -1, true},
+    {"gettex", 0, false, sourceTexture, false},
+    {"persistent-ring-2", 2, true, -1, true, methodRing2},
+    {"persistent-ring-3", 3, true, -1, true, methodRing3},
+    {"persistent-coherent-ring-2", 2, true, -1, true, methodPersistentRing2},
+    {"persistent-coherent-ring-3", 3, true, -1, true, methodPersistentRing3},
+    {"getsubimage", 0, false, sourceTexture, false, methodGetTex},
+    {"readn", 0, false, -1, false, methodSync},
 };
 static_assert(sizeof glMethodTable / sizeof glMethodTable[0] == glMethodCount, "a row a method");
 

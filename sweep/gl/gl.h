@@ -21,7 +21,9 @@ enum GlSource {
     sourcePbuffer,
     glSourceCount
 };
-// OpenGL's methods.
+// OpenGL's methods. Persistent rings: pack buffers of immutable storage mapped once, not coherent
+// (a barrier before each fence) or coherent. getsubimage: glGetTextureSubImage of the texture
+// source's rectangle; readn: glReadnPixels, bounded by the client's buffer.
 enum GlMethod {
     methodSync,
     methodPbo,
@@ -29,6 +31,12 @@ enum GlMethod {
     methodRing3,
     methodGetBuffer,
     methodGetTex,
+    methodPersistentRing2,
+    methodPersistentRing3,
+    methodCoherentRing2,
+    methodCoherentRing3,
+    methodGetTextureSub,
+    methodReadn,
     glMethodCount
 };
 // Their rows, in the order of the enums.

@@ -236,6 +236,25 @@ std::string sourceProblem(const Case& c) {
     return "";
 }
 
+// What a method of OpenGL 4.4 and 4.5 needs and this context lacks, or "".
+std::string newerMethodProblem(int method) {
+    if (isPersistent(method)) {
+        if (!hasGl(4, 4, "GL_ARB_buffer_storage")) {
+            return "neither OpenGL 4.4 nor GL_ARB_buffer_storage: no persistent mapping";
+        }
+        return missingPersistentEntryPoints();
+    }
+    if (method == methodGetTextureSub &&
+        (!hasGl(4, 5, "GL_ARB_get_texture_sub_image") || ext.glGetTextureSubImage == nullptr)) {
+        return "neither OpenGL 4.5 nor GL_ARB_get_texture_sub_image: no glGetTextureSubImage";
+    }
+    if (method == methodReadn && ext.glReadnPixels == nullptr) {
+        return "neither OpenGL 4.5 nor GL_KHR_robustness nor GL_ARB_robustness: no "
+               "glReadnPixels";
+    }
+    return "";
+}
+
 // Why the case's method cannot read here: entry points missing, or no check of its pair; "".
 std::string methodProblem(const Case& c) {
     const MethodRow& method = glMethodTable[c.method];
@@ -250,6 +269,10 @@ std::string methodProblem(const Case& c) {
         if (!missing.empty()) {
             return missing;
         }
+    }
+    const std::string missing = newerMethodProblem(c.method);
+    if (!missing.empty()) {
+        return missing;
     }
     unsigned char bytes[16];
     const Target target;
