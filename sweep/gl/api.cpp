@@ -4,6 +4,7 @@
 
 #include "sweep/core/running/keep.h"
 #include "sweep/gl/glheaders.h"
+#include "sweep/gl/glrun.h"
 #include "sweep/core/running/run.h"
 #include "sweep/gl/platforms/platform.h"
 #include "sweep/gl/platforms/window.h"
@@ -100,6 +101,15 @@ int mainSource() {
 
 const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
                                         methodGetBuffer};
+// The paths of OpenGL 4.4 and 4.5, beside the rings they stand in for and the read they bound.
+const std::vector<int> newerMethods = {methodSync,
+                                       methodRing2,
+                                       methodRing3,
+                                       methodPersistentRing2,
+                                       methodPersistentRing3,
+                                       methodCoherentRing2,
+                                       methodCoherentRing3,
+                                       methodReadn};
 // Every source but the main one. A platform has either the window's buffers or pbuffers: the
 // others' cases say so as unsupported.
 std::vector<int> otherSources(int main) {
@@ -134,6 +144,12 @@ std::vector<GridBlock> blocks(bool quick) {
              {loadDraw, loadIdle},
              squareSizes({1, 16, 64, 256})},
             {{main}, formatsNamed({"rgb"}), {methodSync}, {loadDraw}, paddedRows()},
+            {{main}, formatsNamed({"rgba"}), newerMethods, {loadDraw}, squareSizes({64})},
+            {{sourceTexture},
+             formatsNamed({"rgba"}),
+             {methodGetTex, methodGetTextureSub},
+             {loadDraw},
+             squareSizes({64})},
         };
     }
     return {
@@ -158,6 +174,12 @@ std::vector<GridBlock> blocks(bool quick) {
          {methodSync, methodPbo},
          {loadDraw},
          paddedRows()},
+        {{main}, mainFormats, newerMethods, {loadDraw}, squareSizes({256, 1024})},
+        {{sourceTexture},
+         mainFormats,
+         {methodGetTex, methodGetTextureSub},
+         {loadDraw},
+         squareSizes({256, 1024})},
     };
 }
 
@@ -212,6 +234,10 @@ void describe(ApiEnvironment& own, RecordEnvironment& record) {
                  {"Renderer", record.renderer},
                  {"Platform", where}};
     own.identity = record.renderer;
+    // Said once: the buffer methods' lines then have no GPU copy.
+    if (!timesCopies()) {
+        own.lines.push_back({"GPU copy", "not timed: neither OpenGL 3.3 nor GL_ARB_timer_query"});
+    }
 }
 
 int drive(SweepRun& run) {
