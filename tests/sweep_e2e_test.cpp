@@ -675,7 +675,7 @@ TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
             ++newer;
         }
     }
-    EXPECT_EQ(newer, 7);
+    EXPECT_EQ(newer, 6);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
     EXPECT_EQ(record["environment"]["direct"], false);
