@@ -101,17 +101,12 @@ std::string readTargetBits(CaseRun& run) {
 std::string readyReads(GlContext& context, CaseRun& run) {
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
     useFrameImages(context, run);
-    if (run.ringSize > 0) {
-        const std::string problem = makeBuffers(run);
-        if (!problem.empty()) {
-            return problem;
-        }
+    std::string problem = run.ringSize > 0 ? makeBuffers(run) : "";
+    if (problem.empty() && run.c.method == methodReadn) {
+        problem = readnBoundProblem(run);
     }
-    if (run.c.method == methodReadn) {
-        const std::string problem = readnBoundProblem(run);
-        if (!problem.empty()) {
-            return problem;
-        }
+    if (!problem.empty()) {
+        return problem;
     }
     if (run.c.load == loadIdle) {
         drawFrame(run, 0);

@@ -270,9 +270,9 @@ std::string methodProblem(const Case& c) {
             return missing;
         }
     }
-    const std::string missing = newerMethodProblem(c.method);
-    if (!missing.empty()) {
-        return missing;
+    std::string newer = newerMethodProblem(c.method);
+    if (!newer.empty()) {
+        return newer;
     }
     unsigned char bytes[16];
     const Target target;
