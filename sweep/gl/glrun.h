@@ -74,8 +74,7 @@ void drawAndRead(CaseRun& run, long long frame);
 void fillBuffers(const CaseRun& run);
 // Waits for a ring's reads, and fills every buffer a read goes through: the checked frame's start.
 void refillBuffers(CaseRun& run);
-// Whether the case's method is a persistent ring, coherent or not; a buffer method the GPU's copy
-// is timed for.
+// Whether a method is a persistent ring, coherent or not; whether it is a coherent one.
 bool isPersistent(int method);
 bool isCoherent(int method);
 // Readies the case's buffers: made, filled, a persistent ring's mapped; the GPU's copies timed
