@@ -881,6 +881,52 @@ TEST_F(SweepEgl, persistentRingsAndReadsWithoutAFramebufferAreChecked) {
     EXPECT_EQ(countOf(sweep.output, ", map and memcpy "), 16) << sweep.output;
 }
 
+// Where OpenGL is older than 4.4 and lacks the extensions (Mesa told to answer 3.2 without them),
+// each newer path is unsupported with what it needs, the header says once that copies are not
+// timed, and a ring mapped each frame still reads, its line with no GPU copy.
+TEST_F(SweepEgl, newerPathsSayWhatTheyNeedWhereGlLacksIt) {
+    const Sweep sweep =
+        runSweep({"--api", "gl", "--sources", "pbuffer,texture", "--formats", "rgba", "--methods",
+                  std::string("pbo-ring-2,") + newerGlMethods, "--sizes", "32", "--loads", "draw",
+                  "--seconds", "0.01", "--repeat", "1", "--budget", "5"},
+                 {"MESA_GL_VERSION_OVERRIDE=3.2COMPAT",
+                  "MESA_EXTENSION_OVERRIDE=-GL_ARB_timer_query -GL_ARB_buffer_storage "
+                  "-GL_ARB_get_texture_sub_image -GL_KHR_robustness -GL_ARB_robustness"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    // Mesa says first, on the same console, that it keeps two of them in its core; its string of
+    // extensions lacks them all the same.
+    std::string output;
+    for (const std::string& line : linesOf(sweep.output)) {
+        output += line.rfind("Warning: extension ", 0) == 0 ? "" : line + "\n";
+    }
+    EXPECT_EQ(countOf(output, "\nGPU copy: not timed: neither OpenGL 3.3 nor GL_ARB_timer_query\n"),
+              1)
+        << output;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(output, lines));
+    ASSERT_EQ(lines.size(), 13u) << output;
+    const std::map<std::string, std::string> needs = {
+        {"persistent-ring-2",
+         "neither OpenGL 4.4 nor GL_ARB_buffer_storage: no persistent mapping"},
+        {"readn", "neither OpenGL 4.5 nor GL_KHR_robustness nor GL_ARB_robustness: no "
+                  "glReadnPixels"},
+        {"getsubimage",
+         "neither OpenGL 4.5 nor GL_ARB_get_texture_sub_image: no glGetTextureSubImage"},
+    };
+    for (const Line& line : lines) {
+        if (line.method == "pbo-ring-2") {
+            EXPECT_EQ(line.status, "ok") << line.path() << ": " << line.detail;
+            continue;
+        }
+        const std::string method =
+            line.method.rfind("persistent-", 0) == 0 ? "persistent-ring-2" : line.method;
+        EXPECT_EQ(line.status, "unsupported") << line.path();
+        EXPECT_EQ(line.detail, needs.at(method)) << line.path();
+    }
+    EXPECT_EQ(countOf(output, " gpu copy none, map and memcpy "), 2) << output;
+}
+
 // A persistent ring whose frame is read before its copy landed (the fence signalled early) is
 // wrong by its frame number, and glReadnPixels writing past a buffer too small is refused when
 // the case is made; the other paths read right under the same faults.
