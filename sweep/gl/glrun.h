@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+// Queries of a case's copy times, used a frame each in turn: each is read this many frames later.
+constexpr int copyQueries = 4;
+
 // OpenGL's part of a case's run (CaseRun::own): its surfaces, buffers and fences.
 struct GlRun {
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
@@ -29,8 +32,8 @@ struct GlRun {
     const unsigned char* mapped[3] = {};
     // The GPU's copies into the pack buffers timed, a query a frame in turn; one still pending is
     // skipped, never waited for.
-    GLuint queries[4] = {};
-    bool queryPending[4] = {};
+    GLuint queries[copyQueries] = {};
+    bool queryPending[copyQueries] = {};
     double gpuCopy = 0.0; // seconds the copies took, by the queries read since the last split
     long long gpuCopies = 0;
     double hostCopy = 0.0; // seconds the CPU spent mapping and copying out since then

@@ -11,8 +11,6 @@
 
 // A fence that is not signalled after this long counts as a hung read (nanoseconds).
 static const GLuint64 fenceTimeout = 10000000000ull;
-// Queries of a case's copy times, used a frame each in turn: one is read four frames later.
-static const int copyQueries = sizeof GlRun::queries / sizeof GlRun::queries[0];
 
 // GL's words for the grid's channels and storage, in the order of their enums.
 const GLenum glChannels[] = {GL_RGB, GL_RGBA, GL_BGR, GL_BGRA, GL_RED, GL_DEPTH_COMPONENT};
