@@ -18,6 +18,12 @@
  * eglGetProcAddress, which this library answers with its own). And for buffer rings:
  * KESTRO_GL_FAULT=stale-ring: a read into a pack buffer other than the one read into last, and
  * read into before, writes nothing, so the ring hands back an earlier frame.
+ * KESTRO_GL_FAULT=early-fence: a pack buffer mapped persistently shows the client, after its
+ * fence, the bytes it held before its latest read, as if the fence signalled before the copy
+ * landed: a persistent ring hands back the frame read a ring earlier. Buffers mapped each frame
+ * are untouched.
+ * KESTRO_GL_FAULT=readn-overrun: glReadnPixels ignores its bufSize and writes the whole
+ * rectangle, as glReadPixels does.
  * KESTRO_GL_FAULT=egl-not-initialized: eglInitialize fails with EGL_NOT_INITIALIZED, as a device
  * node that refuses does. */
 #define _GNU_SOURCE
@@ -103,6 +109,27 @@ static size_t rowBytes(GLsizei width, int bpp) {
     return (bytes + (size_t)alignment - 1) / (size_t)alignment * (size_t)alignment;
 }
 
+/* Pack buffers mapped persistently under early-fence: the client is handed `shown`, which
+ * takes the buffer's bytes only when the next read into it starts. */
+#define MAP_PERSISTENT_BIT 0x0040
+#define SHADOWED_BUFFERS 8
+
+struct Shadow {
+    GLuint name;
+    const unsigned char* real;
+    unsigned char* shown;
+    size_t length;
+};
+static struct Shadow shadows[SHADOWED_BUFFERS];
+
+static void landEarlierRead(GLuint buffer) {
+    for (int i = 0; i < SHADOWED_BUFFERS; ++i) {
+        if (shadows[i].name == buffer && shadows[i].shown != NULL) {
+            memcpy(shadows[i].shown, shadows[i].real, shadows[i].length);
+        }
+    }
+}
+
 typedef void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*);
 static void packRead(ReadPixels next, GLuint buffer, GLint x, GLint y, GLsizei width,
                      GLsizei height, GLenum format, GLenum type, void* offset, int bpp);
@@ -151,6 +178,9 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
     const int bpp = bytesPerPixel(format, type);
     GLint packBuffer = 0;
     glGetIntegerv(0x88ED /* GL_PIXEL_PACK_BUFFER_BINDING */, &packBuffer);
+    if (packBuffer != 0 && faultIs("early-fence")) {
+        landEarlierRead((GLuint)packBuffer);
+    }
     if (packBuffer != 0 && faultFormat(format) && bpp != 0 && height >= 1) {
         packRead(next, (GLuint)packBuffer, x, y, width, height, format, type, pixels, bpp);
         return;
@@ -273,6 +303,25 @@ static void* faultMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr leng
                                  GLbitfield access) {
     void* data = nextMapBufferRange(target, offset, length, access);
     showPackData(target, (size_t)offset, (size_t)length, data);
+    if (faultIs("early-fence") && (access & MAP_PERSISTENT_BIT) != 0 && data != NULL &&
+        target == PIXEL_PACK_BUFFER) {
+        GLint bound = 0;
+        glGetIntegerv(PACK_BUFFER_BINDING, &bound);
+        for (int i = 0; i < SHADOWED_BUFFERS; ++i) {
+            if (shadows[i].name == 0 || shadows[i].name == (GLuint)bound) {
+                free(shadows[i].shown);
+                shadows[i].name = (GLuint)bound;
+                shadows[i].real = data;
+                shadows[i].length = (size_t)length;
+                shadows[i].shown = malloc((size_t)length);
+                if (shadows[i].shown == NULL) {
+                    return data;
+                }
+                memcpy(shadows[i].shown, data, (size_t)length);
+                return shadows[i].shown;
+            }
+        }
+    }
     return data;
 }
 
@@ -292,8 +341,27 @@ static void faultDeleteBuffers(GLsizei count, const GLuint* names) {
         if (names[i] == lastPackBuffer) {
             lastPackBuffer = 0;
         }
+        for (int k = 0; k < SHADOWED_BUFFERS; ++k) {
+            if (shadows[k].name == names[i]) {
+                free(shadows[k].shown);
+                memset(&shadows[k], 0, sizeof shadows[k]);
+            }
+        }
     }
     nextDeleteBuffers(count, names);
+}
+
+typedef void (*ReadnPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLsizei, void*);
+static ReadnPixels nextReadnPixels;
+static void faultReadnPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format,
+                             GLenum type, GLsizei bufSize, void* data) {
+    GLint packBuffer = 0;
+    glGetIntegerv(PACK_BUFFER_BINDING, &packBuffer);
+    if (faultIs("readn-overrun") && packBuffer == 0) {
+        glReadPixels(x, y, width, height, format, type, data);
+        return;
+    }
+    nextReadnPixels(x, y, width, height, format, type, bufSize, data);
 }
 
 /* GL's own answer first: a wrapper needs the entry point it wraps. */
@@ -309,6 +377,11 @@ static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
     if (strcmp(n, "glGetBufferSubData") == 0) {
         nextGetBufferSubData = (void (*)(GLenum, GLintptr, GLsizeiptr, void*))real;
         return (ProcAddress)faultGetBufferSubData;
+    }
+    if (strcmp(n, "glReadnPixels") == 0 || strcmp(n, "glReadnPixelsARB") == 0 ||
+        strcmp(n, "glReadnPixelsKHR") == 0) {
+        nextReadnPixels = (ReadnPixels)real;
+        return (ProcAddress)faultReadnPixels;
     }
     if (strcmp(n, "glDeleteBuffers") == 0) {
         nextDeleteBuffers = (void (*)(GLsizei, const GLuint*))real;

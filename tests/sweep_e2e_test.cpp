@@ -33,6 +33,10 @@ std::string sweepPath() {
     return std::string(KESTRO_BUILD_DIR) + "/kestro-sweep";
 }
 
+// OpenGL's methods of 4.4 and 4.5.
+const char* const newerGlMethods = "persistent-ring-2,persistent-ring-3,persistent-coherent-ring-2,"
+                                   "persistent-coherent-ring-3,getsubimage,readn";
+
 // One case line as the sweep prints it.
 struct Line {
     std::string source, format, method, size, load, status, detail;
@@ -753,6 +757,17 @@ TEST(SweepIndirect, xErrorsMakeCasesUnsupportedAndTheSweepEnds) {
         }
     }
     EXPECT_GT(drawables, 0);
+    // OpenGL 4.4's and 4.5's paths: none is carried by the GLX protocol, each says why.
+    int newer = 0;
+    for (const Line& line : lines) {
+        if ((std::string(",") + newerGlMethods + ",").find("," + line.method + ",") !=
+            std::string::npos) {
+            EXPECT_EQ(line.status, "unsupported") << line.path();
+            EXPECT_FALSE(line.detail.empty()) << line.path();
+            ++newer;
+        }
+    }
+    EXPECT_EQ(newer, 6);
     const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
     ASSERT_FALSE(record.is_discarded());
     EXPECT_EQ(record["environment"]["direct"], false);
@@ -922,6 +937,130 @@ TEST_F(SweepEgl, whatCannotRunSaysWhyInOneLine) {
 // The GL shim answers eglGetProcAddress too: reads into pack buffers show its faults as well.
 TEST_F(SweepEgl, swappedChannelsShowAsWrongWithTheFirstBadPixel) {
     expectFaultShown(swappedChannels, "pbuffer");
+}
+
+// OpenGL 4.4's and 4.5's paths without an X server: every read of each checked on llvmpipe, and
+// the persistent rings' time split into the GPU's copy and the CPU's memcpy in the lines and the
+// record, as Vulkan's; the reads into client memory have no split.
+TEST_F(SweepEgl, persistentRingsAndReadsWithoutAFramebufferAreChecked) {
+    const Sweep sweep =
+        runSweep({"--api", "gl", "--sources", "pbuffer,texture", "--formats", "rgba,bgra",
+                  "--methods", newerGlMethods, "--sizes", "32", "--loads", "draw", "--seconds",
+                  "0.01", "--repeat", "1", "--budget", "10"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_EQ(sweep.output.find("\nGPU copy"), std::string::npos) << sweep.output;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    // getsubimage reads the texture source only.
+    ASSERT_EQ(lines.size(), 22u) << sweep.output;
+    std::map<std::string, std::string> lineOf;
+    for (const Line& line : lines) {
+        const std::string what = line.path() + ": " + line.detail;
+        EXPECT_EQ(line.status, "ok") << what;
+        EXPECT_TRUE(line.method != "getsubimage" || line.source == "texture") << what;
+        lineOf[line.source + " " + line.format + " " + line.method] = line.path();
+    }
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded());
+    int split = 0;
+    for (const nlohmann::json& c : record["cases"]) {
+        const bool ring = c["method"].get<std::string>().rfind("persistent-", 0) == 0;
+        EXPECT_EQ(c["host_copy_seconds"].is_number(), ring) << c["name"];
+        // A copy's time is read only frames later, never waited for: a run too short to reach
+        // it has none.
+        EXPECT_TRUE(ring || c["gpu_copy_seconds"].is_null()) << c["name"];
+        split += c["gpu_copy_seconds"].is_number() ? 1 : 0;
+    }
+    EXPECT_GT(split, 0);
+    EXPECT_EQ(countOf(sweep.output, ", map and memcpy "), 16) << sweep.output;
+}
+
+// Where OpenGL is older than 4.4 and lacks the extensions (Mesa told to answer 3.2 without them),
+// each newer path is unsupported with what it needs, the header says once that copies are not
+// timed, and a ring mapped each frame still reads, its line with no GPU copy.
+TEST_F(SweepEgl, newerPathsSayWhatTheyNeedWhereGlLacksIt) {
+    const Sweep sweep =
+        runSweep({"--api", "gl", "--sources", "pbuffer,texture", "--formats", "rgba", "--methods",
+                  std::string("pbo-ring-2,") + newerGlMethods, "--sizes", "32", "--loads", "draw",
+                  "--seconds", "0.01", "--repeat", "1", "--budget", "5"},
+                 {"MESA_GL_VERSION_OVERRIDE=3.2COMPAT",
+                  "MESA_EXTENSION_OVERRIDE=-GL_ARB_timer_query -GL_ARB_buffer_storage "
+                  "-GL_ARB_get_texture_sub_image -GL_KHR_robustness -GL_ARB_robustness"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    // Mesa says first, on the same console, that it keeps two of them in its core; its string of
+    // extensions lacks them all the same.
+    std::string output;
+    for (const std::string& line : linesOf(sweep.output)) {
+        output += line.rfind("Warning: extension ", 0) == 0 ? "" : line + "\n";
+    }
+    EXPECT_EQ(countOf(output, "\nGPU copy: not timed: neither OpenGL 3.3 nor GL_ARB_timer_query\n"),
+              1)
+        << output;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(output, lines));
+    ASSERT_EQ(lines.size(), 13u) << output;
+    const std::map<std::string, std::string> needs = {
+        {"persistent-ring-2",
+         "neither OpenGL 4.4 nor GL_ARB_buffer_storage: no persistent mapping"},
+        {"readn", "neither OpenGL 4.5 nor GL_KHR_robustness nor GL_ARB_robustness: no "
+                  "glReadnPixels"},
+        {"getsubimage",
+         "neither OpenGL 4.5 nor GL_ARB_get_texture_sub_image: no glGetTextureSubImage"},
+    };
+    for (const Line& line : lines) {
+        if (line.method == "pbo-ring-2") {
+            EXPECT_EQ(line.status, "ok") << line.path() << ": " << line.detail;
+            continue;
+        }
+        const std::string method =
+            line.method.rfind("persistent-", 0) == 0 ? "persistent-ring-2" : line.method;
+        EXPECT_EQ(line.status, "unsupported") << line.path();
+        EXPECT_EQ(line.detail, needs.at(method)) << line.path();
+    }
+    EXPECT_EQ(countOf(output, " gpu copy none, map and memcpy "), 2) << output;
+}
+
+// A persistent ring whose frame is read before its copy landed (the fence signalled early) is
+// wrong by its frame number, and glReadnPixels writing past a buffer too small is refused when
+// the case is made; the other paths read right under the same faults.
+TEST_F(SweepEgl, earlyFencesAndOverrunningReadsAreCaught) {
+    const struct {
+        const char* fault;
+        const char* hit;    // the methods it hits
+        const char* status; // theirs
+        const char* detail; // the start of their detail
+    } faults[] = {
+        {"early-fence",
+         " persistent-ring-2 persistent-ring-3 persistent-coherent-ring-2 "
+         "persistent-coherent-ring-3 ",
+         "wrong", "frame "},
+        {"readn-overrun", " readn ", "unsupported",
+         "glReadnPixels wrote into a buffer of 4095 bytes, one short of the frame's, instead of "
+         "refusing it (byte "},
+    };
+    for (const auto& f : faults) {
+        const Sweep sweep =
+            runSweep({"--api", "gl", "--sources", "pbuffer", "--formats", "rgba", "--methods",
+                      std::string("sync,pbo,pbo-ring-2,getbuffer,") + newerGlMethods, "--sizes",
+                      "32", "--loads", "draw", "--seconds", "0.01", "--repeat", "1"},
+                     {"LD_PRELOAD=" + helperPath("libglfault.so"),
+                      std::string("KESTRO_GL_FAULT=") + f.fault});
+        ASSERT_TRUE(WIFEXITED(sweep.status)) << f.fault << sweep.errors;
+        ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << f.fault << sweep.errors;
+        std::vector<Line> lines;
+        ASSERT_TRUE(caseLines(sweep.output, lines)) << f.fault;
+        ASSERT_EQ(lines.size(), 9u) << f.fault << sweep.output;
+        for (const Line& line : lines) {
+            const bool hit = std::string(f.hit).find(" " + line.method + " ") != std::string::npos;
+            EXPECT_EQ(line.status, hit ? f.status : "ok")
+                << f.fault << ": " << line.path() << ": " << line.detail;
+            if (hit) {
+                EXPECT_EQ(line.detail.rfind(f.detail, 0), 0u) << f.fault << ": " << line.detail;
+            }
+        }
+    }
 }
 
 // A file that cannot be written ends the sweep before anything is measured.

@@ -580,7 +580,8 @@ TEST(SweepGrid, quickGridHasEverySourceFormatAndMethodAndEachCaseOnce) {
         }
         std::sort(labels.begin(), labels.end());
         EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end());
-        EXPECT_LE(perApi[0], quick ? 120u : 400u);
+        // OpenGL 4.4 and 4.5's paths and today's formats each run once in the quick grid.
+        EXPECT_LE(perApi[0], quick ? 130u : 450u);
         EXPECT_LE(perApi[1], quick ? 30u : 120u);
         // One API's grid is the same cases.
         const std::vector<Case> vulkan = buildGrid(quick, Selection{}, {&vulkanApi});
@@ -665,6 +666,41 @@ TEST(SweepEffects, pairedRatiosPerFactorAndTheFastestOfEachApi) {
     EXPECT_DOUBLE_EQ(api.ratio, 1.5);
     EXPECT_EQ(api.n, 1); // RGBA and BGRA hand over the same image: one cell
     EXPECT_FALSE(api.noDifference);
+}
+
+// A persistent ring is set against the ring it stands in for, mapped each frame, besides the
+// best method: whether mapping once beats mapping each frame, and by how much.
+TEST(SweepEffects, aPersistentRingAgainstTheRingMappedEachFrame) {
+    std::vector<CaseResult> results;
+    for (const int side : {256, 1024}) {
+        const double scale = side == 256 ? 1.0 : 16.0;
+        // sync is the best; the persistent ring takes 0.8 of the mapped ring's time.
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, side, statusGood, {0.001 * scale}));
+        results.push_back(
+            madeUp(sourceFbo, "rgba", methodRing2, side, statusGood, {0.005 * scale}));
+        results.push_back(
+            madeUp(sourceFbo, "rgba", methodPersistentRing2, side, statusGood, {0.004 * scale}));
+    }
+    const std::vector<Effect> effects = effectsOf(results);
+    std::vector<std::string> lines;
+    for (const Effect& e : effects) {
+        if (std::string(e.factor) == "method") {
+            lines.push_back(e.level + " vs " + e.against);
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"pbo-ring-2 vs sync", "persistent-ring-2 vs sync",
+                                               "persistent-ring-2 vs pbo-ring-2"}));
+    const Effect& paired = effects.back();
+    EXPECT_EQ(paired.level, "persistent-ring-2");
+    EXPECT_DOUBLE_EQ(paired.ratio, 0.8);
+    EXPECT_EQ(paired.n, 2);
+    EXPECT_FALSE(paired.noDifference);
+    // A factor that does not matter counts its levels, not its lines.
+    for (CaseResult& r : results) {
+        r.secondsPerRead = {r.c.width == 256 ? 0.001 : 0.016};
+    }
+    const std::string text = answerText(results, answerOf(results, 3), 3);
+    EXPECT_NE(text.find("\n  method: does not matter (3 levels ~)\n"), std::string::npos) << text;
 }
 
 TEST(SweepOutput, csvRowsPerCaseAndRound) {

@@ -4,6 +4,7 @@
 
 #include "sweep/core/running/keep.h"
 #include "sweep/gl/glheaders.h"
+#include "sweep/gl/glrun.h"
 #include "sweep/core/running/run.h"
 #include "sweep/gl/platforms/platform.h"
 #include "sweep/gl/platforms/window.h"
@@ -17,9 +18,18 @@ static_assert(sizeof glSourceTable / sizeof glSourceTable[0] == glSourceCount, "
 
 // Rows in the order of enum GlMethod.
 const MethodRow glMethodTable[] = {
-    {"sync", 0, false, -1, false},     {"pbo", 1, false, -1, true},
-    {"pbo-ring-2", 2, true, -1, true}, {"pbo-ring-3", 3, true, -1, true},
-    {"getbuffer", 1, false, -1, true}, {"gettex", 0, false, sourceTexture, false},
+    {"sync", 0, false, -1, false},
+    {"pbo", 1, false, -1, true},
+    {"pbo-ring-2", 2, true, -1, true},
+    {"pbo-ring-3", 3, true, -1, true},
+    {"getbuffer", 1, false, -1, true},
+    {"gettex", 0, false, sourceTexture, false},
+    {"persistent-ring-2", 2, true, -1, true, methodRing2},
+    {"persistent-ring-3", 3, true, -1, true, methodRing3},
+    {"persistent-coherent-ring-2", 2, true, -1, true, methodPersistentRing2},
+    {"persistent-coherent-ring-3", 3, true, -1, true, methodPersistentRing3},
+    {"getsubimage", 0, false, sourceTexture, false, methodGetTex},
+    {"readn", 0, false, -1, false, methodSync},
 };
 static_assert(sizeof glMethodTable / sizeof glMethodTable[0] == glMethodCount, "a row a method");
 
@@ -95,6 +105,15 @@ const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, meth
 // GLX's drawables beside the window: a block of their own, at fewer sizes and methods than the
 // other sources, so that the grids stay in their budgets.
 const std::vector<int> glxDrawables = {sourceGlxPbuffer, sourceGlxPixmap};
+// The paths of OpenGL 4.4 and 4.5, beside the rings they stand in for and the read they bound.
+const std::vector<int> newerMethods = {methodSync,
+                                       methodRing2,
+                                       methodRing3,
+                                       methodPersistentRing2,
+                                       methodPersistentRing3,
+                                       methodCoherentRing2,
+                                       methodCoherentRing3,
+                                       methodReadn};
 // Every source but the main one and GLX's drawables. A platform has either the window's buffers
 // or pbuffers: the others' cases say so as unsupported.
 std::vector<int> otherSources(int main) {
@@ -152,6 +171,12 @@ std::vector<GridBlock> blocks(bool quick) {
              {methodSync, methodRing2},
              {loadDraw},
              squareSizes({64})},
+            {{main}, formatsNamed({"rgba"}), newerMethods, {loadDraw}, squareSizes({64})},
+            {{sourceTexture},
+             formatsNamed({"rgba"}),
+             {methodGetTex, methodGetTextureSub},
+             {loadDraw},
+             squareSizes({64})},
         };
     }
     return {
@@ -182,6 +207,12 @@ std::vector<GridBlock> blocks(bool quick) {
          {loadDraw},
          squareSizes({256})},
         {glxDrawables, mainFormats, {methodSync, methodRing2}, {loadDraw}, squareSizes({256})},
+        {{main}, mainFormats, newerMethods, {loadDraw}, squareSizes({256, 1024})},
+        {{sourceTexture},
+         mainFormats,
+         {methodGetTex, methodGetTextureSub},
+         {loadDraw},
+         squareSizes({256, 1024})},
     };
 }
 
@@ -239,6 +270,10 @@ void describe(ApiEnvironment& own, RecordEnvironment& record) {
                  {"Renderer", record.renderer},
                  {"Platform", where}};
     own.identity = record.renderer;
+    // Said once: the buffer methods' lines then have no GPU copy.
+    if (!timesCopies()) {
+        own.lines.push_back({"GPU copy", "not timed: neither OpenGL 3.3 nor GL_ARB_timer_query"});
+    }
 }
 
 int drive(SweepRun& run) {

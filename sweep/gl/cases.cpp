@@ -97,14 +97,16 @@ std::string readTargetBits(CaseRun& run) {
 }
 
 // What a read needs once the surfaces are there: the pack alignment, the frame images, the
-// method's buffers, an idle case's one frame; "" or GL's error.
+// method's buffers, glReadnPixels' bound tried, an idle case's one frame; "" or GL's error.
 std::string readyReads(GlContext& context, CaseRun& run) {
-    GlRun& gl = glOf(run);
     glPixelStorei(GL_PACK_ALIGNMENT, run.c.alignment);
     useFrameImages(context, run);
-    if (run.ringSize > 0) {
-        ext.glGenBuffers(run.ringSize, gl.buffers);
-        fillBuffers(run);
+    std::string problem = run.ringSize > 0 ? makeBuffers(run) : "";
+    if (problem.empty() && run.c.method == methodReadn) {
+        problem = readnBoundProblem(run);
+    }
+    if (!problem.empty()) {
+        return problem;
     }
     if (run.c.load == loadIdle) {
         drawFrame(run, 0);
@@ -136,8 +138,7 @@ std::string make(void* context, CaseRun& run) {
 void deleteObjects(const CaseRun& run, GlRun& gl) {
     // The buffers were made only once the case was found to have them.
     if (gl.buffers[0] != 0) {
-        drainRing(run);
-        ext.glDeleteBuffers(run.ringSize, gl.buffers);
+        deleteBuffers(run);
     }
     if (gl.renderTexture != 0) {
         glDeleteTextures(1, &gl.renderTexture);
@@ -204,7 +205,7 @@ void release(void* context) {
 } // namespace
 
 const SweepBackend glBackend = {
-    "gl",     prepare,     canRunBeside,   takeWindowSystemError, release,
-    make,     drawAndRead, takeCallErrors, refillBuffers,         finish,
-    activate, nullptr,     releaseRun,
+    "gl",     prepare,       canRunBeside,   takeWindowSystemError, release,
+    make,     drawAndRead,   takeCallErrors, refillBuffers,         finish,
+    activate, takeCopySplit, releaseRun,
 };

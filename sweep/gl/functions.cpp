@@ -4,6 +4,9 @@
 
 #include "sweep/gl/platforms/platform.h"
 
+#include <cstdio>
+#include <cstring>
+
 GlEntryPoints ext;
 
 // GL 1.1 functions and unknown names may answer a non-null pointer on some platforms; only what
@@ -36,6 +39,50 @@ void loadGlEntryPoints() {
     lookUp(ext.glFenceSync, "glFenceSync");
     lookUp(ext.glClientWaitSync, "glClientWaitSync");
     lookUp(ext.glDeleteSync, "glDeleteSync");
+    lookUp(ext.glBufferStorage, "glBufferStorage");
+    lookUp(ext.glBufferSubData, "glBufferSubData");
+    lookUp(ext.glMemoryBarrier, "glMemoryBarrier");
+    lookUp(ext.glGenQueries, "glGenQueries");
+    lookUp(ext.glDeleteQueries, "glDeleteQueries");
+    lookUp(ext.glBeginQuery, "glBeginQuery");
+    lookUp(ext.glEndQuery, "glEndQuery");
+    lookUp(ext.glGetQueryObjectiv, "glGetQueryObjectiv");
+    lookUp(ext.glGetQueryObjectui64v, "glGetQueryObjectui64v");
+    lookUp(ext.glGetTextureSubImage, "glGetTextureSubImage");
+    // GL 4.5's name (KHR_robustness' too on desktop GL), or ARB_robustness' own.
+    ext.glReadnPixels = nullptr;
+    if (hasGl(4, 5, "GL_KHR_robustness")) {
+        lookUp(ext.glReadnPixels, "glReadnPixels");
+    } else if (hasGlExtension("GL_ARB_robustness")) {
+        lookUp(ext.glReadnPixels, "glReadnPixelsARB");
+    }
+}
+
+bool hasGlExtension(const char* extension) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (extensions == nullptr) {
+        return false;
+    }
+    const std::size_t length = std::strlen(extension);
+    for (const char* at = std::strstr(extensions, extension); at != nullptr;
+         at = std::strstr(at + length, extension)) {
+        if ((at == extensions || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasGl(int major, int minor, const char* extension) {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int haveMajor = 0;
+    int haveMinor = 0;
+    // "4.5 (Compatibility Profile) Mesa 22.3.6": the numbers come first.
+    if (version != nullptr && std::sscanf(version, "%d.%d", &haveMajor, &haveMinor) == 2 &&
+        (haveMajor > major || (haveMajor == major && haveMinor >= minor))) {
+        return true;
+    }
+    return hasGlExtension(extension);
 }
 
 namespace {
@@ -96,5 +143,22 @@ std::string missingMultisampleEntryPoints() {
     const Entry entries[] = {
         {address(ext.glRenderbufferStorageMultisample), "glRenderbufferStorageMultisample"},
         {address(ext.glBlitFramebuffer), "glBlitFramebuffer"}};
+    return firstMissing(entries);
+}
+
+std::string missingPersistentEntryPoints() {
+    const Entry entries[] = {{address(ext.glBufferStorage), "glBufferStorage"},
+                             {address(ext.glBufferSubData), "glBufferSubData"},
+                             {address(ext.glMemoryBarrier), "glMemoryBarrier"}};
+    return firstMissing(entries);
+}
+
+std::string missingTimerEntryPoints() {
+    const Entry entries[] = {{address(ext.glGenQueries), "glGenQueries"},
+                             {address(ext.glDeleteQueries), "glDeleteQueries"},
+                             {address(ext.glBeginQuery), "glBeginQuery"},
+                             {address(ext.glEndQuery), "glEndQuery"},
+                             {address(ext.glGetQueryObjectiv), "glGetQueryObjectiv"},
+                             {address(ext.glGetQueryObjectui64v), "glGetQueryObjectui64v"}};
     return firstMissing(entries);
 }

@@ -29,6 +29,22 @@ struct GlEntryPoints {
     PFNGLFENCESYNCPROC glFenceSync;
     PFNGLCLIENTWAITSYNCPROC glClientWaitSync;
     PFNGLDELETESYNCPROC glDeleteSync;
+    // Persistent mapping (GL 4.4, GL_ARB_buffer_storage).
+    PFNGLBUFFERSTORAGEPROC glBufferStorage;
+    PFNGLBUFFERSUBDATAPROC glBufferSubData;
+    PFNGLMEMORYBARRIERPROC glMemoryBarrier;
+    // The GPU's time of a copy (GL 3.3, GL_ARB_timer_query).
+    PFNGLGENQUERIESPROC glGenQueries;
+    PFNGLDELETEQUERIESPROC glDeleteQueries;
+    PFNGLBEGINQUERYPROC glBeginQuery;
+    PFNGLENDQUERYPROC glEndQuery;
+    PFNGLGETQUERYOBJECTIVPROC glGetQueryObjectiv;
+    PFNGLGETQUERYOBJECTUI64VPROC glGetQueryObjectui64v;
+    // Reads without a bound framebuffer: a texture's rectangle (GL 4.5,
+    // GL_ARB_get_texture_sub_image), and a read bounded by its buffer's size (GL 4.5's, or
+    // ARB_robustness' or KHR_robustness' under their own names).
+    PFNGLGETTEXTURESUBIMAGEPROC glGetTextureSubImage;
+    PFNGLREADNPIXELSPROC glReadnPixels;
 };
 
 // Null where the implementation does not have the entry point.
@@ -42,3 +58,10 @@ std::string missingBufferEntryPoints();
 std::string missingFenceEntryPoints();
 std::string missingFramebufferEntryPoints();
 std::string missingMultisampleEntryPoints();
+std::string missingPersistentEntryPoints();
+std::string missingTimerEntryPoints();
+
+// Whether the current context names `extension`; whether it is at least GL major.minor or names
+// `extension`.
+bool hasGlExtension(const char* extension);
+bool hasGl(int major, int minor, const char* extension);

@@ -23,7 +23,9 @@ enum GlSource {
     sourceGlxPixmap,
     glSourceCount
 };
-// OpenGL's methods.
+// OpenGL's methods. Persistent rings: pack buffers of immutable storage mapped once, not coherent
+// (a barrier before each fence) or coherent. getsubimage: glGetTextureSubImage of the texture
+// source's rectangle; readn: glReadnPixels, bounded by the client's buffer.
 enum GlMethod {
     methodSync,
     methodPbo,
@@ -31,6 +33,12 @@ enum GlMethod {
     methodRing3,
     methodGetBuffer,
     methodGetTex,
+    methodPersistentRing2,
+    methodPersistentRing3,
+    methodCoherentRing2,
+    methodCoherentRing3,
+    methodGetTextureSub,
+    methodReadn,
     glMethodCount
 };
 // Their rows, in the order of the enums.

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// Queries of a case's copy times, used a frame each in turn: each is read this many frames later.
+constexpr int copyQueries = 4;
+
 // OpenGL's part of a case's run (CaseRun::own): its surfaces, buffers and fences.
 struct GlRun {
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
@@ -29,6 +32,15 @@ struct GlRun {
     bool pbuffer = false; // a pbuffer or pixmap of the platform's was made current for the case
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
+    // A persistent ring's buffers as mapped once, for as long as the case runs.
+    const unsigned char* mapped[3] = {};
+    // The GPU's copies into the pack buffers timed, a query a frame in turn; one still pending is
+    // skipped, never waited for.
+    GLuint queries[copyQueries] = {};
+    bool queryPending[copyQueries] = {};
+    double gpuCopy = 0.0; // seconds the copies took, by the queries read since the last split
+    long long gpuCopies = 0;
+    double hostCopy = 0.0; // seconds the CPU spent mapping and copying out since then
 };
 
 inline GlRun& glOf(const CaseRun& run) {
@@ -70,6 +82,22 @@ void drawAndRead(CaseRun& run, long long frame);
 void fillBuffers(const CaseRun& run);
 // Waits for a ring's reads, and fills every buffer a read goes through: the checked frame's start.
 void refillBuffers(CaseRun& run);
+// Whether a method is a persistent ring, coherent or not; whether it is a coherent one.
+bool isPersistent(int method);
+bool isCoherent(int method);
+// Readies the case's buffers: made, filled, a persistent ring's mapped; the GPU's copies timed
+// where GL can. "" or GL's refusal.
+std::string makeBuffers(CaseRun& run);
+// Why glReadnPixels cannot be trusted here: it wrote past a buffer too small, or did not refuse
+// it; "".
+std::string readnBoundProblem(const CaseRun& run);
+// The GPU's copy and the CPU's map and memcpy of the reads since the last call (the row's
+// takeSplit).
+void takeCopySplit(CaseRun& run, CaseResult* result, long long reads);
+// Frees the buffers and queries makeBuffers made.
+void deleteBuffers(const CaseRun& run);
+// Whether GL times its copies here (GL_ARB_timer_query), for the header.
+bool timesCopies();
 // Waits for every read still in a ring's buffers, without mapping them.
 void drainRing(const CaseRun& run);
 // The reads in flight finished: a ring's are not left to the other side of a duel.

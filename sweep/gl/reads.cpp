@@ -1,10 +1,12 @@
 // A frame read by each of GL's methods: into client memory, through one pack buffer mapped or
-// got, through a ring of them with fences; the time each blocks in GL.
+// got, through a ring of them with fences, mapped each frame or once for good; the time each blocks
+// in GL, and the GPU's copy against the CPU's map and memcpy where GL times its copies.
 #include "sweep/gl/glrun.h"
 
 #include "sweep/core/measuring/checks.h"
 #include "sweep/gl/functions.h"
 
+#include <algorithm>
 #include <cstring>
 
 // A fence that is not signalled after this long counts as a hung read (nanoseconds).
@@ -29,17 +31,64 @@ void bindReadSource(const CaseRun& run) {
     }
 }
 
+// The read of the case's rectangle into `pixels`, client memory or an offset in the bound pack
+// buffer: glReadPixels, or the method's own call.
 void readInto(const CaseRun& run, void* pixels) {
     const GlRun& gl = glOf(run);
     const PixelFormat& f = pixelFormats[run.c.format];
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
-    if (glMethodTable[run.c.method].source == sourceTexture) {
+    const GLsizei bound = static_cast<GLsizei>(run.destination.size());
+    switch (run.c.method) {
+    case methodGetTex:
         glBindTexture(GL_TEXTURE_2D, gl.renderTexture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, type, pixels);
         return;
+    case methodGetTextureSub:
+        ext.glGetTextureSubImage(gl.renderTexture, 0, 0, 0, 0, run.c.width, run.c.height, 1, format,
+                                 type, bound, pixels);
+        return;
+    case methodReadn:
+        ext.glReadnPixels(0, 0, run.c.width, run.c.height, format, type, bound, pixels);
+        return;
+    default:
+        glReadPixels(0, 0, run.c.width, run.c.height, format, type, pixels);
     }
-    glReadPixels(0, 0, run.c.width, run.c.height, format, type, pixels);
+}
+
+// Adds the GPU's time of an earlier copy whose query has its result, which frees the query;
+// false while it is still pending, never waiting for it.
+bool collectCopyTime(GlRun& gl, int query) {
+    if (!gl.queryPending[query]) {
+        return true;
+    }
+    GLint available = 0;
+    ext.glGetQueryObjectiv(gl.queries[query], GL_QUERY_RESULT_AVAILABLE, &available);
+    if (available == 0) {
+        return false;
+    }
+    GLuint64 nanoseconds = 0;
+    ext.glGetQueryObjectui64v(gl.queries[query], GL_QUERY_RESULT, &nanoseconds);
+    gl.gpuCopy += static_cast<double>(nanoseconds) * 1e-9;
+    ++gl.gpuCopies;
+    gl.queryPending[query] = false;
+    return true;
+}
+
+// The read into the bound pack buffer, its copy timed by the frame's query where that one is
+// free.
+void readIntoBuffer(const CaseRun& run, long long frame) {
+    GlRun& gl = glOf(run);
+    const int query = static_cast<int>(frame % copyQueries);
+    const bool timed = gl.queries[0] != 0 && collectCopyTime(gl, query);
+    if (timed) {
+        ext.glBeginQuery(GL_TIME_ELAPSED, gl.queries[query]);
+    }
+    readInto(run, nullptr);
+    if (timed) {
+        ext.glEndQuery(GL_TIME_ELAPSED);
+        gl.queryPending[query] = true;
+    }
 }
 
 std::size_t copyBytes(const CaseRun& run) {
@@ -53,16 +102,19 @@ bool copyOut(CaseRun& run, int slot) {
     double start = clockSeconds();
     const void* mapped = ext.glMapBufferRange(
         GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)), GL_MAP_READ_BIT);
-    run.blocked += clockSeconds() - start;
+    const double mapping = clockSeconds() - start;
+    run.blocked += mapping;
+    gl.hostCopy += mapping;
     if (mapped != nullptr) {
         std::memcpy(run.destination.data(), mapped, copyBytes(run));
     }
-    start = clockSeconds();
+    const double copied = clockSeconds();
     if (mapped != nullptr) {
         ext.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     }
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds() - copied;
+    gl.hostCopy += clockSeconds() - start - mapping;
     return mapped != nullptr;
 }
 
@@ -80,7 +132,7 @@ void readToClient(CaseRun& run, long long frame, double start) {
 void readAndMap(CaseRun& run, long long frame, double start) {
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
-    readInto(run, nullptr);
+    readIntoBuffer(run, frame);
     run.blocked += clockSeconds() - start;
     copyOut(run, 0);
     run.mappedFrame = frame;
@@ -90,10 +142,12 @@ void readAndMap(CaseRun& run, long long frame, double start) {
 void readAndGetData(CaseRun& run, long long frame, double start) {
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
-    readInto(run, nullptr);
+    readIntoBuffer(run, frame);
+    const double got = clockSeconds();
     ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
                            run.destination.data());
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.hostCopy += clockSeconds() - got;
     run.blocked += clockSeconds() - start;
     run.mappedFrame = frame;
 }
@@ -103,7 +157,11 @@ void readIntoRing(CaseRun& run, long long frame, double start) {
     GlRun& gl = glOf(run);
     const int slot = static_cast<int>(frame % run.ringSize);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
-    readInto(run, nullptr);
+    readIntoBuffer(run, frame);
+    // A mapping that is not coherent sees the copy only after this barrier, before the fence.
+    if (isPersistent(run.c.method) && !isCoherent(run.c.method)) {
+        ext.glMemoryBarrier(GL_CLIENT_MAPPED_BUFFER_BARRIER_BIT);
+    }
     gl.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     run.blocked += clockSeconds() - start;
@@ -117,13 +175,21 @@ void readIntoRing(CaseRun& run, long long frame, double start) {
     ext.glDeleteSync(gl.fences[old]);
     gl.fences[old] = nullptr;
     run.blocked += clockSeconds() - waitStart;
-    copyOut(run, old);
+    if (gl.mapped[old] != nullptr) {
+        // Mapped once: the fence is all the CPU waits for; then only the memcpy.
+        const double copyStart = clockSeconds();
+        std::memcpy(run.destination.data(), gl.mapped[old], copyBytes(run));
+        gl.hostCopy += clockSeconds() - copyStart;
+    } else {
+        copyOut(run, old);
+    }
     run.mappedFrame = earlier;
 }
 
 // The frame step of each row of the method table, in its order.
 void (*const frameSteps[])(CaseRun&, long long, double) = {
-    readToClient, readAndMap, readIntoRing, readIntoRing, readAndGetData, readToClient,
+    readToClient, readAndMap,   readIntoRing, readIntoRing, readAndGetData, readToClient,
+    readIntoRing, readIntoRing, readIntoRing, readIntoRing, readToClient,   readToClient,
 };
 static_assert(sizeof frameSteps / sizeof frameSteps[0] == glMethodCount, "a step per GL method");
 
@@ -138,15 +204,127 @@ void drawAndRead(CaseRun& run, long long frame) {
     frameSteps[run.c.method](run, frame, start);
 }
 
+bool isPersistent(int method) {
+    return method == methodPersistentRing2 || method == methodPersistentRing3 || isCoherent(method);
+}
+
+bool isCoherent(int method) {
+    return method == methodCoherentRing2 || method == methodCoherentRing3;
+}
+
+bool timesCopies() {
+    return hasGl(3, 3, "GL_ARB_timer_query") && missingTimerEntryPoints().empty();
+}
+
 void fillBuffers(const CaseRun& run) {
     const GlRun& gl = glOf(run);
     const std::vector<unsigned char> fill(run.layout.totalBytes, fillByte);
+    const GLsizeiptr size = static_cast<GLsizeiptr>(fill.size());
     for (int i = 0; i < run.ringSize; ++i) {
         ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[i]);
-        ext.glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(fill.size()), fill.data(),
-                         GL_STREAM_READ);
+        if (gl.mapped[i] != nullptr) {
+            // Storage made once stays; its bytes are written over.
+            ext.glBufferSubData(GL_PIXEL_PACK_BUFFER, 0, size, fill.data());
+        } else {
+            ext.glBufferData(GL_PIXEL_PACK_BUFFER, size, fill.data(), GL_STREAM_READ);
+        }
     }
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (gl.mapped[0] != nullptr) {
+        // What the mappings show is the fill before the next read.
+        ext.glMemoryBarrier(GL_CLIENT_MAPPED_BUFFER_BARRIER_BIT);
+        glFinish();
+    }
+}
+
+std::string makeBuffers(CaseRun& run) {
+    GlRun& gl = glOf(run);
+    ext.glGenBuffers(run.ringSize, gl.buffers);
+    if (isPersistent(run.c.method)) {
+        const GLbitfield access = GL_MAP_READ_BIT | GL_MAP_PERSISTENT_BIT |
+                                  (isCoherent(run.c.method) ? GL_MAP_COHERENT_BIT : 0);
+        const GLsizeiptr size = static_cast<GLsizeiptr>(run.layout.totalBytes);
+        for (int i = 0; i < run.ringSize; ++i) {
+            ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[i]);
+            // Dynamic storage: the checked frame's fill is written into it.
+            ext.glBufferStorage(GL_PIXEL_PACK_BUFFER, size, nullptr,
+                                access | GL_DYNAMIC_STORAGE_BIT);
+            gl.mapped[i] = static_cast<const unsigned char*>(
+                ext.glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, size, access));
+            if (gl.mapped[i] == nullptr) {
+                ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+                return "glMapBufferRange refused a persistent mapping of the pack buffer";
+            }
+        }
+        ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    fillBuffers(run);
+    if (timesCopies()) {
+        ext.glGenQueries(copyQueries, gl.queries);
+    }
+    return "";
+}
+
+void deleteBuffers(const CaseRun& run) {
+    GlRun& gl = glOf(run);
+    drainRing(run);
+    for (int i = 0; i < run.ringSize; ++i) {
+        // A persistent mapping ends with its buffer.
+        gl.mapped[i] = nullptr;
+    }
+    ext.glDeleteBuffers(run.ringSize, gl.buffers);
+    if (gl.queries[0] != 0) {
+        ext.glDeleteQueries(copyQueries, gl.queries);
+    }
+}
+
+void takeCopySplit(CaseRun& run, CaseResult* result, long long reads) {
+    GlRun& gl = glOf(run);
+    if (result != nullptr && run.ringSize > 0 && reads > 0) {
+        result->hostCopyPerRead.push_back(gl.hostCopy / static_cast<double>(reads));
+        if (gl.gpuCopies > 0) {
+            result->gpuCopyPerRead.push_back(gl.gpuCopy / static_cast<double>(gl.gpuCopies));
+        }
+    }
+    gl.gpuCopy = 0.0;
+    gl.gpuCopies = 0;
+    gl.hostCopy = 0.0;
+}
+
+std::string readnBoundProblem(const CaseRun& run) {
+    const PixelFormat& f = pixelFormats[run.c.format];
+    // Short by one byte of the rectangle's last pixel, however GL counts the last row's padding.
+    const std::size_t needed =
+        run.layout.rowBytes * static_cast<std::size_t>(run.c.height - 1) +
+        static_cast<std::size_t>(run.c.width) * static_cast<std::size_t>(f.bytesPerPixel);
+    const GLsizei tooSmall = static_cast<GLsizei>(needed - 1);
+    // Read where the frames are read from: a multisampled one would be refused whatever the size.
+    bindReadSource(run);
+    // Two fills, so that a byte written shows whatever the frame holds.
+    GLenum error = GL_NO_ERROR;
+    for (const unsigned char fill : {fillByte, static_cast<unsigned char>(~fillByte)}) {
+        std::vector<unsigned char> probe(run.layout.totalBytes, fill);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        ext.glReadnPixels(0, 0, run.c.width, run.c.height, glChannels[f.channels],
+                          glStorage[f.storage], tooSmall, probe.data());
+        error = glGetError();
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const auto written = std::find_if(probe.begin(), probe.end(),
+                                          [fill](unsigned char byte) { return byte != fill; });
+        if (written != probe.end()) {
+            return "glReadnPixels wrote into a buffer of " + std::to_string(tooSmall) +
+                   " bytes, one short of the frame's, instead of refusing it (byte " +
+                   std::to_string(written - probe.begin()) + " written)";
+        }
+    }
+    if (error != GL_INVALID_OPERATION) {
+        return "glReadnPixels did not refuse a buffer one byte short of the frame's (" +
+               (error == GL_NO_ERROR ? std::string("no error") : hex(error)) +
+               ", not GL_INVALID_OPERATION)";
+    }
+    return "";
 }
 
 void drainRing(const CaseRun& run) {

@@ -276,37 +276,34 @@ std::string sourceProblem(const Case& c) {
     return "";
 }
 
-// Whether the context's extension string names `name`.
-bool hasExtension(const char* name) {
-    const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    if (list == nullptr) {
-        return false;
-    }
-    const std::size_t length = std::strlen(name);
-    for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + 1, name)) {
-        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The context's major version, from "4.5 (Compatibility Profile) Mesa ...".
-int glMajorVersion() {
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    return version != nullptr ? std::atoi(version) : 0;
-}
-
 // Why GL cannot hand over the case's format here, or "": ABGR needs its extension, half floats
 // OpenGL 3.0 or theirs (indirect GLX's 1.4 may carry neither).
 std::string formatProblem(const Case& c) {
     const PixelFormat& f = pixelFormats[c.format];
-    if (f.channels == channelsAbgr && !hasExtension("GL_EXT_abgr")) {
+    if (f.channels == channelsAbgr && !hasGlExtension("GL_EXT_abgr")) {
         return "no GL_EXT_abgr: GL_ABGR_EXT is not a format of this implementation";
     }
-    if (f.storage == storageHalf && glMajorVersion() < 3 &&
-        !hasExtension("GL_ARB_half_float_pixel")) {
+    if (f.storage == storageHalf && !hasGl(3, 0, "GL_ARB_half_float_pixel")) {
         return "neither OpenGL 3.0 nor GL_ARB_half_float_pixel: no GL_HALF_FLOAT reads";
+    }
+    return "";
+}
+
+// What a method of OpenGL 4.4 and 4.5 needs and this context lacks, or "".
+std::string newerMethodProblem(int method) {
+    if (isPersistent(method)) {
+        if (!hasGl(4, 4, "GL_ARB_buffer_storage")) {
+            return "neither OpenGL 4.4 nor GL_ARB_buffer_storage: no persistent mapping";
+        }
+        return missingPersistentEntryPoints();
+    }
+    if (method == methodGetTextureSub &&
+        (!hasGl(4, 5, "GL_ARB_get_texture_sub_image") || ext.glGetTextureSubImage == nullptr)) {
+        return "neither OpenGL 4.5 nor GL_ARB_get_texture_sub_image: no glGetTextureSubImage";
+    }
+    if (method == methodReadn && ext.glReadnPixels == nullptr) {
+        return "neither OpenGL 4.5 nor GL_KHR_robustness nor GL_ARB_robustness: no "
+               "glReadnPixels";
     }
     return "";
 }
@@ -325,6 +322,10 @@ std::string methodProblem(const Case& c) {
         if (!missing.empty()) {
             return missing;
         }
+    }
+    std::string newer = newerMethodProblem(c.method);
+    if (!newer.empty()) {
+        return newer;
     }
     unsigned char bytes[16];
     const Target target;

@@ -25,6 +25,9 @@ struct MethodRow {
     bool needsFences;  // waits on a fence before it maps an earlier frame
     int source;        // the one of its API's sources it reads, or -1 for any of them
     bool asynchronous; // meant to let the CPU go on while the API copies
+    // Another method of its API that "what matters" sets it against besides the factor's best,
+    // the one it stands in for (a persistent ring against the ring mapped each frame); -1: none.
+    int against = -1;
 };
 
 // An option of an API's own, as the program adds it to the command line: a whole number within

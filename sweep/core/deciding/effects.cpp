@@ -58,8 +58,38 @@ const Factor factors[] = {
 // level's in the cells that hold both.
 using Cells = std::map<std::vector<int>, std::map<int, double>>;
 
+// `level` against `against` over the cells that hold both; false when none does.
+bool pairedEffect(const char* factor, const std::function<std::string(int)>& label,
+                  const Cells& cells, int level, int against, Effect& e) {
+    std::vector<double> ratios;
+    for (const auto& cell : cells) {
+        const auto a = cell.second.find(level);
+        const auto b = cell.second.find(against);
+        if (a != cell.second.end() && b != cell.second.end()) {
+            ratios.push_back(a->second / b->second);
+        }
+    }
+    if (ratios.empty()) {
+        return false;
+    }
+    e.factor = factor;
+    e.level = label(level);
+    e.against = label(against);
+    e.n = static_cast<int>(ratios.size());
+    e.ratio = medianOf(ratios);
+    const Interval interval = medianInterval(ratios);
+    e.low = interval.finite ? interval.low : *std::min_element(ratios.begin(), ratios.end());
+    e.high = interval.finite ? interval.high : *std::max_element(ratios.begin(), ratios.end());
+    e.noDifference = (e.low <= 1.0 && e.high >= 1.0) ||
+                     (e.low >= 1.0 / (1.0 + tieMargin) && e.high <= 1.0 + tieMargin);
+    return true;
+}
+
+// Each level against the best; then a level against the one it stands in for (`standsFor`, -1:
+// none), where neither is the best, whose line already sets them side by side.
 void addEffects(const char* factor, const std::function<std::string(int)>& label,
-                const Cells& cells, std::vector<Effect>& effects) {
+                const Cells& cells, std::vector<Effect>& effects,
+                const std::function<int(int)>& standsFor = nullptr) {
     // Each level's cases against the mean of their cell, on a log scale: the best is lowest.
     std::map<int, std::vector<double>> relative;
     for (const auto& cell : cells) {
@@ -91,33 +121,22 @@ void addEffects(const char* factor, const std::function<std::string(int)>& label
             bestMean = mean;
         }
     }
+    Effect e;
     for (const auto& level : relative) {
-        if (level.first == best) {
-            continue;
+        if (level.first != best && pairedEffect(factor, label, cells, level.first, best, e)) {
+            effects.push_back(e);
         }
-        std::vector<double> ratios;
-        for (const auto& cell : cells) {
-            const auto a = cell.second.find(level.first);
-            const auto b = cell.second.find(best);
-            if (a != cell.second.end() && b != cell.second.end()) {
-                ratios.push_back(a->second / b->second);
-            }
+    }
+    if (!standsFor) {
+        return;
+    }
+    for (const auto& level : relative) {
+        const int against = standsFor(level.first);
+        if (against >= 0 && against != best && level.first != best &&
+            relative.count(against) != 0 &&
+            pairedEffect(factor, label, cells, level.first, against, e)) {
+            effects.push_back(e);
         }
-        if (ratios.empty()) {
-            continue;
-        }
-        Effect e;
-        e.factor = factor;
-        e.level = label(level.first);
-        e.against = label(best);
-        e.n = static_cast<int>(ratios.size());
-        e.ratio = medianOf(ratios);
-        const Interval interval = medianInterval(ratios);
-        e.low = interval.finite ? interval.low : *std::min_element(ratios.begin(), ratios.end());
-        e.high = interval.finite ? interval.high : *std::max_element(ratios.begin(), ratios.end());
-        e.noDifference = (e.low <= 1.0 && e.high >= 1.0) ||
-                         (e.low >= 1.0 / (1.0 + tieMargin) && e.high <= 1.0 + tieMargin);
-        effects.push_back(e);
     }
 }
 
@@ -153,9 +172,15 @@ std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
                     cells[cell][level] = medianOf(r.secondsPerRead);
                 }
             }
+            // A method is also set against the one it stands in for (a persistent ring against
+            // the ring mapped each frame).
+            std::function<int(int)> standsFor;
+            if (std::string(factors[f].name) == "method") {
+                standsFor = [&](int level) { return api->methods[level].against; };
+            }
             addEffects(
                 factors[f].name, [&](int level) { return factors[f].label(*api, level); }, cells,
-                effects);
+                effects, standsFor);
             if (!factors[f].perApi) {
                 break;
             }

@@ -21,6 +21,7 @@ struct Effect {
 };
 
 // Every factor with two levels or more among the checked cases, each level but the best against
-// the best (the level whose cases are fastest against the others of their pairs), factor by factor;
-// then the API, each one's fastest path against the other's for the same pixels.
+// the best (the level whose cases are fastest against the others of their pairs), factor by factor,
+// and a method against the one its row says it stands in for, where neither is the best; then the
+// API, each one's fastest path against the other's for the same pixels.
 std::vector<Effect> effectsOf(const std::vector<CaseResult>& results);

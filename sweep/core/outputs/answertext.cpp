@@ -235,13 +235,17 @@ std::string effectsText(const std::vector<Effect>& effects) {
     for (std::size_t i = 0; i < effects.size();) {
         std::size_t end = i;
         bool matters = false;
+        // Levels: those set against the best, and the best; a level set against the one it stands
+        // in for is no level more.
+        std::size_t levels = 1;
         while (end < effects.size() && std::string(effects[end].factor) == effects[i].factor) {
             matters = matters || !effects[end].noDifference;
+            levels += effects[end].against == effects[i].against ? 1 : 0;
             ++end;
         }
         if (!matters) {
             text += "  " + std::string(effects[i].factor) + ": does not matter (" +
-                    std::to_string(end - i + 1) + " levels ~)\n";
+                    std::to_string(levels) + " levels ~)\n";
         }
         for (; matters && i < end; ++i) {
             text += effectLine(effects[i]);
