@@ -124,18 +124,47 @@ static void patchContext(ID3D11DeviceContext* context) {
     VirtualProtect(table, sizeof *table, old, &old);
 }
 
+/* The system's d3d11.dll, loaded once by its full path. */
+static HMODULE systemD3d11(void) {
+    static HMODULE system;
+    if (system == NULL) {
+        char path[MAX_PATH];
+        const UINT length = GetSystemDirectoryA(path, MAX_PATH - 16);
+        strcpy(path + length, "\\d3d11.dll");
+        system = LoadLibraryA(path);
+    }
+    return system;
+}
+
+/* Wine's dxgi.dll asks the module named d3d11.dll, which is this one, for the layers' entry points
+ * while a device is made: each is passed on to the system's with whatever arguments it came with
+ * (pointers and integers, in registers and on the stack alike). */
+typedef void* (*AnyCall)(void*, void*, void*, void*, void*, void*, void*, void*);
+static void* passOn(const char* name, void* a, void* b, void* c, void* d, void* e, void* f, void* g,
+                    void* h) {
+    AnyCall call = (AnyCall)(void (*)(void))GetProcAddress(systemD3d11(), name);
+    return call == NULL ? NULL : call(a, b, c, d, e, f, g, h);
+}
+#define PASS_ON(name)                                                                              \
+    __declspec(dllexport) void* name(void* a, void* b, void* c, void* d, void* e, void* f,         \
+                                     void* g, void* h) {                                           \
+        return passOn(#name, a, b, c, d, e, f, g, h);                                              \
+    }
+PASS_ON(D3D11CoreCreateDevice)
+PASS_ON(D3D11CoreCreateLayeredDevice)
+PASS_ON(D3D11CoreGetLayeredDeviceSize)
+PASS_ON(D3D11CoreRegisterLayers)
+
 typedef HRESULT(WINAPI* CreateDevice)(IDXGIAdapter*, D3D_DRIVER_TYPE, HMODULE, UINT,
                                       const D3D_FEATURE_LEVEL*, UINT, UINT, ID3D11Device**,
                                       D3D_FEATURE_LEVEL*, ID3D11DeviceContext**);
 
-__declspec(dllexport) HRESULT WINAPI D3D11CreateDevice(
-    IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software, UINT flags,
-    const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion, ID3D11Device** device,
-    D3D_FEATURE_LEVEL* level, ID3D11DeviceContext** immediate) {
-    char path[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(path, MAX_PATH - 16);
-    strcpy(path + length, "\\d3d11.dll");
-    HMODULE system = LoadLibraryA(path);
+__declspec(dllexport) HRESULT WINAPI
+    D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, HMODULE software,
+                      UINT flags, const D3D_FEATURE_LEVEL* levels, UINT levelCount, UINT sdkVersion,
+                      ID3D11Device** device, D3D_FEATURE_LEVEL* level,
+                      ID3D11DeviceContext** immediate) {
+    HMODULE system = systemD3d11();
     CreateDevice create =
         system == NULL ? NULL
                        : (CreateDevice)(void (*)(void))GetProcAddress(system, "D3D11CreateDevice");
