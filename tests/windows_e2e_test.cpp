@@ -291,7 +291,7 @@ TEST_F(Windows, direct3d11ChecksEveryPathOnBothOfWinesRenderers) {
                   std::string::npos)
             << console;
         const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
-        ASSERT_EQ(cases.size(), 6u) << renderer; // rgba and bgra, three methods
+        ASSERT_EQ(cases.size(), 12u) << renderer; // two sources, rgba and bgra, three methods
         for (const CsvCase& c : cases) {
             EXPECT_EQ(c.api, "d3d11") << c.row;
             EXPECT_EQ(c.status, "ok") << renderer << ": " << c.row;
@@ -323,7 +323,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
                 return std::vector<std::string>{
                     "wine",      bin + "/kestro-sweep.exe",
                     "--api",     "vulkan,d3d11",
-                    "--sources", "image,target",
+                    "--sources", "image,target,swapchain",
                     "--methods", "copy,staging,staging-ring-2,staging-ring-3",
                     "--formats", "rgba",
                     "--sizes",   "64",
@@ -343,7 +343,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
                   std::string(f.fault) + "\n")
             << f.fault;
         const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
-        ASSERT_EQ(cases.size(), 4u) << f.fault;
+        ASSERT_EQ(cases.size(), 7u) << f.fault;
         for (const CsvCase& c : cases) {
             const bool spoilt = c.api == "d3d11" && f.wrong.count(c.method) > 0;
             EXPECT_EQ(c.status, spoilt ? "wrong" : "ok") << f.fault << ": " << c.row;

@@ -8,11 +8,12 @@
 
 namespace {
 
-const std::vector<int> sources = {d3d11SourceTarget};
+const std::vector<int> sources = {d3d11SourceTarget, d3d11SourceSwapchain};
 const std::vector<int> methods = {d3d11MethodStaging, d3d11MethodRing2, d3d11MethodRing3};
 
-// Every method in both 8-bit orders at both sizes, drawn and idle; the quick grid, every method
-// once at 256 x 256.
+// Every source and method in both 8-bit orders at both sizes, drawn, and idle from the target (a
+// back buffer is undefined once presented), and the padded rows; the quick grid, every source and
+// method once at 256 x 256.
 std::vector<GridBlock> blocks(bool quick) {
     if (quick) {
         return {
@@ -20,10 +21,11 @@ std::vector<GridBlock> blocks(bool quick) {
         };
     }
     return {
-        {sources,
+        {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256, 1024})},
+        {{d3d11SourceTarget},
          formatsNamed({"rgba", "bgra"}),
          methods,
-         {loadDraw, loadIdle},
+         {loadIdle},
          squareSizes({256, 1024})},
         {sources, formatsNamed({"rgba"}), methods, {loadDraw}, paddedRows()},
     };

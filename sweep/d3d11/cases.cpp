@@ -77,7 +77,15 @@ std::string makeTextures(CaseRun& run) {
     desc.SampleDesc.Count = 1;
     desc.Usage = D3D11_USAGE_DEFAULT;
     desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    HRESULT result = dx.device->CreateTexture2D(&desc, nullptr, &dr.target);
+    HRESULT result = S_OK;
+    if (run.c.source == d3d11SourceSwapchain) {
+        const std::string problem = makeD3d11SwapChain(run);
+        if (!problem.empty()) {
+            return problem;
+        }
+    } else {
+        result = dx.device->CreateTexture2D(&desc, nullptr, &dr.target);
+    }
     if (SUCCEEDED(result)) {
         result = dx.device->CreateRenderTargetView(dr.target, nullptr, &dr.targetView);
     }
@@ -192,6 +200,7 @@ void releaseRun(CaseRun& run) {
     release(dr.constants);
     release(dr.targetView);
     release(dr.target);
+    releaseD3d11SwapChain(dr);
     dx.context->ClearState();
     delete &dr;
     run.own = nullptr;

@@ -6,8 +6,9 @@
 #include "sweep/core/apis/api.h"
 #include "sweep/core/measuring/backend.h"
 
-// Direct3D 11's sources: a render-target texture, drawn to.
-enum D3d11Source { d3d11SourceTarget, d3d11SourceCount };
+// Direct3D 11's sources: a render-target texture, drawn to; a swap chain's back buffer, drawn to,
+// copied and presented.
+enum D3d11Source { d3d11SourceTarget, d3d11SourceSwapchain, d3d11SourceCount };
 // Its methods. staging: CopyResource into a staging texture, mapped at once; staging-ring-2 and
 // staging-ring-3: a ring of staging textures, each mapped a frame or two later, after its event.
 enum D3d11Method { d3d11MethodStaging, d3d11MethodRing2, d3d11MethodRing3, d3d11MethodCount };

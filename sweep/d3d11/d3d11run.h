@@ -58,7 +58,9 @@ struct D3d11Run {
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
     const D3d11Context* context = nullptr;
     const FrameTextures* frames = nullptr;
-    ID3D11Texture2D* target = nullptr;
+    ID3D11Texture2D* target = nullptr; // the render target, or the swap chain's back buffer
+    HWND window = nullptr;             // the swap chain's
+    IDXGISwapChain* swapChain = nullptr;
     ID3D11RenderTargetView* targetView = nullptr;
     ID3D11Buffer* constants = nullptr; // the target's height, for the pixel shader
     ID3D11Texture2D* staging[3] = {};
@@ -78,6 +80,12 @@ struct D3d11Run {
 inline D3d11Run& d3d11Of(const CaseRun& run) {
     return *static_cast<D3d11Run*>(run.own);
 }
+
+// The swap chain's window and back buffer as the case's target (swapchain.cpp): "" or why not.
+std::string makeD3d11SwapChain(CaseRun& run);
+// The back buffer presented; a failure is the run's.
+void presentD3d11(CaseRun& run);
+void releaseD3d11SwapChain(D3d11Run& dr);
 
 // The frame drawn into the target (frames.cpp).
 void drawD3d11Frame(const CaseRun& run, long long frame);

@@ -202,6 +202,9 @@ void drawAndReadD3d11(CaseRun& run, long long frame) {
         drawD3d11Frame(run, frame);
     }
     issueCopy(run, slot);
+    if (d3d11Of(run).swapChain != nullptr) {
+        presentD3d11(run);
+    }
     run.blocked += clockSeconds() - start;
     handOver(run, frame, slot);
 }

@@ -2,7 +2,7 @@
 // build keeps of it.
 #include "sweep/d3d11/d3d11.h"
 
-const SourceRow d3d11SourceTable[] = {{"target"}};
+const SourceRow d3d11SourceTable[] = {{"target"}, {"swapchain"}};
 static_assert(sizeof d3d11SourceTable / sizeof d3d11SourceTable[0] == d3d11SourceCount,
               "a row a source");
 
@@ -17,7 +17,8 @@ static_assert(sizeof d3d11MethodTable / sizeof d3d11MethodTable[0] == d3d11Metho
 
 const char* const d3d11Help =
     "On Windows, Direct3D 11's paths run beside the others' (--api d3d11): the frame drawn into "
-    "a render-target texture (target) on the DXGI adapter --dxgi-adapter picks, copied into a "
+    "a render-target texture (target) or a window's swap chain's back buffer, presented after each "
+    "copy (swapchain), on the DXGI adapter --dxgi-adapter picks, copied into a "
     "staging texture and mapped at once (staging), or into a ring of two or three mapped a frame "
     "or two later, after each one's event query (staging-ring-2, staging-ring-3; a driver that "
     "ignores D3D11_MAP_FLAG_DO_NOT_WAIT and blocks is said on the case's line); rows from the top "
