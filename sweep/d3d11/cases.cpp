@@ -114,7 +114,7 @@ std::string makeTextures(CaseRun& run) {
 }
 
 // An event a slot; a disjoint query and two timestamps a slot where the device gives them.
-std::string makeQueries(CaseRun& run) {
+std::string makeQueries(const CaseRun& run) {
     D3d11Run& dr = d3d11Of(run);
     D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
     D3D11_QUERY_DESC disjoint{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};

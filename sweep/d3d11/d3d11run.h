@@ -98,7 +98,7 @@ void fillD3d11Staging(CaseRun& run);
 // Waits for every copy, and fills every staging texture: the checked frame's start.
 void refillD3d11Staging(CaseRun& run);
 // Whether Map with D3D11_MAP_FLAG_DO_NOT_WAIT says "still drawing" of a copy just issued.
-bool probeD3d11DoNotWait(CaseRun& run);
+bool probeD3d11DoNotWait(const CaseRun& run);
 // The GPU's copy time a read by its timestamps, and the CPU's map and memcpy, since the last call;
 // kept for `reads` reads, with what the run's maps and timestamps were like in the case's detail.
 void takeD3d11Split(CaseRun& run, CaseResult* result, long long reads);

@@ -192,7 +192,7 @@ std::string useFrameTextures(D3d11Context& context, int width, int height,
 }
 
 void releaseD3d11Context(D3d11Context& context) {
-    for (auto& sized : context.frames) {
+    for (const auto& sized : context.frames) {
         for (ID3D11ShaderResourceView* view : sized.second.views) {
             view->Release();
         }

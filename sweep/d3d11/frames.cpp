@@ -209,7 +209,7 @@ void drawAndReadD3d11(CaseRun& run, long long frame) {
     handOver(run, frame, slot);
 }
 
-bool probeD3d11DoNotWait(CaseRun& run) {
+bool probeD3d11DoNotWait(const CaseRun& run) {
     const D3d11Run& dr = d3d11Of(run);
     // A copy just issued is still running on any GPU that queues work: a driver that maps it at
     // once, every time, waited for it.

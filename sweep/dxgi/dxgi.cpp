@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +65,7 @@ std::string wineRendererName() {
         const char* at = std::strstr(config, "renderer=");
         if (at != nullptr) {
             named = at + std::strlen("renderer=");
-            named = named.substr(0, named.find_first_of(",; "));
+            named.resize(std::min(named.size(), named.find_first_of(",; ")));
         }
     }
     if (named.empty()) {
