@@ -352,7 +352,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
 }
 
 // The Windows build has no EGL: what needs it is refused with one line; the devices listed are
-// Vulkan's alone.
+// Vulkan's and DXGI's.
 TEST_F(Windows, sweepRefusesEglInOneLine) {
     for (const char* platform : {"egl-device", "egl-surfaceless"}) {
         std::string output;
@@ -371,6 +371,9 @@ TEST_F(Windows, sweepRefusesEglInOneLine) {
     EXPECT_EQ(runUnderWine({windowsPath("kestro-sweep.exe"), "--list-devices"}, output, errors), 0)
         << errors;
     EXPECT_EQ(withoutCarriageReturns(output).rfind("vulkan 0: ", 0), 0u) << output;
+    // DXGI's adapters after Vulkan's devices, ids and memory said.
+    EXPECT_NE(withoutCarriageReturns(output).find("\ndxgi 0: "), std::string::npos) << output;
+    EXPECT_NE(output.find(" MiB dedicated"), std::string::npos) << output;
     EXPECT_EQ(withoutCarriageReturns(errors),
               "kestro-sweep: --list-devices: the Windows build has no EGL: it runs on wgl\n");
 }
