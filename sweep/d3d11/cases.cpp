@@ -79,7 +79,7 @@ std::string makeTextures(CaseRun& run) {
     desc.BindFlags = D3D11_BIND_RENDER_TARGET;
     HRESULT result = S_OK;
     if (run.c.source == d3d11SourceSwapchain) {
-        const std::string problem = makeD3d11SwapChain(run);
+        std::string problem = makeD3d11SwapChain(run);
         if (!problem.empty()) {
             return problem;
         }

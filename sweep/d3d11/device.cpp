@@ -82,7 +82,7 @@ std::string openD3d11() {
         return "d3d11.dll has no D3D11CreateDevice";
     }
     IDXGIAdapter1* adapter = nullptr;
-    const std::string problem = openDxgiAdapter(dxgiAdapterNumber, adapter, dx.adapters);
+    std::string problem = openDxgiAdapter(dxgiAdapterNumber, adapter, dx.adapters);
     if (!problem.empty()) {
         return problem;
     }

@@ -44,8 +44,8 @@ void addCopyTime(const CaseRun& run, int slot) {
     UINT64 stamps[2] = {0, 0};
     if (pollQuery(dr.disjoint[slot], &disjoint, sizeof disjoint) != S_OK ||
         pollQuery(dr.stamps[slot][0], &stamps[0], sizeof stamps[0]) != S_OK ||
-        pollQuery(dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK || disjoint.Disjoint ||
-        disjoint.Frequency == 0) {
+        pollQuery(dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK ||
+        disjoint.Disjoint != FALSE || disjoint.Frequency == 0) {
         return;
     }
     const double seconds = stamps[1] > stamps[0] ? static_cast<double>(stamps[1] - stamps[0]) /

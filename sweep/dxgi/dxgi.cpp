@@ -106,7 +106,8 @@ std::string dxgiAdapterText(IDXGIAdapter1* adapter) {
     WideCharToMultiByte(CP_UTF8, 0, desc.Description, -1, name, sizeof name, nullptr, nullptr);
     std::string text = std::string(name) + " (vendor " + hexText(desc.VendorId) + ", device " +
                        hexText(desc.DeviceId) + ", " +
-                       std::to_string(desc.DedicatedVideoMemory / (1024 * 1024)) + " MiB dedicated";
+                       std::to_string(desc.DedicatedVideoMemory / (std::size_t{1024} * 1024)) +
+                       " MiB dedicated";
     LARGE_INTEGER version{};
     if (SUCCEEDED(adapter->CheckInterfaceSupport(__uuidof(IDXGIDevice), &version))) {
         const auto v = static_cast<unsigned long long>(version.QuadPart);
@@ -160,11 +161,11 @@ bool listDxgiAdapters(std::string& text) {
         adapter->Release();
     }
     factory->Release();
-    if (text.empty()) {
+    const bool listed = !text.empty();
+    if (!listed) {
         text = "DXGI lists no adapter";
-        return false;
     }
-    return true;
+    return listed;
 }
 
 bool underWine() {
