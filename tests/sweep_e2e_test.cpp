@@ -1166,6 +1166,12 @@ TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {
         {{"--for", "64x48:rgba", "--sizes", "64"}, 2, "", nullptr},
         {{"--for", "64x48:argb"}, 2, "", nullptr},
         {{"--fps", "60"}, 2, "", "kestro-sweep: --fps: only with --for (see --help)\n"},
+        // Direct3D is the Windows build's: named here, and refused in one line.
+        {{"--api", "d3d11"},
+         2,
+         "",
+         "kestro-sweep: --api d3d11: Direct3D 11 is not there: the Linux build has none: it runs "
+         "in the Windows build\n"},
     };
     for (const Command& c : commands) {
         std::vector<std::string> argv = {sweepPath()};

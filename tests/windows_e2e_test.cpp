@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,6 +212,7 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
         << rows[0];
     int checked = 0;
     int vulkanChecked = 0;
+    int d3d11Checked = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         // The status is the tenth column; the first nine never hold a comma.
         std::string rest = rows[i];
@@ -225,13 +227,132 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
         // Vulkan's cases through Wine's vulkan-1.dll, which passes them to the host's driver.
         const bool vulkan = rows[i].rfind("image,", 0) == 0 || rows[i].rfind("linear,", 0) == 0;
         vulkanChecked += caseStatus == "ok" && vulkan ? 1 : 0;
+        // Direct3D 11's, beside them by default on Windows.
+        const bool d3d11 = rows[i].substr(rows[i].rfind(',') + 1) == "d3d11";
+        d3d11Checked += caseStatus == "ok" && d3d11 ? 1 : 0;
     }
     EXPECT_GT(checked, 0);
     EXPECT_GT(vulkanChecked, 0);
+    EXPECT_GT(d3d11Checked, 0);
+}
+
+// A case of the sweep's CSV, by its first row (a row a run): its method (fifth column), status
+// (tenth) and API (last); the first ten columns never hold a comma.
+struct CsvCase {
+    std::string method, status, api, row;
+};
+std::vector<CsvCase> csvCases(const std::string& csv) {
+    std::vector<CsvCase> cases;
+    std::set<std::string> seen;
+    const std::vector<std::string> rows = linesOf(csv);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        std::size_t end = 0;
+        for (int column = 0; column < 9; ++column) {
+            end = rows[i].find(',', end) + 1;
+        }
+        if (!seen.insert(rows[i].substr(0, end) + rows[i].substr(rows[i].rfind(','))).second) {
+            continue;
+        }
+        std::vector<std::string> columns;
+        std::string rest = rows[i];
+        for (int column = 0; column < 10; ++column) {
+            columns.push_back(rest.substr(0, rest.find(',')));
+            rest.erase(0, rest.find(',') + 1);
+        }
+        cases.push_back({columns[4], columns[9], rows[i].substr(rows[i].rfind(',') + 1), rows[i]});
+    }
+    return cases;
+}
+
+// Direct3D 11's paths on both of Wine's renderers: every read checked and right, the adapter and
+// the renderer in the header, and a ring whose Map waits (Wine ignores DO_NOT_WAIT) said so.
+TEST_F(Windows, direct3d11ChecksEveryPathOnBothOfWinesRenderers) {
+    for (const std::string renderer : {"gl", "vulkan"}) {
+        const ProgramRun run = startRun(
+            [](const std::string& bin) {
+                writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
+                return std::vector<std::string>{"wine",     bin + "/kestro-sweep.exe",
+                                                "--api",    "d3d11",
+                                                "--quick",  "--budget",
+                                                "4",        "--csv",
+                                                "sweep.csv"};
+            },
+            {"WINE_D3D_CONFIG=renderer=" + renderer});
+        const int status = waitForExit(run.pid, 300.0);
+        ASSERT_TRUE(WIFEXITED(status)) << renderer << readFile(run.errorsPath);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << renderer << readFile(run.errorsPath);
+        const std::string console = withoutCarriageReturns(readFile(run.consolePath));
+        EXPECT_NE(console.find("\nDirect3D 11: adapter 0 of "), std::string::npos) << console;
+        EXPECT_NE(console.find(", feature level 1"), std::string::npos) << console;
+        EXPECT_NE(console.find(std::string("\nDirect3D 11 runs on: Wine ")), std::string::npos)
+            << console;
+        EXPECT_NE(console.find(std::string("'s wined3d on ") +
+                               (renderer == "gl" ? "OpenGL\n" : "Vulkan\n")),
+                  std::string::npos)
+            << console;
+        const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
+        ASSERT_EQ(cases.size(), 12u) << renderer; // two sources, rgba and bgra, three methods
+        for (const CsvCase& c : cases) {
+            EXPECT_EQ(c.api, "d3d11") << c.row;
+            EXPECT_EQ(c.status, "ok") << renderer << ": " << c.row;
+            const bool said =
+                c.row.find("Map waited: DO_NOT_WAIT not honoured") != std::string::npos;
+            EXPECT_EQ(said, c.method != "staging") << renderer << ": " << c.row;
+        }
+    }
+}
+
+// Our d3d11.dll beside the program makes Direct3D 11's reads lie: each lie is caught as wrong on
+// the paths it spoils, and Vulkan's case beside them stays right.
+TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
+    const struct {
+        const char* fault;
+        std::set<std::string> wrong; // the methods whose reads it spoils
+    } faults[] = {
+        {"swap", {"staging", "staging-ring-2", "staging-ring-3"}},
+        {"shortrow", {"staging", "staging-ring-2", "staging-ring-3"}},
+        {"stale", {"staging-ring-2", "staging-ring-3"}},
+        {"none", {}},
+    };
+    for (const auto& f : faults) {
+        const std::string logDir = makeTempDir();
+        const ProgramRun run = startRun(
+            [](const std::string& bin) {
+                writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
+                writeFile(bin + "/d3d11.dll", readFile(windowsPath("tests/windows/d3d11.dll")));
+                return std::vector<std::string>{
+                    "wine",      bin + "/kestro-sweep.exe",
+                    "--api",     "vulkan,d3d11",
+                    "--sources", "image,target,swapchain",
+                    "--methods", "copy,staging,staging-ring-2,staging-ring-3",
+                    "--formats", "rgba",
+                    "--sizes",   "64",
+                    "--loads",   "draw",
+                    "--seconds", "0.02",
+                    "--budget",  "3",
+                    "--csv",     "sweep.csv"};
+            },
+            {"WINEDLLOVERRIDES=mscoree,mshtml=;d3d11=n,b",
+             std::string("KESTRO_D3D11_FAULT=") + f.fault,
+             "KESTRO_D3D11_FAULT_LOG=" + wineDrivePath(logDir + "/faults.log")});
+        const int status = waitForExit(run.pid, 300.0);
+        ASSERT_TRUE(WIFEXITED(status)) << f.fault << readFile(run.errorsPath);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << f.fault << readFile(run.errorsPath);
+        // Our d3d11.dll made the device, with the fault asked for.
+        EXPECT_EQ(withoutCarriageReturns(readFile(logDir + "/faults.log")),
+                  std::string(f.fault) + "\n")
+            << f.fault;
+        const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
+        ASSERT_EQ(cases.size(), 7u) << f.fault;
+        for (const CsvCase& c : cases) {
+            const bool spoilt = c.api == "d3d11" && f.wrong.count(c.method) > 0;
+            EXPECT_EQ(c.status, spoilt ? "wrong" : "ok") << f.fault << ": " << c.row;
+        }
+    }
 }
 
 // The Windows build has no EGL: what needs it is refused with one line; the devices listed are
-// Vulkan's alone.
+// Vulkan's and DXGI's.
 TEST_F(Windows, sweepRefusesEglInOneLine) {
     for (const char* platform : {"egl-device", "egl-surfaceless"}) {
         std::string output;
@@ -250,6 +371,9 @@ TEST_F(Windows, sweepRefusesEglInOneLine) {
     EXPECT_EQ(runUnderWine({windowsPath("kestro-sweep.exe"), "--list-devices"}, output, errors), 0)
         << errors;
     EXPECT_EQ(withoutCarriageReturns(output).rfind("vulkan 0: ", 0), 0u) << output;
+    // DXGI's adapters after Vulkan's devices, ids and memory said.
+    EXPECT_NE(withoutCarriageReturns(output).find("\ndxgi 0: "), std::string::npos) << output;
+    EXPECT_NE(output.find(" MiB dedicated"), std::string::npos) << output;
     EXPECT_EQ(withoutCarriageReturns(errors),
               "kestro-sweep: --list-devices: the Windows build has no EGL: it runs on wgl\n");
 }

@@ -103,7 +103,10 @@ std::string apisHelp() {
     std::string named;
     for (int a = 0; a < graphicsApiCount; ++a) {
         names += std::string(a == 0 ? "" : ",") + graphicsApis[a]->name;
-        if (!graphicsApis[a]->byDefault) {
+        // A row without a backend is an API this build lacks (Direct3D on Linux).
+        if (graphicsApis[a]->backend == nullptr) {
+            named += std::string("; ") + graphicsApis[a]->name + " not in this build";
+        } else if (!graphicsApis[a]->byDefault) {
             named += std::string("; ") + graphicsApis[a]->name + " only when named";
         }
     }

@@ -1,0 +1,73 @@
+// Direct3D 11's row of the registry in the Windows build: its sources and methods, the DXGI
+// adapter's option, its blocks of the grids, the device opened and closed, and what the adapter and
+// the device say of themselves.
+#include "sweep/d3d11/d3d11.h"
+
+#include "sweep/d3d11/d3d11run.h"
+#include "sweep/dxgi/dxgi.h"
+
+namespace {
+
+const std::vector<int> sources = {d3d11SourceTarget, d3d11SourceSwapchain};
+const std::vector<int> methods = {d3d11MethodStaging, d3d11MethodRing2, d3d11MethodRing3};
+
+// Every source and method in both 8-bit orders at both sizes, drawn, and idle from the target (a
+// back buffer is undefined once presented), and the padded rows; the quick grid, every source and
+// method once at 256 x 256.
+std::vector<GridBlock> blocks(bool quick) {
+    if (quick) {
+        return {
+            {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})},
+        };
+    }
+    return {
+        {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256, 1024})},
+        {{d3d11SourceTarget},
+         formatsNamed({"rgba", "bgra"}),
+         methods,
+         {loadIdle},
+         squareSizes({256, 1024})},
+        {sources, formatsNamed({"rgba"}), methods, {loadDraw}, paddedRows()},
+    };
+}
+
+std::vector<int> frameSources() {
+    return sources;
+}
+
+void describe(ApiEnvironment& own, RecordEnvironment&) {
+    own.lines.push_back({"Direct3D 11", "adapter " + std::to_string(dx.adapterNumber) + " of " +
+                                            std::to_string(dx.adapters) + ": " + dx.adapter +
+                                            ", feature level " + featureLevelText(dx.level)});
+    own.lines.push_back({"Direct3D 11 runs on", dx.renderer});
+    own.identity = dx.adapter.substr(0, dx.adapter.find(" ("));
+}
+
+} // namespace
+
+const GraphicsApi d3d11Api = {
+    "d3d11",
+    "Direct3D 11",
+    true,
+    true,
+    d3d11SourceTable,
+    d3d11SourceCount,
+    d3d11MethodTable,
+    d3d11MethodCount,
+    &dxgiAdapterOption,
+    1,
+    d3d11Help,
+    "DXGI's adapters (number, name, vendor and device ids, dedicated memory, driver version)",
+    nullptr,
+    listDxgiAdapters,
+    openD3d11,
+    closeD3d11,
+    blocks,
+    frameSources,
+    nullptr,
+    nullptr,
+    describe,
+    nullptr,
+    nullptr,
+    &d3d11Backend,
+};

@@ -1,0 +1,240 @@
+// Direct3D 11 as the sweep's backend: the grid's formats in DXGI's words, what keeps a case from
+// running on the device, a case's run made and released, the context made and freed, and its row.
+#include "sweep/d3d11/d3d11run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The DXGI format a case draws to and copies, for each of the grid's formats that has one.
+struct FormatRow {
+    const char* format; // the grid's name (pixelFormats)
+    DXGI_FORMAT dxgi;
+    const char* dxgiName;
+};
+const FormatRow formatRows[] = {
+    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM, "DXGI_FORMAT_R8G8B8A8_UNORM"},
+    {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM, "DXGI_FORMAT_B8G8R8A8_UNORM"},
+    // The same bytes as BGRA ones on a little-endian machine.
+    {"bgra-rev", DXGI_FORMAT_B8G8R8A8_UNORM, "DXGI_FORMAT_B8G8R8A8_UNORM"},
+    // The packed and half-float formats take their rows here once the grid has them:
+    // {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM, "DXGI_FORMAT_R10G10B10A2_UNORM"},
+    // {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT, "DXGI_FORMAT_R16G16B16A16_FLOAT"},
+};
+
+const FormatRow* formatRowOf(int format) {
+    for (const FormatRow& row : formatRows) {
+        if (std::strcmp(row.format, pixelFormats[format].name) == 0) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+std::string hresultText(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+    return text;
+}
+
+// Why the case cannot run on this device before anything is made, or "".
+std::string caseProblem(const CaseRun& run, const D3d11Context& context) {
+    const Case& c = run.c;
+    if (isDepthFormat(c.format)) {
+        return "Direct3D 11's frame here has no depth buffer: depth is read through OpenGL";
+    }
+    const FormatRow* row = formatRowOf(c.format);
+    if (row == nullptr) {
+        return "Direct3D 11 has no DXGI format here that hands over " + formatLabel(c.format);
+    }
+    UINT support = 0;
+    const UINT needs = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_RENDER_TARGET;
+    if (FAILED(dx.device->CheckFormatSupport(row->dxgi, &support)) || (support & needs) != needs) {
+        return std::string("the device cannot draw to ") + row->dxgiName + " and copy it";
+    }
+    if (c.width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        c.height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+        return "Direct3D 11's textures are " +
+               std::to_string(D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " wide at most";
+    }
+    if (!context.shaderProblem.empty()) {
+        return context.shaderProblem;
+    }
+    return "";
+}
+
+// The target and its view, a staging texture a slot; "" or why not.
+std::string makeTextures(CaseRun& run) {
+    D3d11Run& dr = d3d11Of(run);
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = static_cast<UINT>(run.c.width);
+    desc.Height = static_cast<UINT>(run.c.height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = dr.format;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    HRESULT result = S_OK;
+    if (run.c.source == d3d11SourceSwapchain) {
+        std::string problem = makeD3d11SwapChain(run);
+        if (!problem.empty()) {
+            return problem;
+        }
+    } else {
+        result = dx.device->CreateTexture2D(&desc, nullptr, &dr.target);
+    }
+    if (SUCCEEDED(result)) {
+        result = dx.device->CreateRenderTargetView(dr.target, nullptr, &dr.targetView);
+    }
+    const int constants[4] = {run.c.height, 0, 0, 0};
+    const D3D11_BUFFER_DESC buffer{
+        sizeof constants, D3D11_USAGE_IMMUTABLE, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA data{constants, 0, 0};
+    if (SUCCEEDED(result)) {
+        result = dx.device->CreateBuffer(&buffer, &data, &dr.constants);
+    }
+    if (FAILED(result)) {
+        return "making the render target failed: " + hresultText(result);
+    }
+    // Written by the CPU too: filled before the checked frame, so that a copy that never came
+    // shows.
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ | D3D11_CPU_ACCESS_WRITE;
+    for (int s = 0; s < dr.slots; ++s) {
+        result = dx.device->CreateTexture2D(&desc, nullptr, &dr.staging[s]);
+        if (FAILED(result)) {
+            return "making a staging texture failed: " + hresultText(result);
+        }
+    }
+    return "";
+}
+
+// An event a slot; a disjoint query and two timestamps a slot where the device gives them.
+std::string makeQueries(const CaseRun& run) {
+    D3d11Run& dr = d3d11Of(run);
+    D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
+    D3D11_QUERY_DESC disjoint{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
+    D3D11_QUERY_DESC stamp{D3D11_QUERY_TIMESTAMP, 0};
+    bool timed = true;
+    for (int s = 0; s < dr.slots; ++s) {
+        const HRESULT result = dx.device->CreateQuery(&event, &dr.events[s]);
+        if (FAILED(result)) {
+            return "making an event query failed: " + hresultText(result);
+        }
+        timed = timed && SUCCEEDED(dx.device->CreateQuery(&disjoint, &dr.disjoint[s])) &&
+                SUCCEEDED(dx.device->CreateQuery(&stamp, &dr.stamps[s][0])) &&
+                SUCCEEDED(dx.device->CreateQuery(&stamp, &dr.stamps[s][1]));
+    }
+    if (!timed) {
+        // Untimed: the split then says "gpu copy none".
+        for (int s = 0; s < dr.slots; ++s) {
+            for (ID3D11Query** query : {&dr.disjoint[s], &dr.stamps[s][0], &dr.stamps[s][1]}) {
+                if (*query != nullptr) {
+                    (*query)->Release();
+                    *query = nullptr;
+                }
+            }
+        }
+    }
+    return "";
+}
+
+std::string make(void* context, CaseRun& run) {
+    run.own = new D3d11Run();
+    D3d11Run& dr = d3d11Of(run);
+    D3d11Context& d3d11 = *static_cast<D3d11Context*>(context);
+    dr.context = &d3d11;
+    run.target.depthBits = 0;
+    run.target.rowsFromTop = true;
+    const FormatRow* row = formatRowOf(run.c.format);
+    dr.format = row != nullptr ? row->dxgi : DXGI_FORMAT_UNKNOWN;
+    dr.slots = std::max(1, run.ringSize);
+    std::string problem = caseProblem(run, d3d11);
+    if (problem.empty()) {
+        problem = makeTextures(run);
+    }
+    if (problem.empty()) {
+        problem = useFrameTextures(d3d11, run.c.width, run.c.height, dr.frames);
+    }
+    if (problem.empty()) {
+        problem = makeQueries(run);
+    }
+    if (!problem.empty()) {
+        return problem;
+    }
+    if (run.ringSize > 1) {
+        dr.doNotWaitHonoured = probeD3d11DoNotWait(run);
+    }
+    fillD3d11Staging(run);
+    if (run.c.load == loadIdle) {
+        // The frame is drawn once; each read copies it again.
+        drawD3d11Frame(run, 0);
+    }
+    return "";
+}
+
+template <typename T> void release(T*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void releaseRun(CaseRun& run) {
+    if (run.own == nullptr) {
+        return;
+    }
+    D3d11Run& dr = d3d11Of(run);
+    drainD3d11(run);
+    for (int s = 0; s < 3; ++s) {
+        release(dr.staging[s]);
+        release(dr.events[s]);
+        release(dr.disjoint[s]);
+        release(dr.stamps[s][0]);
+        release(dr.stamps[s][1]);
+    }
+    release(dr.constants);
+    release(dr.targetView);
+    release(dr.target);
+    releaseD3d11SwapChain(dr);
+    dx.context->ClearState();
+    delete &dr;
+    run.own = nullptr;
+}
+
+// Each frame binds all it draws with: a case's textures and queries live beside any other's.
+bool canRunBeside(const Case&) {
+    return true;
+}
+
+void* prepare() {
+    auto* context = new D3d11Context();
+    prepareShaders(*context);
+    return context;
+}
+
+std::string noError() {
+    return "";
+}
+
+void releaseAll(void* context) {
+    auto* d3d11 = static_cast<D3d11Context*>(context);
+    if (dx.device != nullptr) {
+        dx.context->ClearState();
+        releaseD3d11Context(*d3d11);
+    }
+    delete d3d11;
+    closeD3d11();
+}
+
+} // namespace
+
+const SweepBackend d3d11Backend = {
+    "d3d11",          prepare, canRunBeside,       noError,    releaseAll, make,
+    drawAndReadD3d11, nullptr, refillD3d11Staging, drainD3d11, nullptr,    takeD3d11Split,
+    releaseRun,
+};
