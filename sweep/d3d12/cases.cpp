@@ -8,9 +8,6 @@
 
 namespace {
 
-// D3D12_QUERY_HEAP_TYPE_COPY_QUEUE_TIMESTAMP, which MinGW's headers do not name yet.
-const auto copyQueueTimestampHeap = static_cast<D3D12_QUERY_HEAP_TYPE>(5);
-
 // DXGI's format for each of the core's formats that Direct3D 12 reads, by the core's name.
 struct FormatRow {
     const char* name;

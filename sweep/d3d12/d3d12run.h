@@ -41,6 +41,9 @@ struct D3d12Device {
 };
 extern D3d12Device d3d;
 
+// D3D12_QUERY_HEAP_TYPE_COPY_QUEUE_TIMESTAMP, which MinGW's headers do not name yet.
+extern const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap;
+
 // A fence that has not reached its value after this long counts as a hung read (milliseconds).
 extern const DWORD d3d12FenceTimeout;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 D3d12Device d3d;
+const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap = static_cast<D3D12_QUERY_HEAP_TYPE>(5);
 const DWORD d3d12FenceTimeout = 10000;
 
 namespace {
@@ -137,12 +138,24 @@ void timestampFrequencies() {
         d3d.directFrequency = 0;
     }
     D3D12_FEATURE_DATA_D3D12_OPTIONS3 options{};
-    if (SUCCEEDED(d3d.device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS3, &options,
-                                                  sizeof options)) &&
-        options.CopyQueueTimestampQueriesSupported &&
+    if (FAILED(d3d.device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS3, &options,
+                                               sizeof options)) ||
+        !options.CopyQueueTimestampQueriesSupported ||
         FAILED(d3d.copy->GetTimestampFrequency(&d3d.copyFrequency))) {
         d3d.copyFrequency = 0;
+        return;
     }
+    // A device may say it has them and still refuse their heap (vkd3d under Wine 8 does).
+    D3D12_QUERY_HEAP_DESC heap{};
+    heap.Type = copyQueueTimestampHeap;
+    heap.Count = 2;
+    ID3D12QueryHeap* queries = nullptr;
+    if (FAILED(d3d.device->CreateQueryHeap(&heap, __uuidof(ID3D12QueryHeap),
+                                           reinterpret_cast<void**>(&queries)))) {
+        d3d.copyFrequency = 0;
+        return;
+    }
+    queries->Release();
 }
 
 // What the device's adapter says of itself, through DXGI loaded at run time: its name, vendor and

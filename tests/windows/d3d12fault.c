@@ -179,7 +179,7 @@ static HRESULT STDMETHODCALLTYPE faultyCreateCommandList(ID3D12Device* device, U
 static void logFault(void) {
     static const char* const names[] = {"none", "stale", "lastrow", "swap"};
     const char* path = getenv("KESTRO_D3D12_FAULT_LOG");
-    FILE* log = path != NULL ? fopen(path, "a") : NULL;
+    FILE* log = path != NULL ? fopen(path, "ab") : NULL;
     if (log != NULL) {
         fprintf(log, "%s\n", names[fault]);
         fclose(log);
