@@ -213,6 +213,7 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
         << rows[0];
     int checked = 0;
     int vulkanChecked = 0;
+    int d3d12Checked = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         // The status is the tenth column; the first nine never hold a comma.
         std::string rest = rows[i];
@@ -227,9 +228,14 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
         // Vulkan's cases through Wine's vulkan-1.dll, which passes them to the host's driver.
         const bool vulkan = rows[i].rfind("image,", 0) == 0 || rows[i].rfind("linear,", 0) == 0;
         vulkanChecked += caseStatus == "ok" && vulkan ? 1 : 0;
+        // Direct3D 12's cases through Wine's d3d12.dll (vkd3d), named by the API column, the last.
+        const bool d3d12 =
+            rows[i].size() > 6 && rows[i].compare(rows[i].size() - 6, 6, ",d3d12") == 0;
+        d3d12Checked += caseStatus == "ok" && d3d12 ? 1 : 0;
     }
     EXPECT_GT(checked, 0);
     EXPECT_GT(vulkanChecked, 0);
+    EXPECT_GT(d3d12Checked, 0);
 }
 
 // A sweep by kestro-sweep.exe, with `environment` added (and d3d12.dll beside it when `withFault`

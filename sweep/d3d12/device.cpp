@@ -140,7 +140,7 @@ void timestampFrequencies() {
     D3D12_FEATURE_DATA_D3D12_OPTIONS3 options{};
     if (FAILED(d3d.device->CheckFeatureSupport(D3D12_FEATURE_D3D12_OPTIONS3, &options,
                                                sizeof options)) ||
-        !options.CopyQueueTimestampQueriesSupported ||
+        options.CopyQueueTimestampQueriesSupported == FALSE ||
         FAILED(d3d.copy->GetTimestampFrequency(&d3d.copyFrequency))) {
         d3d.copyFrequency = 0;
         return;
