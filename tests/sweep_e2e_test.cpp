@@ -930,6 +930,12 @@ TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {
         {{"--for", "64x48:rgba", "--sizes", "64"}, 2, "", nullptr},
         {{"--for", "64x48:argb"}, 2, "", nullptr},
         {{"--fps", "60"}, 2, "", "kestro-sweep: --fps: only with --for (see --help)\n"},
+        // Direct3D 12 is Windows' own: asked for on Linux, one line says so.
+        {{"--api", "d3d12", "--quick"},
+         2,
+         "",
+         "kestro-sweep: --api d3d12: Direct3D 12 is not there: the Linux build has none (it is "
+         "Windows' own)\n"},
     };
     for (const Command& c : commands) {
         std::vector<std::string> argv = {sweepPath()};
