@@ -1172,6 +1172,12 @@ TEST(SweepCommandLine, listsHelpsAndRefusesBadValuesInOneLine) {
          "",
          "kestro-sweep: --api d3d11: Direct3D 11 is not there: the Linux build has none: it runs "
          "in the Windows build\n"},
+        // Direct3D 12 is Windows' own: asked for on Linux, one line says so.
+        {{"--api", "d3d12", "--quick"},
+         2,
+         "",
+         "kestro-sweep: --api d3d12: Direct3D 12 is not there: the Linux build has none (it is "
+         "Windows' own)\n"},
     };
     for (const Command& c : commands) {
         std::vector<std::string> argv = {sweepPath()};

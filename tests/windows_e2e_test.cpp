@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -96,6 +97,20 @@ class Windows : public ::testing::Test {
 std::string Windows::prefix;
 GlStrings Windows::strings;
 GlStrings Windows::linuxStrings;
+
+// A row of the sweep's CSV: its API's column, the last but the three questions' verdicts, none of
+// which holds a comma.
+std::string apiOfRow(const std::string& row) {
+    std::size_t end = row.size();
+    for (int column = 0; column < 3 && end != std::string::npos && end > 0; ++column) {
+        end = row.rfind(',', end - 1);
+    }
+    if (end == std::string::npos || end == 0) {
+        return "";
+    }
+    const std::size_t start = row.rfind(',', end - 1) + 1;
+    return row.substr(start, end - start);
+}
 
 TEST_F(Windows, wineShowsMesaWithItsOwnExtensionNamesAdded) {
     EXPECT_EQ(strings.vendor, linuxStrings.vendor);
@@ -213,6 +228,7 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
     int checked = 0;
     int vulkanChecked = 0;
     int d3d11Checked = 0;
+    int d3d12Checked = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         // The status is the tenth column; the first nine never hold a comma.
         std::string rest = rows[i];
@@ -228,16 +244,20 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
         const bool vulkan = rows[i].rfind("image,", 0) == 0 || rows[i].rfind("linear,", 0) == 0;
         vulkanChecked += caseStatus == "ok" && vulkan ? 1 : 0;
         // Direct3D 11's, beside them by default on Windows.
-        const bool d3d11 = rows[i].substr(rows[i].rfind(',') + 1) == "d3d11";
+        const bool d3d11 = apiOfRow(rows[i]) == "d3d11";
         d3d11Checked += caseStatus == "ok" && d3d11 ? 1 : 0;
+        // Direct3D 12's cases through Wine's d3d12.dll (vkd3d), named by the API column.
+        const bool d3d12 = apiOfRow(rows[i]) == "d3d12";
+        d3d12Checked += caseStatus == "ok" && d3d12 ? 1 : 0;
     }
     EXPECT_GT(checked, 0);
     EXPECT_GT(vulkanChecked, 0);
     EXPECT_GT(d3d11Checked, 0);
+    EXPECT_GT(d3d12Checked, 0);
 }
 
 // A case of the sweep's CSV, by its first row (a row a run): its method (fifth column), status
-// (tenth) and API (last); the first ten columns never hold a comma.
+// (tenth) and API; the first ten columns never hold a comma.
 struct CsvCase {
     std::string method, status, api, row;
 };
@@ -250,7 +270,7 @@ std::vector<CsvCase> csvCases(const std::string& csv) {
         for (int column = 0; column < 9; ++column) {
             end = rows[i].find(',', end) + 1;
         }
-        if (!seen.insert(rows[i].substr(0, end) + rows[i].substr(rows[i].rfind(','))).second) {
+        if (!seen.insert(rows[i].substr(0, end) + apiOfRow(rows[i])).second) {
             continue;
         }
         std::vector<std::string> columns;
@@ -259,7 +279,7 @@ std::vector<CsvCase> csvCases(const std::string& csv) {
             columns.push_back(rest.substr(0, rest.find(',')));
             rest.erase(0, rest.find(',') + 1);
         }
-        cases.push_back({columns[4], columns[9], rows[i].substr(rows[i].rfind(',') + 1), rows[i]});
+        cases.push_back({columns[4], columns[9], apiOfRow(rows[i]), rows[i]});
     }
     return cases;
 }
@@ -349,6 +369,163 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
             EXPECT_EQ(c.status, spoilt ? "wrong" : "ok") << f.fault << ": " << c.row;
         }
     }
+}
+
+// A sweep by kestro-sweep.exe, with `environment` added (and d3d12.dll beside it when `withFault`
+// is set, the stand-in that lies as KESTRO_D3D12_FAULT asks).
+struct WindowsSweep {
+    int status = -1;
+    std::string console, errors, faultLog;
+    // Each case's statuses, every round's, by API and then by "method format".
+    std::map<std::string, std::map<std::string, std::set<std::string>>> statuses;
+};
+
+WindowsSweep runWindowsSweep(const std::vector<std::string>& arguments,
+                             std::vector<std::string> environment, bool withFaultDll) {
+    const std::string logPath = makeTempDir() + "/faults";
+    environment.push_back("KESTRO_D3D12_FAULT_LOG=" + logPath);
+    const ProgramRun run = startRun(
+        [&](const std::string& bin) {
+            writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
+            if (withFaultDll) {
+                writeFile(bin + "/d3d12.dll", readFile(windowsPath("tests/windows/d3d12.dll")));
+            }
+            std::vector<std::string> command = {"wine", bin + "/kestro-sweep.exe", "--csv",
+                                                "sweep.csv"};
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            return command;
+        },
+        environment);
+    WindowsSweep sweep;
+    const int status = waitForExit(run.pid, 600.0);
+    sweep.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sweep.console = withoutCarriageReturns(readFile(run.consolePath));
+    sweep.errors = withoutCarriageReturns(readFile(run.errorsPath));
+    sweep.faultLog = fileExists(logPath) ? readFile(logPath) : "(no log)";
+    const std::string csv = run.workDir + "/sweep.csv";
+    const std::vector<std::string> rows =
+        fileExists(csv) ? linesOf(readFile(csv)) : std::vector<std::string>();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        // The first nine columns never hold a comma; the status is the tenth.
+        std::vector<std::string> fields;
+        std::string rest = rows[i];
+        for (int column = 0; column < 10; ++column) {
+            fields.push_back(rest.substr(0, rest.find(',')));
+            rest.erase(0, rest.find(',') + 1);
+        }
+        const std::string api = apiOfRow(rows[i]);
+        sweep.statuses[api][fields[4] + " " + fields[1]].insert(fields[9]);
+    }
+    return sweep;
+}
+
+const std::vector<std::string> d3d12Cases = {"readback RGBA",
+                                             "readback BGRA",
+                                             "readback-copy-queue RGBA",
+                                             "readback-copy-queue BGRA",
+                                             "readback-ring-2 RGBA",
+                                             "readback-ring-2 BGRA",
+                                             "readback-ring-3 RGBA",
+                                             "readback-ring-3 BGRA"};
+
+// Direct3D 12 through Wine's d3d12.dll (vkd3d on the host's Vulkan driver): every path and
+// format read and checked, the device described in the header.
+TEST_F(Windows, direct3D12QuickSweepChecksEveryPath) {
+    const WindowsSweep sweep = runWindowsSweep({"--api", "d3d12", "--quick"}, {}, false);
+    ASSERT_EQ(sweep.status, 0) << sweep.errors;
+    EXPECT_NE(sweep.console.find("\nDirect3D 12: "), std::string::npos) << sweep.console;
+    EXPECT_NE(sweep.console.find(", feature level 11_0, "), std::string::npos) << sweep.console;
+    EXPECT_NE(sweep.console.find("\nAnswer"), std::string::npos) << sweep.console;
+    ASSERT_EQ(sweep.statuses.count("d3d12"), 1u) << sweep.console;
+    const auto& cases = sweep.statuses.at("d3d12");
+    EXPECT_EQ(cases.size(), d3d12Cases.size());
+    for (const std::string& c : d3d12Cases) {
+        EXPECT_EQ(cases.count(c) ? cases.at(c) : std::set<std::string>{"(none)"},
+                  std::set<std::string>{"ok"})
+            << c;
+    }
+}
+
+// The stand-in d3d12.dll's lies, each caught as wrong on the paths it spoils and no other: a stale
+// ring slot on the rings alone, a copy a row short and red and blue swapped on every path; with no
+// fault asked it changes nothing. Vulkan's cases beside them are not touched.
+TEST_F(Windows, direct3D12FaultsAreCaughtOnTheirOwnPaths) {
+    const std::set<std::string> ok = {"ok"};
+    const std::set<std::string> wrong = {"wrong"};
+    const struct {
+        const char* fault;
+        std::map<std::string, std::set<std::string>> expected;
+    } faults[] = {
+        {"none", {}},
+        {"stale",
+         {{"readback-ring-2 RGBA", wrong},
+          {"readback-ring-2 BGRA", wrong},
+          {"readback-ring-3 RGBA", wrong},
+          {"readback-ring-3 BGRA", wrong}}},
+        {"lastrow", {}},
+        {"swap", {}},
+    };
+    for (const auto& f : faults) {
+        const bool everyPath = std::string(f.fault) == "lastrow" || std::string(f.fault) == "swap";
+        const bool withVulkan = std::string(f.fault) == "swap";
+        const WindowsSweep sweep = runWindowsSweep({"--api", withVulkan ? "vulkan,d3d12" : "d3d12",
+                                                    "--quick", "--repeat", "1", "--budget", "1"},
+                                                   {"WINEDLLOVERRIDES=mscoree,mshtml=;d3d12=n,b",
+                                                    std::string("KESTRO_D3D12_FAULT=") + f.fault},
+                                                   true);
+        ASSERT_EQ(sweep.status, 0) << f.fault << "\n" << sweep.errors;
+        // The stand-in was the d3d12.dll the program loaded, with the fault asked for.
+        EXPECT_EQ(sweep.faultLog, std::string(f.fault) + "\n");
+        ASSERT_EQ(sweep.statuses.count("d3d12"), 1u) << f.fault << "\n" << sweep.console;
+        const auto& cases = sweep.statuses.at("d3d12");
+        EXPECT_EQ(cases.size(), d3d12Cases.size()) << f.fault;
+        for (const std::string& c : d3d12Cases) {
+            const std::set<std::string> expected = everyPath             ? wrong
+                                                   : f.expected.count(c) ? f.expected.at(c)
+                                                                         : ok;
+            EXPECT_EQ(cases.count(c) ? cases.at(c) : std::set<std::string>{"(none)"}, expected)
+                << f.fault << ": " << c;
+        }
+        if (withVulkan) {
+            ASSERT_EQ(sweep.statuses.count("vulkan"), 1u) << sweep.console;
+            int checked = 0;
+            for (const auto& [c, statuses] : sweep.statuses.at("vulkan")) {
+                for (const std::string& status : statuses) {
+                    EXPECT_TRUE(status == "ok" || status == "unsupported") << c << ": " << status;
+                    checked += status == "ok" ? 1 : 0;
+                }
+            }
+            EXPECT_GT(checked, 0);
+        }
+    }
+}
+
+// Without Direct3D 12 (Wine's d3d12.dll switched off) the sweep says so once, in one line, and
+// measures the other APIs; asked for by name, it is an error of one line.
+TEST_F(Windows, direct3D12AbsentIsSaidOnceAndTheRestRuns) {
+    const std::vector<std::string> withoutD3d12 = {"WINEDLLOVERRIDES=mscoree,mshtml=;d3d12="};
+    const WindowsSweep sweep =
+        runWindowsSweep({"--quick", "--repeat", "1", "--budget", "1"}, withoutD3d12, false);
+    ASSERT_EQ(sweep.status, 0) << sweep.errors;
+    EXPECT_EQ(countOf(sweep.errors, "Direct3D 12"), 1) << sweep.errors;
+    EXPECT_NE(sweep.errors.find("kestro-sweep: Direct3D 12 is not there (d3d12.dll cannot be "
+                                "loaded): OpenGL and Vulkan only\n"),
+              std::string::npos)
+        << sweep.errors;
+    EXPECT_EQ(sweep.statuses.count("d3d12"), 0u);
+    EXPECT_EQ(sweep.console.find("Direct3D 12"), std::string::npos) << sweep.console;
+    int checked = 0;
+    for (const auto& [api, cases] : sweep.statuses) {
+        for (const auto& [c, statuses] : cases) {
+            checked += statuses.count("ok") ? 1 : 0;
+        }
+    }
+    EXPECT_GT(checked, 0);
+
+    const WindowsSweep named = runWindowsSweep({"--api", "d3d12", "--quick"}, withoutD3d12, false);
+    EXPECT_EQ(named.status, 2);
+    EXPECT_EQ(named.errors, "kestro-sweep: --api d3d12: Direct3D 12 is not there: d3d12.dll "
+                            "cannot be loaded\n");
 }
 
 // The Windows build has no EGL: what needs it is refused with one line; the devices listed are

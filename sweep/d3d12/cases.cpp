@@ -1,0 +1,314 @@
+// Direct3D 12 as the sweep's backend: the grid's formats in DXGI's words, what keeps a case from
+// running on the device, a case's texture, readback buffers, command lists and timestamps made and
+// released, the pipelines kept in the context, and its row.
+#include "sweep/d3d12/d3d12run.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// DXGI's format for each of the core's formats that Direct3D 12 reads, by the core's name.
+struct FormatRow {
+    const char* name;
+    DXGI_FORMAT format;
+};
+const FormatRow formatRows[] = {
+    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM}, {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM},
+    // Where the core has them: {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM} (R in the lowest bits
+    // of one 32-bit value, as DXGI stores it) and {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT}.
+};
+
+DXGI_FORMAT dxgiFormat(int format) {
+    for (const FormatRow& row : formatRows) {
+        if (pixelFormats[format].name == std::string(row.name)) {
+            return row.format;
+        }
+    }
+    return DXGI_FORMAT_UNKNOWN;
+}
+
+// What the device can do with the format: draw to it and copy from it.
+std::string formatProblem(DXGI_FORMAT format) {
+    D3D12_FEATURE_DATA_FORMAT_SUPPORT support{};
+    support.Format = format;
+    if (FAILED(d3d.device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &support,
+                                               sizeof support)) ||
+        (support.Support1 & D3D12_FORMAT_SUPPORT1_RENDER_TARGET) == 0) {
+        return std::string("the device cannot draw to ") + dxgiFormatName(format);
+    }
+    return "";
+}
+
+// Why the case cannot run on this device before anything is made, or "".
+std::string caseProblem(const CaseRun& run) {
+    const Case& c = run.c;
+    if (isDepthFormat(c.format)) {
+        return "Direct3D 12's frame here has no depth buffer: depth is read through OpenGL";
+    }
+    const DXGI_FORMAT format = d3d12Of(run).format;
+    if (format == DXGI_FORMAT_UNKNOWN) {
+        return "Direct3D 12 has no format here that hands over " + formatLabel(c.format);
+    }
+    if (c.width > D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
+        c.height > D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION) {
+        return "Direct3D 12's textures are " +
+               std::to_string(D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " wide at most";
+    }
+    return formatProblem(format);
+}
+
+D3D12_HEAP_PROPERTIES heapOf(D3D12_HEAP_TYPE type) {
+    D3D12_HEAP_PROPERTIES heap{};
+    heap.Type = type;
+    return heap;
+}
+
+D3D12_RESOURCE_DESC bufferDesc(UINT64 bytes) {
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_BUFFER;
+    desc.Width = bytes;
+    desc.Height = 1;
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.SampleDesc.Count = 1;
+    desc.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
+    return desc;
+}
+
+std::string makeReadbackBuffer(UINT64 bytes, ID3D12Resource*& buffer) {
+    const D3D12_HEAP_PROPERTIES heap = heapOf(D3D12_HEAP_TYPE_READBACK);
+    const D3D12_RESOURCE_DESC desc = bufferDesc(bytes);
+    const HRESULT result = d3d.device->CreateCommittedResource(
+        &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr,
+        __uuidof(ID3D12Resource), reinterpret_cast<void**>(&buffer));
+    if (FAILED(result)) {
+        buffer = nullptr;
+        return "CreateCommittedResource of a READBACK buffer failed: " + hresultName(result);
+    }
+    return "";
+}
+
+// The render target, its view, and the footprint its copies take; left for a copy.
+std::string makeTexture(CaseRun& run) {
+    D3d12Run& dr = d3d12Of(run);
+    D3D12_RESOURCE_DESC desc{};
+    desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+    desc.Width = static_cast<UINT64>(run.c.width);
+    desc.Height = static_cast<UINT>(run.c.height);
+    desc.DepthOrArraySize = 1;
+    desc.MipLevels = 1;
+    desc.Format = dr.format;
+    desc.SampleDesc.Count = 1;
+    desc.Flags = D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
+    const D3D12_HEAP_PROPERTIES heap = heapOf(D3D12_HEAP_TYPE_DEFAULT);
+    HRESULT result = d3d.device->CreateCommittedResource(
+        &heap, D3D12_HEAP_FLAG_NONE, &desc, D3D12_RESOURCE_STATE_COPY_SOURCE, nullptr,
+        __uuidof(ID3D12Resource), reinterpret_cast<void**>(&dr.texture));
+    if (FAILED(result)) {
+        dr.texture = nullptr;
+        return std::string("CreateCommittedResource of a ") + dxgiFormatName(dr.format) +
+               " render target failed: " + hresultName(result);
+    }
+    D3D12_DESCRIPTOR_HEAP_DESC targets{};
+    targets.Type = D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
+    targets.NumDescriptors = 1;
+    result = d3d.device->CreateDescriptorHeap(&targets, __uuidof(ID3D12DescriptorHeap),
+                                              reinterpret_cast<void**>(&dr.targets));
+    if (FAILED(result)) {
+        dr.targets = nullptr;
+        return "CreateDescriptorHeap failed: " + hresultName(result);
+    }
+    d3d.device->CreateRenderTargetView(dr.texture, nullptr,
+                                       dr.targets->GetCPUDescriptorHandleForHeapStart());
+    // Rows padded to D3D12_TEXTURE_DATA_PITCH_ALIGNMENT, as the device lays them out.
+    UINT rows = 0;
+    UINT64 rowBytes = 0;
+    d3d.device->GetCopyableFootprints(&desc, 0, 1, 0, &dr.footprint, &rows, &rowBytes,
+                                      &dr.bufferBytes);
+    return "";
+}
+
+std::string makeLists(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator*& allocator,
+                      ID3D12GraphicsCommandList*& list) {
+    HRESULT result = d3d.device->CreateCommandAllocator(type, __uuidof(ID3D12CommandAllocator),
+                                                        reinterpret_cast<void**>(&allocator));
+    if (FAILED(result)) {
+        allocator = nullptr;
+        return "CreateCommandAllocator failed: " + hresultName(result);
+    }
+    result = d3d.device->CreateCommandList(0, type, allocator, nullptr,
+                                           __uuidof(ID3D12GraphicsCommandList),
+                                           reinterpret_cast<void**>(&list));
+    if (FAILED(result)) {
+        list = nullptr;
+        return "CreateCommandList failed: " + hresultName(result);
+    }
+    list->Close();
+    return "";
+}
+
+// A readback buffer, command lists a slot, and two timestamps a slot around the copy where the
+// queue that copies has them.
+std::string makeSlots(CaseRun& run) {
+    D3d12Run& dr = d3d12Of(run);
+    std::string problem;
+    for (int s = 0; s < dr.slots && problem.empty(); ++s) {
+        problem = makeReadbackBuffer(dr.bufferBytes, dr.readback[s]);
+        if (problem.empty()) {
+            problem =
+                makeLists(D3D12_COMMAND_LIST_TYPE_DIRECT, dr.drawAllocators[s], dr.drawLists[s]);
+        }
+        if (problem.empty() && dr.onCopyQueue) {
+            problem =
+                makeLists(D3D12_COMMAND_LIST_TYPE_COPY, dr.copyAllocators[s], dr.copyLists[s]);
+        }
+    }
+    dr.frequency = dr.onCopyQueue ? d3d.copyFrequency : d3d.directFrequency;
+    if (problem.empty() && dr.frequency != 0) {
+        D3D12_QUERY_HEAP_DESC heap{};
+        heap.Type = dr.onCopyQueue ? copyQueueTimestampHeap : D3D12_QUERY_HEAP_TYPE_TIMESTAMP;
+        heap.Count = static_cast<UINT>(2 * dr.slots);
+        if (FAILED(d3d.device->CreateQueryHeap(&heap, __uuidof(ID3D12QueryHeap),
+                                               reinterpret_cast<void**>(&dr.queries))) ||
+            !makeReadbackBuffer(sizeof(UINT64) * heap.Count, dr.queryBuffer).empty()) {
+            dr.frequency = 0;
+        }
+    }
+    return problem;
+}
+
+// The pipeline that draws the frame into `format`, made the first time; "" or why not.
+std::string usePipeline(D3d12Context& context, DXGI_FORMAT format, ID3D12PipelineState*& out) {
+    const auto kept = context.pipelines.find(format);
+    if (kept != context.pipelines.end()) {
+        out = kept->second;
+        return "";
+    }
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = d3d.rootSignature;
+    desc.VS = {d3d.vertexShader->GetBufferPointer(), d3d.vertexShader->GetBufferSize()};
+    desc.PS = {d3d.pixelShader->GetBufferPointer(), d3d.pixelShader->GetBufferSize()};
+    desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
+    desc.SampleMask = UINT_MAX;
+    desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
+    desc.RasterizerState.CullMode = D3D12_CULL_MODE_NONE;
+    desc.RasterizerState.DepthClipEnable = TRUE;
+    desc.PrimitiveTopologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    desc.NumRenderTargets = 1;
+    desc.RTVFormats[0] = format;
+    desc.SampleDesc.Count = 1;
+    ID3D12PipelineState* pipeline = nullptr;
+    const HRESULT result = d3d.device->CreateGraphicsPipelineState(
+        &desc, __uuidof(ID3D12PipelineState), reinterpret_cast<void**>(&pipeline));
+    if (FAILED(result)) {
+        return std::string("CreateGraphicsPipelineState for ") + dxgiFormatName(format) +
+               " failed: " + hresultName(result);
+    }
+    context.pipelines[format] = pipeline;
+    out = pipeline;
+    return "";
+}
+
+// Makes the case's texture, buffers, command lists and queries; "" or why it cannot run.
+std::string make(void* context, CaseRun& run) {
+    run.own = new D3d12Run();
+    D3d12Run& dr = d3d12Of(run);
+    run.target.depthBits = 0;
+    run.target.rowsFromTop = true;
+    dr.format = dxgiFormat(run.c.format);
+    dr.slots = std::max(1, run.ringSize);
+    dr.onCopyQueue = run.c.method != d3d12Readback;
+    std::string problem = caseProblem(run);
+    if (problem.empty()) {
+        problem = usePipeline(*static_cast<D3d12Context*>(context), dr.format, dr.pipeline);
+    }
+    if (problem.empty()) {
+        problem = makeTexture(run);
+    }
+    if (problem.empty()) {
+        problem = makeSlots(run);
+    }
+    if (!problem.empty()) {
+        return problem;
+    }
+    d3d12FillReadback(run);
+    if (run.c.load == loadIdle) {
+        // The frame is drawn once; each read copies it again.
+        problem = d3d12DrawOnce(run);
+    }
+    return problem;
+}
+
+template <typename Object> void release(Object*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}
+
+void releaseRun(CaseRun& run) {
+    if (run.own == nullptr) {
+        return;
+    }
+    D3d12Run& dr = d3d12Of(run);
+    d3d12Drain(run);
+    for (int s = 0; s < 3; ++s) {
+        release(dr.readback[s]);
+        release(dr.drawLists[s]);
+        release(dr.drawAllocators[s]);
+        release(dr.copyLists[s]);
+        release(dr.copyAllocators[s]);
+    }
+    release(dr.queries);
+    release(dr.queryBuffer);
+    release(dr.targets);
+    release(dr.texture);
+    delete &dr;
+    run.own = nullptr;
+}
+
+// Direct3D 12 binds nothing: a case's resources and lists live beside any other's.
+bool canRunBeside(const Case&) {
+    return true;
+}
+
+void* prepare() {
+    return new D3d12Context();
+}
+
+std::string noError() {
+    return "";
+}
+
+void releaseAll(void* context) {
+    auto* own = static_cast<D3d12Context*>(context);
+    for (auto& kept : own->pipelines) {
+        kept.second->Release();
+    }
+    delete own;
+    closeD3d12();
+}
+
+} // namespace
+
+const char* dxgiFormatName(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        return "DXGI_FORMAT_R8G8B8A8_UNORM";
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return "DXGI_FORMAT_B8G8R8A8_UNORM";
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+        return "DXGI_FORMAT_R10G10B10A2_UNORM";
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return "DXGI_FORMAT_R16G16B16A16_FLOAT";
+    default:
+        return "DXGI_FORMAT_UNKNOWN";
+    }
+}
+
+const SweepBackend d3d12Backend = {
+    "d3d12",          prepare, canRunBeside,        noError,    releaseAll, make,
+    d3d12DrawAndRead, nullptr, d3d12RefillReadback, d3d12Drain, nullptr,    d3d12TakeSplit,
+    releaseRun,
+};
