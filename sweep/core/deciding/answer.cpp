@@ -462,38 +462,141 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
     return answers;
 }
 
-std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
-    std::vector<Duel> duels;
-    auto add = [&](int leader, int other) {
-        for (const Duel& d : duels) {
-            if ((d.leader == leader && d.other == other) ||
-                (d.leader == other && d.other == leader)) {
-                return;
-            }
-        }
-        duels.push_back({leader, other});
-    };
-    // The A/A controls: one a round, and in the first rounds of duels as many as the band
-    // needs to set the cut, so that the duels' cut knows the noise a round of duels sooner.
-    for (const QuestionAnswer& a : answers) {
-        bool added = false;
-        for (const Duel& d : duels) {
-            added = added || d.leader == a.fastest;
-        }
-        const int wanted = std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
-        for (int k = 0; k < wanted && !added; ++k) {
-            duels.push_back({a.fastest, a.fastest});
-        }
+const int mostContenders = 6;
+const int fewestContenders = 4;
+
+int duelsRun(const CaseResult& result) {
+    return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
+                                          [](int block) { return block != 0; }));
+}
+
+namespace {
+
+void addOnce(std::vector<int>& list, int item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(item);
     }
+}
+
+// Fisher and Yates with the generator's raw output: the same seed gives the same order on every
+// platform.
+void shuffled(std::vector<int>& list, std::mt19937_64& random) {
+    for (std::size_t i = list.size(); i > 1; --i) {
+        std::swap(list[i - 1], list[random() % i]);
+    }
+}
+
+// The undecided cases of the open questions, none of them a leader, those with the fewest duels
+// first; among equals each question's in turn, its first before any question's second, and at
+// random among those.
+std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
+                                  const std::vector<CaseResult>& results,
+                                  const std::vector<int>& leaders, std::mt19937_64& random) {
+    std::vector<std::vector<int>> perQuestion;
     for (const QuestionAnswer& a : answers) {
         if (a.settled) {
             continue;
         }
+        std::vector<int> undecided;
         for (const Candidate& c : a.others) {
-            if (c.verdict == verdictUndecided) {
-                add(a.fastest, c.result);
+            if (c.verdict == verdictUndecided &&
+                std::find(leaders.begin(), leaders.end(), c.result) == leaders.end()) {
+                undecided.push_back(c.result);
             }
         }
+        shuffled(undecided, random);
+        std::stable_sort(undecided.begin(), undecided.end(),
+                         [&](int x, int y) { return duelsRun(results[x]) < duelsRun(results[y]); });
+        perQuestion.push_back(undecided);
+    }
+    // Each contender's turn: the first place it takes in any question's list.
+    std::vector<int> inTurn;
+    std::map<int, std::size_t> turnOf;
+    for (std::size_t place = 0;; ++place) {
+        bool any = false;
+        for (const std::vector<int>& list : perQuestion) {
+            if (place < list.size()) {
+                any = true;
+                if (turnOf.emplace(list[place], place).second) {
+                    inTurn.push_back(list[place]);
+                }
+            }
+        }
+        if (!any) {
+            break;
+        }
+    }
+    shuffled(inTurn, random);
+    std::stable_sort(inTurn.begin(), inTurn.end(), [&](int x, int y) {
+        const int dx = duelsRun(results[x]);
+        const int dy = duelsRun(results[y]);
+        return dx != dy ? dx < dy : turnOf[x] < turnOf[y];
+    });
+    return inTurn;
+}
+
+} // namespace
+
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
+                             const std::vector<CaseResult>& results, std::mt19937_64& random) {
+    // Every open question's leader, once however many questions it leads.
+    std::vector<int> leaders;
+    for (const QuestionAnswer& a : answers) {
+        if (!a.settled && a.fastest >= 0) {
+            addOnce(leaders, a.fastest);
+        }
+    }
+    // The A/A controls: each question's fastest in one block a round, and in the first rounds of
+    // duels in as many as the band needs to set the cut, so that the duels' cut knows the noise a
+    // round of duels sooner.
+    std::map<int, int> twinBlocks;
+    int mostTwinBlocks = 0;
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest >= 0) {
+            const int wanted =
+                std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
+            twinBlocks[a.fastest] = std::max(twinBlocks[a.fastest], wanted);
+            mostTwinBlocks = std::max(mostTwinBlocks, twinBlocks[a.fastest]);
+        }
+    }
+    // The contenders in blocks of fewestContenders to mostContenders, in turn: the first blocks
+    // hold those with the fewest duels, which a round the budget cuts runs.
+    const std::vector<int> contenders = contendersInTurn(answers, results, leaders, random);
+    const std::size_t count = contenders.size();
+    const std::size_t most = static_cast<std::size_t>(mostContenders);
+    const std::size_t blockCount = (count + most - 1) / most;
+    std::vector<std::vector<int>> seats(blockCount);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < blockCount; ++b) {
+        const std::size_t size = count / blockCount + (b < count % blockCount ? 1 : 0);
+        seats[b].assign(contenders.begin() + static_cast<std::ptrdiff_t>(next),
+                        contenders.begin() + static_cast<std::ptrdiff_t>(next + size));
+        next += size;
+        // A block short of the fewest takes those with the fewest duels again.
+        for (std::size_t k = 0;
+             seats[b].size() < static_cast<std::size_t>(fewestContenders) && k < count; ++k) {
+            addOnce(seats[b], contenders[k]);
+        }
+    }
+    // Blocks of the leaders alone where the A/A controls want more blocks than the contenders
+    // fill, first: the controls set the noise band and the cut.
+    if (static_cast<int>(seats.size()) < mostTwinBlocks) {
+        seats.insert(seats.begin(), static_cast<std::size_t>(mostTwinBlocks) - seats.size(),
+                     std::vector<int>());
+    }
+    std::vector<Duel> duels;
+    for (std::size_t b = 0; b < seats.size(); ++b) {
+        Duel d;
+        d.cases = leaders;
+        for (const auto& [leader, wanted] : twinBlocks) {
+            if (static_cast<int>(b) < wanted) {
+                addOnce(d.cases, leader);
+                d.twins.push_back(leader);
+            }
+        }
+        d.leaders = static_cast<int>(d.cases.size());
+        d.cases.insert(d.cases.end(), seats[b].begin(), seats[b].end());
+        duels.push_back(d);
     }
     return duels;
 }
