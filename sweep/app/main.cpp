@@ -56,10 +56,12 @@ std::string ruleText() {
     char text[2000];
     std::snprintf(text, sizeof text,
                   "The first rounds (--repeat) run every case once, in a new shuffled order "
-                  "each round. After them each undecided case runs side by side with the fastest "
-                  "it is judged against: both made at once, then timed in slices of whole frames "
-                  "in the order ABBA repeated, one ratio a block, the blocks shuffled; the "
-                  "fastest also runs blocks against itself (three in the first round of duels; "
+                  "each round. After them the undecided cases run in blocks, four to six side by "
+                  "side with the fastest of every open question: all made at once in a random "
+                  "order, then timed in slices of whole frames in a random order and its reverse, "
+                  "as many for each, one ratio a block for every two of them, the blocks "
+                  "shuffled; the fastest's twin rides in one block a round (in three in the "
+                  "first round of duels; "
                   "the A/A band printed with the answer). A case whose ratio is past %.1f times "
                   "the fastest's in three quarters of its pairs is out (after one or two rounds: "
                   "past twice that in all; in duels: past the margin beyond the widest A/A ratio, "
