@@ -63,12 +63,13 @@ bool runBlockSlices(const std::vector<DuelSide>& sides, const MeasureOptions& op
     // Each case gets half a round's run, or as much as a frame a slice takes up to a whole one,
     // within the block's share: side by side, more blocks tell more than longer ones. The time is
     // cut into slices of whole frames; a frame longer than a slice makes fewer, longer slices,
-    // two at least, and every case gets as many as the slowest.
+    // two at least, and every case gets as many as the slowest. A case's slice is one frame at
+    // least, and no longer where its frames are shorter than the slowest's: a block of long
+    // frames would otherwise give every case the slowest's time.
     const double slowest = slowestFrame(sides);
-    const double share = caseSeconds(sides, options);
+    const double perCase = caseSeconds(sides, options);
     const int slices =
-        std::max(2, std::min(duelSlices, 2 * static_cast<int>(share / slowest / 2.0)));
-    const double perCase = std::max(share, slices * slowest);
+        std::max(2, std::min(duelSlices, 2 * static_cast<int>(perCase / slowest / 2.0)));
     const std::size_t n = sides.size();
     std::vector<long long> frames(n);
     for (std::size_t k = 0; k < n; ++k) {
