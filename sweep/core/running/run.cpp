@@ -4,6 +4,7 @@
 #include "sweep/core/running/run.h"
 
 #include "sweep/core/running/keep.h"
+#include "sweep/core/running/memory.h"
 #include "sweep/core/outputs/files.h"
 
 #include <algorithm>
@@ -161,6 +162,7 @@ bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
     }
     std::vector<Duel> kept;
     for (Duel d : duels) {
+        const std::size_t whole = d.cases.size();
         while (costOf(run, d) > left && static_cast<int>(d.cases.size()) > d.leaders) {
             d.cases.pop_back();
         }
@@ -170,6 +172,9 @@ bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
         }
         left -= costOf(run, d);
         kept.push_back(d);
+        if (d.cases.size() < whole) {
+            break; // the last one, cut: the blocks after it hold contenders with more duels
+        }
     }
     duels = kept;
     return !duels.empty();
@@ -445,6 +450,11 @@ bool runNextCase(SweepRun& run) {
     }
     const SweepTurn turn = run.turns.back();
     run.turns.pop_back();
+    if (turn.block != 0) {
+        handBackFreedMemory();
+    } else {
+        keepFreedMemory();
+    }
     if (!turn.seats.empty()) {
         runBlockTurn(run, turn);
     } else {
