@@ -918,6 +918,35 @@ TEST(SweepAnswer, blocksHoldTheLeadersAndFourToSixContendersTheFewestDuelsFirst)
     EXPECT_NE(again, seen);
 }
 
+// A case that leads a settled question (its twin still wanted for the band) and is undecided in an
+// open one holds one seat in a block, never two.
+TEST(SweepAnswer, aCaseHoldsOneSeatInABlockWhateverItIs) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 3; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+    }
+    std::vector<QuestionAnswer> answers(2);
+    answers[0].fastest = 0;
+    for (const int other : {1, 2}) {
+        Candidate c;
+        c.result = other;
+        answers[0].others.push_back(c);
+    }
+    answers[1].question = questionBlocked;
+    answers[1].fastest = 1;
+    answers[1].settled = true;
+    std::mt19937_64 random(5);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    ASSERT_EQ(duels.size(), 3u); // three A/A blocks, one of them with the contenders
+    bool contendersRan = false;
+    for (const Duel& d : duels) {
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.end()).size(), d.cases.size());
+        EXPECT_EQ(std::set<int>(d.twins.begin(), d.twins.end()), (std::set<int>{0, 1}));
+        contendersRan = contendersRan || std::count(d.cases.begin(), d.cases.end(), 2) == 1;
+    }
+    EXPECT_TRUE(contendersRan);
+}
+
 // After three screening rounds in which the machine's load moved the cases apart (each case's
 // round at another moment of the drift), ten rounds of duels: in each block the leader and the
 // other run back to back, ABBA, under the same moment of the drift, which moves by up to 3 times

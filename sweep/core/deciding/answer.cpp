@@ -595,7 +595,10 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
             }
         }
         d.leaders = static_cast<int>(d.cases.size());
-        d.cases.insert(d.cases.end(), seats[b].begin(), seats[b].end());
+        // A contender that leads a settled question holds its one seat as a leader here.
+        for (const int c : seats[b]) {
+            addOnce(d.cases, c);
+        }
         duels.push_back(d);
     }
     return duels;
