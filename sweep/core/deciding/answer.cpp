@@ -480,9 +480,9 @@ void addOnce(std::vector<int>& list, int item) {
 
 // Fisher and Yates with the generator's raw output: the same seed gives the same order on every
 // platform.
-void shuffled(std::vector<int>& list, std::mt19937_64& random) {
+template <typename Draws> void shuffled(std::vector<int>& list, Draws& draws) {
     for (std::size_t i = list.size(); i > 1; --i) {
-        std::swap(list[i - 1], list[random() % i]);
+        std::swap(list[i - 1], list[draws() % i]);
     }
 }
 
@@ -491,7 +491,7 @@ void shuffled(std::vector<int>& list, std::mt19937_64& random) {
 // random among those.
 std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
                                   const std::vector<CaseResult>& results,
-                                  const std::vector<int>& leaders, std::mt19937_64& random) {
+                                  const std::vector<int>& leaders, std::mt19937_64& draws) {
     std::vector<std::vector<int>> perQuestion;
     for (const QuestionAnswer& a : answers) {
         if (a.settled) {
@@ -504,7 +504,7 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
                 undecided.push_back(c.result);
             }
         }
-        shuffled(undecided, random);
+        shuffled(undecided, draws);
         std::stable_sort(undecided.begin(), undecided.end(),
                          [&](int x, int y) { return duelsRun(results[x]) < duelsRun(results[y]); });
         perQuestion.push_back(undecided);
@@ -526,7 +526,7 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
             break;
         }
     }
-    shuffled(inTurn, random);
+    shuffled(inTurn, draws);
     std::stable_sort(inTurn.begin(), inTurn.end(), [&](int x, int y) {
         const int dx = duelsRun(results[x]);
         const int dy = duelsRun(results[y]);
@@ -538,7 +538,7 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
 } // namespace
 
 std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
-                             const std::vector<CaseResult>& results, std::mt19937_64& random) {
+                             const std::vector<CaseResult>& results, std::mt19937_64& draws) {
     // Every open question's leader, once however many questions it leads.
     std::vector<int> leaders;
     for (const QuestionAnswer& a : answers) {
@@ -561,7 +561,7 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
     }
     // The contenders in blocks of fewestContenders to mostContenders, in turn: the first blocks
     // hold those with the fewest duels, which a round the budget cuts runs.
-    const std::vector<int> contenders = contendersInTurn(answers, results, leaders, random);
+    const std::vector<int> contenders = contendersInTurn(answers, results, leaders, draws);
     const std::size_t count = contenders.size();
     const std::size_t most = static_cast<std::size_t>(mostContenders);
     const std::size_t blockCount = (count + most - 1) / most;

@@ -114,7 +114,7 @@ int duelsRun(const CaseResult& result);
 // a round, and in as many as its A/A band lacks ratios to set the duels' cut (blocks of the
 // leaders alone where there are fewer).
 std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
-                             const std::vector<CaseResult>& results, std::mt19937_64& random);
+                             const std::vector<CaseResult>& results, std::mt19937_64& draws);
 // Whether a screening round still runs the case: it leads a question, is not out of one of the
 // questions it is in, or is in none.
 bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result);

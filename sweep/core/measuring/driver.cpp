@@ -258,6 +258,7 @@ void runBlock(std::vector<Held>& held, const std::vector<BlockSeat>& seats,
               const std::vector<std::size_t>& in, const std::vector<double>& perFrame, int round,
               const MeasureOptions& options, int block, std::uint64_t order) {
     std::vector<DuelSide> sides;
+    sides.reserve(in.size());
     for (const std::size_t k : in) {
         sides.push_back(duelSide(held[k], perFrame[k]));
     }

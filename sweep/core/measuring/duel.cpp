@@ -19,7 +19,7 @@ static const long long warmSliceFrames = 4;
 static const double blockSeconds = 0.4;
 
 std::vector<int> sliceOrder(int sides, int slices, std::uint64_t order) {
-    std::mt19937_64 random(order);
+    std::mt19937_64 draws(order);
     std::vector<int> perm(static_cast<std::size_t>(std::max(sides, 0)));
     for (int k = 0; k < sides; ++k) {
         perm[static_cast<std::size_t>(k)] = k;
@@ -29,7 +29,7 @@ std::vector<int> sliceOrder(int sides, int slices, std::uint64_t order) {
         // Fisher and Yates with the generator's raw output: the same seed, the same order on
         // every platform.
         for (std::size_t i = perm.size(); i > 1; --i) {
-            std::swap(perm[i - 1], perm[random() % i]);
+            std::swap(perm[i - 1], perm[draws() % i]);
         }
         turns.insert(turns.end(), perm.begin(), perm.end());
         turns.insert(turns.end(), perm.rbegin(), perm.rend());

@@ -162,7 +162,7 @@ bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
     }
     std::vector<Duel> kept;
     for (Duel d : duels) {
-        const std::size_t whole = d.cases.size();
+        const std::size_t seats = d.cases.size();
         while (costOf(run, d) > left && static_cast<int>(d.cases.size()) > d.leaders) {
             d.cases.pop_back();
         }
@@ -172,7 +172,7 @@ bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
         }
         left -= costOf(run, d);
         kept.push_back(d);
-        if (d.cases.size() < whole) {
+        if (d.cases.size() < seats) {
             break; // the last one, cut: the blocks after it hold contenders with more duels
         }
     }
