@@ -947,6 +947,46 @@ TEST(SweepAnswer, aCaseHoldsOneSeatInABlockWhateverItIs) {
     EXPECT_TRUE(contendersRan);
 }
 
+// Drawn and idle questions share no case: their blocks are apart, each with the leaders of its own
+// load only.
+TEST(SweepAnswer, blocksKeepEachLoadApart) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 8; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+        results.back().c.load = i < 4 ? loadDraw : loadIdle;
+    }
+    std::vector<QuestionAnswer> answers;
+    for (const int load : {loadDraw, loadIdle}) {
+        const int first = load == loadDraw ? 0 : 4;
+        for (const int question : {questionThroughput, questionBlocked}) {
+            QuestionAnswer a;
+            a.question = question;
+            a.load = load;
+            // Each load's two questions led by two cases, each asking about the other two.
+            a.fastest = first + (question == questionBlocked ? 1 : 0);
+            a.noiseRatios = {1.0, 1.0, 1.0};
+            for (const int other : {first + 2, first + 3}) {
+                Candidate c;
+                c.result = other;
+                a.others.push_back(c);
+            }
+            answers.push_back(a);
+        }
+    }
+    std::mt19937_64 random(2);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    ASSERT_EQ(duels.size(), 2u);
+    for (const Duel& d : duels) {
+        ASSERT_FALSE(d.cases.empty());
+        const int load = results[d.cases[0]].c.load;
+        const int first = load == loadDraw ? 0 : 4;
+        EXPECT_EQ(d.leaders, 2);
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.end()),
+                  (std::set<int>{first, first + 1, first + 2, first + 3}));
+        EXPECT_EQ(std::set<int>(d.twins.begin(), d.twins.end()), (std::set<int>{first, first + 1}));
+    }
+}
+
 // After three screening rounds in which the machine's load moved the cases apart (each case's
 // round at another moment of the drift), ten rounds of duels: in each block the leader and the
 // other run back to back, ABBA, under the same moment of the drift, which moves by up to 3 times

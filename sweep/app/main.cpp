@@ -54,26 +54,27 @@ std::string defaults(double value, double quickValue) {
 
 std::string ruleText() {
     char text[2000];
-    std::snprintf(text, sizeof text,
-                  "The first rounds (--repeat) run every case once, in a new shuffled order "
-                  "each round. After them the undecided cases run in blocks, four to six side by "
-                  "side with the fastest of every open question: all made at once in a random "
-                  "order, then timed in slices of whole frames in a random order and its reverse, "
-                  "as many for each, one ratio a block for every two of them, the blocks "
-                  "shuffled; the fastest's twin rides in one block a round (in three in the "
-                  "first round of duels; "
-                  "the A/A band printed with the answer). A case whose ratio is past %.1f times "
-                  "the fastest's in three quarters of its pairs is out (after one or two rounds: "
-                  "past twice that in all; in duels: past the margin beyond the widest A/A ratio, "
-                  "when that is closer, or after one or two duels past twice that); the "
-                  "others go on until each question is settled or the budget ends. A case is as "
-                  "fast when shown within %.0f %% of the fastest and slower when shown slower by "
-                  "more: Wilcoxon's signed-rank test, one-sided, on its ratios to the fastest, "
-                  "Holm-corrected over the cases of the question, at %.2f; neither yet: probably "
-                  "slower. --for WxH[:FORMAT] asks every question of your own frame, comparing "
-                  "only the formats that hand over the same image; the answer then opens with a "
-                  "verdict line (path, time a frame, CPU time blocked, frames a second).",
-                  contentionFactor, 100.0 * tieMargin, significanceLevel);
+    std::snprintf(
+        text, sizeof text,
+        "The first rounds (--repeat) run every case once, in a new shuffled order "
+        "each round. After them the undecided cases run in blocks, four to six side by "
+        "side with the fastest of every open question of their load: all made at once in a random "
+        "order, then timed in slices of whole frames in a random order and its reverse, "
+        "as many for each, one ratio a block for every two of them, the blocks "
+        "shuffled; the fastest's twin rides in one block a round (in three in the "
+        "first round of duels; "
+        "the A/A band printed with the answer). A case whose ratio is past %.1f times "
+        "the fastest's in three quarters of its pairs is out (after one or two rounds: "
+        "past twice that in all; in duels: past the margin beyond the widest A/A ratio, "
+        "when that is closer, or after one or two duels past twice that); the "
+        "others go on until each question is settled or the budget ends. A case is as "
+        "fast when shown within %.0f %% of the fastest and slower when shown slower by "
+        "more: Wilcoxon's signed-rank test, one-sided, on its ratios to the fastest, "
+        "Holm-corrected over the cases of the question, at %.2f; neither yet: probably "
+        "slower. --for WxH[:FORMAT] asks every question of your own frame, comparing "
+        "only the formats that hand over the same image; the answer then opens with a "
+        "verdict line (path, time a frame, CPU time blocked, frames a second).",
+        contentionFactor, 100.0 * tieMargin, significanceLevel);
     std::string rules = text;
     for (int a = 0; a < graphicsApiCount; ++a) {
         rules += std::string("\n\n") + graphicsApis[a]->help;

@@ -537,8 +537,10 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
 
 } // namespace
 
-std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
-                             const std::vector<CaseResult>& results, std::mt19937_64& draws) {
+namespace {
+
+std::vector<Duel> blocksOfGroup(const std::vector<QuestionAnswer>& answers,
+                                const std::vector<CaseResult>& results, std::mt19937_64& draws) {
     // Every open question's leader, once however many questions it leads.
     std::vector<int> leaders;
     for (const QuestionAnswer& a : answers) {
@@ -600,6 +602,50 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
             addOnce(d.cases, c);
         }
         duels.push_back(d);
+    }
+    return duels;
+}
+
+} // namespace
+
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
+                             const std::vector<CaseResult>& results, std::mt19937_64& draws) {
+    // The questions apart by load and image: their cases are apart, and a leader beside
+    // contenders of none of its questions would cost its seat for no ratio.
+    std::vector<std::vector<QuestionAnswer>> groups;
+    std::vector<std::pair<int, const char*>> keys;
+    for (const QuestionAnswer& a : answers) {
+        const std::pair<int, const char*> key(a.load, a.image);
+        const auto there = std::find(keys.begin(), keys.end(), key);
+        if (there == keys.end()) {
+            keys.push_back(key);
+            groups.emplace_back();
+        }
+        groups[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin())]
+            .push_back(a);
+    }
+    std::vector<std::vector<Duel>> blocks;
+    for (const std::vector<QuestionAnswer>& group : groups) {
+        blocks.push_back(blocksOfGroup(group, results, draws));
+    }
+    // Each group's blocks in turn, those that carry A/A controls first: a round the budget cuts
+    // runs the controls, then each group's contenders with the fewest duels.
+    std::vector<Duel> duels;
+    for (const bool twins : {true, false}) {
+        for (std::size_t place = 0;; ++place) {
+            bool any = false;
+            for (const std::vector<Duel>& group : blocks) {
+                if (place < group.size()) {
+                    any = true;
+                    if (group[place].twins.empty() != twins) {
+                        duels.push_back(group[place]);
+                    }
+                }
+            }
+            if (!any) {
+                break;
+            }
+        }
     }
     return duels;
 }

@@ -92,7 +92,8 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
 
 // A block of a round of duels: cases measured side by side, their slices in a random order and
 // then its reverse, so that what the machine does over the block weighs on every pair alike. It
-// holds every open question's leader once, however many questions it leads, then its contenders,
+// holds the leader of every open question of one load (and image) once, however many questions it
+// leads, then its contenders,
 // those with the fewest duels first: each contender gets a ratio against every leader, and one
 // against every other contender of the block, which still counts when the lead moves.
 struct Duel {
