@@ -625,6 +625,7 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
             .push_back(a);
     }
     std::vector<std::vector<Duel>> blocks;
+    blocks.reserve(groups.size());
     for (const std::vector<QuestionAnswer>& group : groups) {
         blocks.push_back(blocksOfGroup(group, results, draws));
     }
