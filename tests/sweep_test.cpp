@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -850,14 +852,20 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
     EXPECT_EQ(verdictOf(a, 4), verdictOut);
     EXPECT_FALSE(a.settled);
-    // The next round: the fastest against itself three times (its band has no ratio yet, and
-    // three set the duels' cut), then the undecided cases against it, each pair once though three
-    // questions ask it.
-    std::vector<std::pair<int, int>> duels;
-    for (const Duel& d : duelsToRun(answers)) {
-        duels.emplace_back(d.leader, d.other);
+    // The next round: the fastest against itself in three blocks (its band has no ratio yet, and
+    // three set the duels' cut), two of them the fastest alone with its twin, then the undecided
+    // cases in one block with it, each once though three questions ask it.
+    std::mt19937_64 random(1);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    ASSERT_EQ(duels.size(), 3u);
+    for (std::size_t b = 0; b < duels.size(); ++b) {
+        EXPECT_EQ(duels[b].leaders, 1) << "block " << b;
+        EXPECT_EQ(duels[b].twins, std::vector<int>{0}) << "block " << b;
+        std::vector<int> cases = duels[b].cases;
+        std::sort(cases.begin() + 1, cases.end());
+        EXPECT_EQ(cases, b < 2 ? std::vector<int>{0} : (std::vector<int>{0, 2, 3}))
+            << "block " << b;
     }
-    EXPECT_EQ(duels, (std::vector<std::pair<int, int>>{{0, 0}, {0, 0}, {0, 0}, {0, 2}, {0, 3}}));
 }
 
 // After the first screening round only a gap no busy spell makes puts a case out, and the next
@@ -948,6 +956,143 @@ void addRun(CaseResult& r, int round, int block, double seconds, bool twin = fal
     (twin ? r.twinBlockedPerRead : r.blockedPerRead).push_back(seconds / 2);
     if (!twin) {
         r.reads.push_back(100);
+    }
+}
+
+// A round of duels holds every open question's leader once in each block, and the undecided cases
+// in blocks of four to six: those with the fewest duels in the first blocks, every question's in
+// turn; the A/A twin of each question's fastest in one block.
+TEST(SweepAnswer, blocksHoldTheLeadersAndFourToSixContendersTheFewestDuelsFirst) {
+    std::vector<CaseResult> results;
+    // Case 0 leads throughput and latency, case 1 the CPU time blocked; 2 to 15 are undecided.
+    for (int i = 0; i < 16; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+        for (int d = 0; d < (i >= 12 ? 2 : i % 2); ++d) {
+            addRun(results.back(), 4 + d, 100 + d, 0.001);
+        }
+    }
+    std::vector<QuestionAnswer> answers(3);
+    for (int q = 0; q < 3; ++q) {
+        answers[q].question = q;
+        answers[q].fastest = q == questionBlocked ? 1 : 0;
+        answers[q].noiseRatios = {1.0, 1.0, 1.0};
+        for (int i = 2; i < 16; ++i) {
+            // The blocked question asks about all; the others about the even cases and 13 to 15.
+            if (q == questionBlocked || i % 2 == 0 || i >= 13) {
+                Candidate c;
+                c.result = i;
+                answers[q].others.push_back(c);
+            }
+        }
+    }
+    answers[questionBlocked].others[0].verdict = verdictSlower; // case 2 decided there alone
+    std::mt19937_64 random(3);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    // 14 contenders: three blocks of 5, 5 and 4, each with both leaders.
+    ASSERT_EQ(duels.size(), 3u);
+    std::vector<int> seen;
+    int twinsOf0 = 0;
+    int twinsOf1 = 0;
+    for (const Duel& d : duels) {
+        ASSERT_EQ(d.leaders, 2);
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.begin() + 2), (std::set<int>{0, 1}));
+        const int contenders = static_cast<int>(d.cases.size()) - d.leaders;
+        EXPECT_GE(contenders, fewestContenders);
+        EXPECT_LE(contenders, mostContenders);
+        seen.insert(seen.end(), d.cases.begin() + 2, d.cases.end());
+        twinsOf0 += static_cast<int>(std::count(d.twins.begin(), d.twins.end(), 0));
+        twinsOf1 += static_cast<int>(std::count(d.twins.begin(), d.twins.end(), 1));
+    }
+    EXPECT_EQ(twinsOf0, 1);
+    EXPECT_EQ(twinsOf1, 1);
+    std::vector<int> all = seen;
+    std::sort(all.begin(), all.end());
+    std::vector<int> expected;
+    for (int i = 2; i < 16; ++i) {
+        expected.push_back(i);
+    }
+    ASSERT_EQ(all, expected); // each once, case 2 too: the blocked question decided it alone
+    // The fewest duels first: the even cases below 12 (none) before the odd ones (one) before
+    // 12 to 15 (two each).
+    for (std::size_t k = 1; k < seen.size(); ++k) {
+        EXPECT_LE(duelsRun(results[seen[k - 1]]), duelsRun(results[seen[k]])) << "place " << k;
+    }
+    EXPECT_EQ(duelsRun(results[seen.back()]), 2);
+    // Among equals at random: another draw, another order.
+    std::mt19937_64 other(4);
+    std::vector<int> again;
+    for (const Duel& d : duelsToRun(answers, results, other)) {
+        again.insert(again.end(), d.cases.begin() + 2, d.cases.end());
+    }
+    EXPECT_NE(again, seen);
+}
+
+// A case that leads a settled question (its twin still wanted for the band) and is undecided in an
+// open one holds one seat in a block, never two.
+TEST(SweepAnswer, aCaseHoldsOneSeatInABlockWhateverItIs) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 3; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+    }
+    std::vector<QuestionAnswer> answers(2);
+    answers[0].fastest = 0;
+    for (const int other : {1, 2}) {
+        Candidate c;
+        c.result = other;
+        answers[0].others.push_back(c);
+    }
+    answers[1].question = questionBlocked;
+    answers[1].fastest = 1;
+    answers[1].settled = true;
+    std::mt19937_64 random(5);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    ASSERT_EQ(duels.size(), 3u); // three A/A blocks, one of them with the contenders
+    bool contendersRan = false;
+    for (const Duel& d : duels) {
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.end()).size(), d.cases.size());
+        EXPECT_EQ(std::set<int>(d.twins.begin(), d.twins.end()), (std::set<int>{0, 1}));
+        contendersRan = contendersRan || std::count(d.cases.begin(), d.cases.end(), 2) == 1;
+    }
+    EXPECT_TRUE(contendersRan);
+}
+
+// Drawn and idle questions share no case: their blocks are apart, each with the leaders of its own
+// load only.
+TEST(SweepAnswer, blocksKeepEachLoadApart) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 8; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+        results.back().c.load = i < 4 ? loadDraw : loadIdle;
+    }
+    std::vector<QuestionAnswer> answers;
+    for (const int load : {loadDraw, loadIdle}) {
+        const int first = load == loadDraw ? 0 : 4;
+        for (const int question : {questionThroughput, questionBlocked}) {
+            QuestionAnswer a;
+            a.question = question;
+            a.load = load;
+            // Each load's two questions led by two cases, each asking about the other two.
+            a.fastest = first + (question == questionBlocked ? 1 : 0);
+            a.noiseRatios = {1.0, 1.0, 1.0};
+            for (const int other : {first + 2, first + 3}) {
+                Candidate c;
+                c.result = other;
+                a.others.push_back(c);
+            }
+            answers.push_back(a);
+        }
+    }
+    std::mt19937_64 random(2);
+    const std::vector<Duel> duels = duelsToRun(answers, results, random);
+    ASSERT_EQ(duels.size(), 2u);
+    for (const Duel& d : duels) {
+        ASSERT_FALSE(d.cases.empty());
+        const int load = results[d.cases[0]].c.load;
+        const int first = load == loadDraw ? 0 : 4;
+        EXPECT_EQ(d.leaders, 2);
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.end()),
+                  (std::set<int>{first, first + 1, first + 2, first + 3}));
+        EXPECT_EQ(std::set<int>(d.twins.begin(), d.twins.end()), (std::set<int>{first, first + 1}));
     }
 }
 
@@ -1148,10 +1293,10 @@ void measureFake(const ApiInUse&, CaseResult& result, int round, const MeasureOp
     }
 }
 
-// Duels: slices of frames that cost nothing, and each side's figure for the block set by its
+// Blocks: slices of frames that cost nothing, and each seat's figure for the block set by its
 // method, within 1 % of each other.
-void duelFake(const ApiInUse&, const ApiInUse&, CaseResult& a, CaseResult& b, int round,
-              const MeasureOptions& options, int block, bool) {
+void blockFake(const std::vector<BlockSeat>& seats, int round, const MeasureOptions& options,
+               int block, std::uint64_t order) {
     DuelSide side;
     side.run = nullptr;
     side.perFrame = 0.001;
@@ -1160,20 +1305,24 @@ void duelFake(const ApiInUse&, const ApiInUse&, CaseResult& a, CaseResult& b, in
     side.finish = [](void*) {};
     side.takeBlocked = [](void*) { return 0.0; };
     side.problem = [](void*) { return std::string(); };
-    const DuelSide sides[2] = {side, side};
-    RunFigures figures[2];
+    const std::vector<DuelSide> sides(seats.size(), side);
+    std::vector<RunFigures> figures;
     int failed = 0;
     std::string why;
-    ASSERT_TRUE(runDuelSlices(sides, options, figures, failed, why));
-    keepFigures(a, round, false, block, figures[0]);
-    keepFigures(b, round, &a == &b, block, figures[1]);
-    for (CaseResult* result : {&a, &b}) {
-        result->secondsPerRead.back() = 0.01 * (1 + 0.001 * result->c.method);
-        result->blockedPerRead.back() = 0.001 * (1 + 0.001 * result->c.method);
+    ASSERT_TRUE(runBlockSlices(sides, options, order, figures, failed, why));
+    for (std::size_t k = 0; k < seats.size(); ++k) {
+        CaseResult& result = *seats[k].result;
+        keepFigures(result, round, seats[k].twin, block, figures[k]);
+        std::vector<double>& seconds =
+            seats[k].twin ? result.twinSecondsPerRead : result.secondsPerRead;
+        std::vector<double>& blocked =
+            seats[k].twin ? result.twinBlockedPerRead : result.blockedPerRead;
+        seconds.back() = 0.01 * (1 + 0.001 * result.c.method);
+        blocked.back() = 0.001 * (1 + 0.001 * result.c.method);
     }
 }
 
-const CaseDriver fakeDriver = {measureFake, duelFake};
+const CaseDriver fakeDriver = {measureFake, blockFake};
 
 // Its driver makes no run: the case's row is empty.
 const SweepBackend fakeBackend = {
@@ -1204,7 +1353,7 @@ void measureClose(const ApiInUse&, CaseResult& result, int round, const MeasureO
     }
 }
 
-const CaseDriver closeDriver = {measureClose, duelFake};
+const CaseDriver closeDriver = {measureClose, blockFake};
 
 // An API made up for the core's driver: each read hands the client the right bytes of its frame,
 // the padding and the guard zone left alone, and a ring hands over the frame read N - 1 frames
@@ -1275,7 +1424,7 @@ TEST(SweepDriver, rightReadsAreGoodAndTheirCeilingIsOnThePixelsBytes) {
         EXPECT_EQ(result.memcpyBytesPerSecond, memcpyRate(5 * 4 * 3, options));
         CaseResult other = result;
         other.c.alignment = 1;
-        caseDriver.duel(api, api, result, other, 2, options, 7, true);
+        caseDriver.block({{api, &result, false}, {api, &other, false}}, 2, options, 7, 1);
         EXPECT_EQ(result.status, statusGood) << result.detail;
         EXPECT_EQ(other.status, statusGood) << other.detail;
         EXPECT_EQ(result.blocks.back(), 7);
@@ -1306,7 +1455,7 @@ TEST(SweepDriver, aRingsWrongFrameIsWrongAndAFailedCallUnsupported) {
         if (duel) {
             CaseResult good = failing;
             good.c.alignment = 1;
-            caseDriver.duel(api, api, failing, good, 1, options, 1, true);
+            caseDriver.block({{api, &failing, false}, {api, &good, false}}, 1, options, 1, 1);
         } else {
             caseDriver.round(api, failing, 1, options, false, 0);
         }
@@ -1315,6 +1464,105 @@ TEST(SweepDriver, aRingsWrongFrameIsWrongAndAFailedCallUnsupported) {
         EXPECT_EQ(failing.detail, "vkQueueSubmit failed: VK_ERROR_DEVICE_LOST");
         EXPECT_TRUE(failing.rounds.empty());
         EXPECT_EQ(failing.memcpyBytesPerSecond, 0.0);
+    }
+}
+
+// The made-up API again, its seats logged as the driver makes them (with their method) and as it
+// turns to them (each slice starts by binding the seat's surfaces again).
+std::vector<std::pair<const CaseRun*, int>> madeRuns;
+std::vector<const CaseRun*> activated;
+
+const SweepBackend loggedApi = {
+    "logged",
+    [] { return static_cast<void*>(nullptr); },
+    [](const Case&) { return true; },
+    [] { return std::string(); },
+    [](void*) {},
+    [](void*, CaseRun& run) {
+        madeRuns.emplace_back(&run, run.c.method);
+        return std::string();
+    },
+    madeUpFrame,
+    nullptr,
+    [](CaseRun&) {},
+    [](CaseRun&) {},
+    [](CaseRun& run) { activated.push_back(&run); },
+    nullptr,
+    [](CaseRun&) {},
+};
+
+// A block's seats are made in their order; its slices run in a random order of the seats and then
+// its reverse, a fresh order each pass, as many for every seat (the twin's too), and each seat's
+// figures are kept with the block, the twin's as the twin's.
+TEST(SweepDriver, aBlocksSlicesRunInARandomOrderAndItsReverseAsManyForEverySeat) {
+    ApiInUse api;
+    api.backend = &loggedApi;
+    MeasureOptions options;
+    options.seconds = 0.002;
+    std::vector<CaseResult> results(3);
+    const int methods[] = {methodSync, methodPbo, methodRing2};
+    for (int i = 0; i < 3; ++i) {
+        results[i].c = caseOf("rgba", 8, 8, 4);
+        results[i].c.method = methods[i];
+    }
+    std::vector<std::vector<int>> orders;
+    for (const std::uint64_t order : {1u, 2u}) {
+        madeRuns.clear();
+        activated.clear();
+        const std::vector<BlockSeat> seats = {{api, &results[2], false},
+                                              {api, &results[0], false},
+                                              {api, &results[0], true},
+                                              {api, &results[1], false}};
+        caseDriver.block(seats, 4, options, 9, order);
+        ASSERT_EQ(madeRuns.size(), seats.size());
+        for (std::size_t k = 0; k < seats.size(); ++k) {
+            EXPECT_EQ(madeRuns[k].second, seats[k].result->c.method) << "seat " << k;
+        }
+        // Each seat bound again before each of its slices, and once more to be judged.
+        ASSERT_GT(activated.size(), seats.size());
+        const std::size_t turns = activated.size() - seats.size();
+        std::vector<int> seatOf;
+        for (std::size_t t = 0; t < turns; ++t) {
+            const auto seat = std::find_if(
+                madeRuns.begin(), madeRuns.end(),
+                [&](const std::pair<const CaseRun*, int>& m) { return m.first == activated[t]; });
+            ASSERT_NE(seat, madeRuns.end());
+            seatOf.push_back(static_cast<int>(seat - madeRuns.begin()));
+        }
+        const std::size_t n = seats.size();
+        ASSERT_EQ(turns % (2 * n), 0u) << turns << " slices";
+        for (std::size_t pass = 0; pass < turns / (2 * n); ++pass) {
+            const std::vector<int> there(seatOf.begin() + static_cast<std::ptrdiff_t>(2 * n * pass),
+                                         seatOf.begin() +
+                                             static_cast<std::ptrdiff_t>(2 * n * pass + n));
+            const std::vector<int> back(
+                seatOf.begin() + static_cast<std::ptrdiff_t>(2 * n * pass + n),
+                seatOf.begin() + static_cast<std::ptrdiff_t>(2 * n * (pass + 1)));
+            EXPECT_EQ(std::set<int>(there.begin(), there.end()).size(), n) << "pass " << pass;
+            EXPECT_EQ(back, std::vector<int>(there.rbegin(), there.rend())) << "pass " << pass;
+        }
+        for (int k = 0; k < static_cast<int>(n); ++k) {
+            EXPECT_EQ(std::count(seatOf.begin(), seatOf.end(), k), static_cast<long>(turns / n))
+                << "seat " << k;
+        }
+        for (const CaseResult& r : results) {
+            EXPECT_EQ(r.status, statusGood) << r.detail;
+            EXPECT_EQ(r.rounds.back(), 4);
+            EXPECT_EQ(r.blocks.back(), 9);
+        }
+        EXPECT_EQ(results[0].twinBlocks.back(), 9);
+        EXPECT_EQ(results[0].twinRounds.back(), 4);
+        orders.push_back(seatOf);
+    }
+    EXPECT_NE(orders[0], orders[1]);
+    // The order in itself: passes of an order and its reverse, the same for the same seed.
+    const std::vector<int> order = sliceOrder(5, 6, 11);
+    ASSERT_EQ(order.size(), 30u);
+    EXPECT_EQ(order, sliceOrder(5, 6, 11));
+    for (std::size_t pass = 0; pass < 3; ++pass) {
+        for (std::size_t k = 0; k < 5; ++k) {
+            EXPECT_EQ(order[10 * pass + k], order[10 * pass + 9 - k]);
+        }
     }
 }
 
@@ -1329,8 +1577,9 @@ GraphicsApi apiWith(const SweepBackend& backend) {
 const GraphicsApi closeApi = apiWith(fakeBackend);
 const GraphicsApi fakeApi = apiWith(fakeBackend);
 
-// A round of duels that the budget cannot hold whole still runs those that fit: the A/A control
-// first, then the contenders that have duelled least, so that the next such round takes others.
+// A round of duels that the budget cannot hold whole still runs the blocks that fit: those of the
+// A/A control first, then the contenders that have duelled least, so that the next such round
+// takes the others first.
 TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     SweepOptions options;
     for (const int method : {methodSync, methodPbo, methodRing2, methodRing3, methodGetBuffer}) {
@@ -1347,19 +1596,21 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
     }
-    // Each run as if it had taken 10 s, a duel 20 s. The first round of duels wants three A/A
-    // blocks and four contenders, and 90 s hold the three and one contender; the next wants one
-    // A/A block, and 50 s hold it and one contender, another one.
+    // Each seat of a block as if it had taken 10 s. The first round of duels wants three A/A
+    // blocks and four contenders: two blocks of the fastest and its twin (20 s each), and one of
+    // them with the four (60 s); 95 s hold the two and the third with three contenders. The next
+    // wants one A/A block, and 55 s hold it with three contenders: the one left out first.
     const struct {
         double left;
-        int fastestRuns; // against itself and against the contender
-    } partials[] = {{90.0, 4}, {50.0, 2}};
-    std::set<int> duelled;
+        int blocks; // the fastest's runs, one a block
+        int contenders;
+    } partials[] = {{95.0, 3, 3}, {55.0, 1, 3}};
+    std::vector<int> duels(options.cases.size(), 0);
     for (const auto& partial : partials) {
         std::fill(run.lastRunSeconds.begin(), run.lastRunSeconds.end(), 10.0);
         run.options.budget = clockSeconds() - run.sweepStart + partial.left;
         ASSERT_TRUE(runNextCase(run));
-        EXPECT_EQ(run.turnsInRound, partial.fastestRuns) << "round " << run.roundNumber;
+        EXPECT_EQ(run.turnsInRound, partial.blocks) << "round " << run.roundNumber;
         while (!run.turns.empty()) {
             ASSERT_TRUE(runNextCase(run));
         }
@@ -1368,14 +1619,106 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
             ran.push_back(
                 static_cast<int>(std::count(r.rounds.begin(), r.rounds.end(), run.roundNumber)));
         }
-        EXPECT_EQ(ran[0], partial.fastestRuns) << "round " << run.roundNumber;
-        const auto contender = std::find(ran.begin() + 1, ran.end(), 1);
-        ASSERT_NE(contender, ran.end()) << "round " << run.roundNumber;
-        EXPECT_EQ(std::count(ran.begin() + 1, ran.end(), 0), 3) << "round " << run.roundNumber;
-        EXPECT_TRUE(duelled.insert(static_cast<int>(contender - ran.begin())).second)
-            << "a contender duelled again before the others";
+        EXPECT_EQ(ran[0], partial.blocks) << "round " << run.roundNumber;
+        EXPECT_EQ(std::count(ran.begin() + 1, ran.end(), 1), partial.contenders)
+            << "round " << run.roundNumber;
+        EXPECT_EQ(std::count(ran.begin() + 1, ran.end(), 0), 4 - partial.contenders)
+            << "round " << run.roundNumber;
+        for (std::size_t i = 1; i < ran.size(); ++i) {
+            duels[i] += ran[i];
+        }
+    }
+    // Over both rounds every contender ran, none a second time before the others' first.
+    for (std::size_t i = 1; i < duels.size(); ++i) {
+        EXPECT_GE(duels[i], 1) << "case " << i;
+        EXPECT_LE(duels[i], 2) << "case " << i;
     }
     disarmWatchdog();
+}
+
+// Cases that cannot hold their surfaces beside another's: each seat of a block runs half a round's
+// run on its own, in a random order and then its reverse, all with the block's number.
+using SeatTurn = std::pair<int, bool>; // method, twin
+std::vector<SeatTurn> besidelessTurns;
+std::vector<int> besidelessBlocks;
+std::vector<double> besidelessSeconds;
+
+void measureBesideless(const ApiInUse&, CaseResult& result, int round,
+                       const MeasureOptions& options, bool twin, int block) {
+    if (round > 3) {
+        besidelessTurns.emplace_back(result.c.method, twin);
+        besidelessBlocks.push_back(block);
+        besidelessSeconds.push_back(options.seconds);
+    }
+    RunFigures figures;
+    figures.reads = 1;
+    figures.secondsPerRead = 0.01 * (1 + 0.001 * result.c.method);
+    figures.blockedPerRead = 0.001;
+    keepFigures(result, round, twin, block, figures);
+}
+
+const CaseDriver besidelessDriver = {measureBesideless, blockFake};
+const SweepBackend besidelessBackend = {
+    "besideless",
+    [] { return static_cast<void*>(nullptr); },
+    [](const Case&) { return false; },
+    [] { return std::string(); },
+    [](void*) {},
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+const GraphicsApi besidelessApi = apiWith(besidelessBackend);
+
+TEST(SweepRounds, casesThatCannotRunBesideTakeTurnsInARandomOrderAndItsReverse) {
+    SweepOptions options;
+    for (const int method : {methodSync, methodPbo, methodRing2, methodRing3}) {
+        Case c = caseOf("rgba", 64, 64, 4);
+        c.api = &besidelessApi;
+        c.source = sourceFbo;
+        c.method = method;
+        options.cases.push_back(c);
+    }
+    options.measure.seconds = 0.01;
+    besidelessTurns.clear();
+    besidelessBlocks.clear();
+    besidelessSeconds.clear();
+    SweepRun run;
+    run.driver = &besidelessDriver;
+    startSweep(run, options);
+    while (run.roundNumber <= options.screeningRounds || !run.turns.empty()) {
+        ASSERT_TRUE(runNextCase(run));
+    }
+    disarmWatchdog();
+    // The first round of duels: two blocks of the fastest and its twin, one of them with the three
+    // contenders; each block's turns back to back.
+    std::vector<std::vector<SeatTurn>> blocks;
+    for (std::size_t t = 0; t < besidelessTurns.size(); ++t) {
+        EXPECT_NE(besidelessBlocks[t], 0);
+        EXPECT_EQ(besidelessSeconds[t], 0.005);
+        if (t == 0 || besidelessBlocks[t] != besidelessBlocks[t - 1]) {
+            blocks.emplace_back();
+        }
+        blocks.back().push_back(besidelessTurns[t]);
+    }
+    ASSERT_EQ(blocks.size(), 3u);
+    std::size_t largest = 0;
+    for (const auto& turns : blocks) {
+        const std::size_t n = turns.size() / 2;
+        ASSERT_EQ(turns.size(), 2 * n);
+        const std::vector<SeatTurn> there(turns.begin(), turns.begin() + n);
+        EXPECT_EQ(std::set<SeatTurn>(there.begin(), there.end()).size(), n);
+        EXPECT_EQ(std::vector<SeatTurn>(turns.begin() + n, turns.end()),
+                  std::vector<SeatTurn>(there.rbegin(), there.rend()));
+        EXPECT_EQ(std::count(there.begin(), there.end(), SeatTurn(methodSync, true)), 1);
+        largest = std::max(largest, n);
+    }
+    EXPECT_EQ(largest, 5u); // the fastest, its twin and the three contenders
 }
 
 // A whole sweep of the simulated API, seeded, through the rounds, the duels and the answer as any
@@ -1447,6 +1790,40 @@ TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlow
     }
     EXPECT_NE(simulatedSweep("bimodal", 8).results[0].secondsPerRead,
               first.results[0].secondsPerRead);
+}
+
+// A seeded simulated sweep's blocks: each holds the fastest, each case once, and several
+// contenders, which have ratios against each other from the blocks they shared; the fastest's
+// twin rides in the first round of duels' three blocks or more.
+TEST(SweepSimulated, blocksHoldTheFastestAndSeveralContendersSideBySide) {
+    const SimulatedSweep sweep = simulatedSweep("steady", 1);
+    ASSERT_FALSE(sweep.answers.empty());
+    const int fastest = sweep.answers[0].fastest;
+    ASSERT_GE(fastest, 0);
+    EXPECT_EQ(sweep.results[fastest].c.method, methodFastest);
+    std::map<int, std::vector<int>> members;
+    std::set<int> twinBlocks;
+    for (std::size_t i = 0; i < sweep.results.size(); ++i) {
+        const CaseResult& r = sweep.results[i];
+        for (const int block : r.blocks) {
+            if (block != 0) {
+                members[block].push_back(static_cast<int>(i));
+            }
+        }
+        twinBlocks.insert(r.twinBlocks.begin(), r.twinBlocks.end());
+    }
+    ASSERT_FALSE(members.empty());
+    EXPECT_GE(twinBlocks.size(), 3u);
+    std::size_t mostContenders = 0;
+    for (const auto& [block, cases] : members) {
+        EXPECT_EQ(std::set<int>(cases.begin(), cases.end()).size(), cases.size())
+            << "block " << block;
+        EXPECT_EQ(std::count(cases.begin(), cases.end(), fastest), 1) << "block " << block;
+        EXPECT_GE(cases.size() + twinBlocks.count(block), 2u) << "block " << block;
+        mostContenders = std::max(mostContenders, cases.size() - 1);
+    }
+    // After the screening x1.02 to x1.10 are within reach: one block holds them all.
+    EXPECT_GE(mostContenders, 3u);
 }
 
 // The header prints each API's lines in the order of its APIs, lined up with its own, knowing

@@ -54,22 +54,24 @@ std::string defaults(double value, double quickValue) {
 
 std::string ruleText() {
     char text[2000];
-    std::snprintf(text, sizeof text,
-                  "The first rounds (--repeat) run every case once, in a new shuffled order "
-                  "each round. After them each undecided case runs side by side with the fastest "
-                  "it is judged against: both made at once, then timed in slices of whole frames "
-                  "in the order ABBA repeated, one ratio a block, the blocks shuffled; the "
-                  "fastest also runs blocks against itself (three in the first round of duels; "
-                  "the A/A band printed with the answer). A case whose ratio is past %.1f times "
-                  "the fastest's in three quarters of its pairs is out (after one or two rounds: "
-                  "past twice that in all; in duels: past the margin beyond the widest A/A ratio, "
-                  "when that is closer, or after one or two duels past twice that); the "
-                  "others go on until each question is settled or the budget ends. A case is as "
-                  "fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's "
-                  "time after enough duels), out, or undecided (probably slower); a question is "
-                  "settled when every other case is as fast, slower, about 5 %% or out. The "
-                  "answer's promise: ",
-                  contentionFactor);
+    std::snprintf(
+        text, sizeof text,
+        "The first rounds (--repeat) run every case once, in a new shuffled order each round. "
+        "After them the undecided cases run in blocks, four to six side by side with the fastest "
+        "of every open question of their load: all made at once in a random order, then timed in "
+        "slices of whole frames in a random order and its reverse, as many for each, one ratio a "
+        "block for every two of them, the blocks shuffled; the fastest's twin rides in one block "
+        "a round (in three in the first round of duels; the A/A band printed with the answer). A "
+        "case is out when its ratio is past %.1f times the fastest's in three quarters of its "
+        "rounds (after one or two rounds: past twice that in all), or, in its duels, past the "
+        "margin beyond the widest A/A ratio when that is closer, in three quarters of two duels "
+        "or more; the others go on until each question is settled or the budget ends. Each "
+        "case's ratios are tested against the %.0f %% margin by the sign test, its p allowing for "
+        "every look the sweep may take, each list corrected by Benjamini and Hochberg. A case is "
+        "as fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's time "
+        "after enough duels), out, or undecided (probably slower); a question is settled when "
+        "every other case is as fast, slower, about 5 %% or out. The answer's promise: ",
+        contentionFactor, 100.0 * tieMargin);
     std::string rules = std::string(text) + answerPromise +
                         " --for WxH[:FORMAT] asks every question of your own frame, comparing "
                         "only the formats that hand over the same image; the answer then opens "

@@ -39,6 +39,10 @@ static const double onTheMargin = 1e-9;
 // Below a clock tick a blocked time is noise; ratios of it need a floor.
 static const double smallestSeconds = 1e-9;
 
+bool stillOpen(const Candidate& candidate) {
+    return candidate.verdict == verdictUndecided && candidate.sharedRounds < mostLooks;
+}
+
 bool isTied(const Candidate& candidate) {
     return candidate.verdict == verdictWithin || candidate.verdict == verdictUndecided;
 }
@@ -616,36 +620,189 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
     return answers;
 }
 
-std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
-    std::vector<Duel> duels;
-    auto add = [&](int leader, int other) {
-        for (const Duel& d : duels) {
-            if ((d.leader == leader && d.other == other) ||
-                (d.leader == other && d.other == leader)) {
-                return;
-            }
-        }
-        duels.push_back({leader, other});
-    };
-    // The A/A controls: one a round, and in the first rounds of duels as many as the band
-    // needs to set the cut, so that the duels' cut knows the noise a round of duels sooner.
-    for (const QuestionAnswer& a : answers) {
-        bool added = false;
-        for (const Duel& d : duels) {
-            added = added || d.leader == a.fastest;
-        }
-        const int wanted = std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
-        for (int k = 0; k < wanted && !added; ++k) {
-            duels.push_back({a.fastest, a.fastest});
-        }
+const int mostContenders = 6;
+const int fewestContenders = 4;
+
+int duelsRun(const CaseResult& result) {
+    return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
+                                          [](int block) { return block != 0; }));
+}
+
+namespace {
+
+void addOnce(std::vector<int>& list, int item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) {
+        list.push_back(item);
     }
+}
+
+// Fisher and Yates with the generator's raw output: the same seed gives the same order on every
+// platform.
+template <typename Draws> void shuffled(std::vector<int>& list, Draws& draws) {
+    for (std::size_t i = list.size(); i > 1; --i) {
+        std::swap(list[i - 1], list[draws() % i]);
+    }
+}
+
+// The undecided cases of the open questions, none of them a leader, those with the fewest duels
+// first; among equals each question's in turn, its first before any question's second, and at
+// random among those.
+std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
+                                  const std::vector<CaseResult>& results,
+                                  const std::vector<int>& leaders, std::mt19937_64& draws) {
+    std::vector<std::vector<int>> perQuestion;
     for (const QuestionAnswer& a : answers) {
         if (a.settled) {
             continue;
         }
+        std::vector<int> undecided;
         for (const Candidate& c : a.others) {
-            if (c.verdict == verdictUndecided) {
-                add(a.fastest, c.result);
+            if (stillOpen(c) &&
+                std::find(leaders.begin(), leaders.end(), c.result) == leaders.end()) {
+                undecided.push_back(c.result);
+            }
+        }
+        shuffled(undecided, draws);
+        std::stable_sort(undecided.begin(), undecided.end(),
+                         [&](int x, int y) { return duelsRun(results[x]) < duelsRun(results[y]); });
+        perQuestion.push_back(undecided);
+    }
+    // Each contender's turn: the first place it takes in any question's list.
+    std::vector<int> inTurn;
+    std::map<int, std::size_t> turnOf;
+    for (std::size_t place = 0;; ++place) {
+        bool any = false;
+        for (const std::vector<int>& list : perQuestion) {
+            if (place < list.size()) {
+                any = true;
+                if (turnOf.emplace(list[place], place).second) {
+                    inTurn.push_back(list[place]);
+                }
+            }
+        }
+        if (!any) {
+            break;
+        }
+    }
+    shuffled(inTurn, draws);
+    std::stable_sort(inTurn.begin(), inTurn.end(), [&](int x, int y) {
+        const int dx = duelsRun(results[x]);
+        const int dy = duelsRun(results[y]);
+        return dx != dy ? dx < dy : turnOf[x] < turnOf[y];
+    });
+    return inTurn;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<Duel> blocksOfGroup(const std::vector<QuestionAnswer>& answers,
+                                const std::vector<CaseResult>& results, std::mt19937_64& draws) {
+    // Every open question's leader, once however many questions it leads.
+    std::vector<int> leaders;
+    for (const QuestionAnswer& a : answers) {
+        if (!a.settled && a.fastest >= 0) {
+            addOnce(leaders, a.fastest);
+        }
+    }
+    // The A/A controls: each question's fastest in one block a round, and in the first rounds of
+    // duels in as many as the band needs to set the cut, so that the duels' cut knows the noise a
+    // round of duels sooner.
+    std::map<int, int> twinBlocks;
+    int mostTwinBlocks = 0;
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest >= 0) {
+            const int wanted =
+                std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
+            twinBlocks[a.fastest] = std::max(twinBlocks[a.fastest], wanted);
+            mostTwinBlocks = std::max(mostTwinBlocks, twinBlocks[a.fastest]);
+        }
+    }
+    // The contenders in blocks of fewestContenders to mostContenders, in turn: the first blocks
+    // hold those with the fewest duels, which a round the budget cuts runs.
+    const std::vector<int> contenders = contendersInTurn(answers, results, leaders, draws);
+    const std::size_t count = contenders.size();
+    const std::size_t most = static_cast<std::size_t>(mostContenders);
+    const std::size_t blockCount = (count + most - 1) / most;
+    std::vector<std::vector<int>> seats(blockCount);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < blockCount; ++b) {
+        const std::size_t size = count / blockCount + (b < count % blockCount ? 1 : 0);
+        seats[b].assign(contenders.begin() + static_cast<std::ptrdiff_t>(next),
+                        contenders.begin() + static_cast<std::ptrdiff_t>(next + size));
+        next += size;
+        // A block short of the fewest takes those with the fewest duels again.
+        for (std::size_t k = 0;
+             seats[b].size() < static_cast<std::size_t>(fewestContenders) && k < count; ++k) {
+            addOnce(seats[b], contenders[k]);
+        }
+    }
+    // Blocks of the leaders alone where the A/A controls want more blocks than the contenders
+    // fill, first: the controls set the noise band and the cut.
+    if (static_cast<int>(seats.size()) < mostTwinBlocks) {
+        seats.insert(seats.begin(), static_cast<std::size_t>(mostTwinBlocks) - seats.size(),
+                     std::vector<int>());
+    }
+    std::vector<Duel> duels;
+    for (std::size_t b = 0; b < seats.size(); ++b) {
+        Duel d;
+        d.cases = leaders;
+        for (const auto& [leader, wanted] : twinBlocks) {
+            if (static_cast<int>(b) < wanted) {
+                addOnce(d.cases, leader);
+                d.twins.push_back(leader);
+            }
+        }
+        d.leaders = static_cast<int>(d.cases.size());
+        // A contender that leads a settled question holds its one seat as a leader here.
+        for (const int c : seats[b]) {
+            addOnce(d.cases, c);
+        }
+        duels.push_back(d);
+    }
+    return duels;
+}
+
+} // namespace
+
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
+                             const std::vector<CaseResult>& results, std::mt19937_64& draws) {
+    // The questions apart by load and image: their cases are apart, and a leader beside
+    // contenders of none of its questions would cost its seat for no ratio.
+    std::vector<std::vector<QuestionAnswer>> groups;
+    std::vector<std::pair<int, const char*>> keys;
+    for (const QuestionAnswer& a : answers) {
+        const std::pair<int, const char*> key(a.load, a.image);
+        const auto there = std::find(keys.begin(), keys.end(), key);
+        if (there == keys.end()) {
+            keys.push_back(key);
+            groups.emplace_back();
+        }
+        groups[static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin())]
+            .push_back(a);
+    }
+    std::vector<std::vector<Duel>> blocks;
+    blocks.reserve(groups.size());
+    for (const std::vector<QuestionAnswer>& group : groups) {
+        blocks.push_back(blocksOfGroup(group, results, draws));
+    }
+    // Each group's blocks in turn, those that carry A/A controls first: a round the budget cuts
+    // runs the controls, then each group's contenders with the fewest duels.
+    std::vector<Duel> duels;
+    for (const bool twins : {true, false}) {
+        for (std::size_t place = 0;; ++place) {
+            bool any = false;
+            for (const std::vector<Duel>& group : blocks) {
+                if (place < group.size()) {
+                    any = true;
+                    if (group[place].twins.empty() != twins) {
+                        duels.push_back(group[place]);
+                    }
+                }
+            }
+            if (!any) {
+                break;
             }
         }
     }
@@ -654,7 +811,8 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers) {
 
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {
     for (const QuestionAnswer& a : answers) {
-        if (!a.settled || static_cast<int>(a.noiseRatios.size()) < noiseRoundsWanted) {
+        if (static_cast<int>(a.noiseRatios.size()) < noiseRoundsWanted ||
+            std::any_of(a.others.begin(), a.others.end(), stillOpen)) {
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "stats/stats.h"
 #include "sweep/core/measuring/results.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ struct Candidate {
     double low = 1.0;
     double high = 1.0;
 };
+// Whether another block could decide the candidate: undecided, and short of the looks the tests
+// allow for (past them it learns nothing more, and stays undecided).
+bool stillOpen(const Candidate& candidate);
 // Whether the answer lists the candidate as tied: all but those shown slower.
 bool isTied(const Candidate& candidate);
 
@@ -106,17 +110,32 @@ std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, 
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
                                      const Case* frame = nullptr);
 
-// Two cases measured side by side in one block of a round: short runs of the two back to back,
-// in the order ABBA or BAAB, so that what the machine does over the block weighs on both alike.
-// A case against itself is the A/A control (its second case's runs are the twin's).
+// A block of a round of duels: cases measured side by side, their slices in a random order and
+// then its reverse, so that what the machine does over the block weighs on every pair alike. It
+// holds the leader of every open question of one load (and image) once, however many questions it
+// leads, then its contenders,
+// those with the fewest duels first: each contender gets a ratio against every leader, and one
+// against every other contender of the block, which still counts when the lead moves.
 struct Duel {
-    int leader = -1; // indices into the results
-    int other = -1;
+    std::vector<int> cases; // indices into the results: the leaders, then the contenders
+    int leaders = 0;        // how many of `cases` lead a question
+    // The leaders whose A/A control rides in the block: the same case again, held apart, whose
+    // figures are its twin's.
+    std::vector<int> twins;
 };
-// What a round after the screening measures: every question's fastest against itself (as many
-// times as its A/A band lacks ratios to set the duels' cut, once at least), and each undecided
-// case of a question not settled against the question's fastest; no other pair twice.
-std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers);
+// The contenders a block holds at most, and at least wherever there are enough of them.
+extern const int mostContenders;
+extern const int fewestContenders;
+// How many duels (blocks) a case has run, whatever its seat.
+int duelsRun(const CaseResult& result);
+// What a round after the screening measures: every undecided case of a question not settled, in
+// blocks of mostContenders or fewer with the leaders, those with the fewest duels first (at random
+// among equals, drawn from `random`, and each question's in turn, so that every question gets
+// some), blocks that carry A/A controls first; each question's fastest against itself in one block
+// a round, and in as many as its A/A band lacks ratios to set the duels' cut (blocks of the
+// leaders alone where there are fewer).
+std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
+                             const std::vector<CaseResult>& results, std::mt19937_64& draws);
 // Whether a screening round still runs the case: it leads a question, is not out of one of the
 // questions it is in, or is in none.
 bool stillInPlay(const std::vector<QuestionAnswer>& answers, int result);

@@ -7,6 +7,7 @@
 #include "sweep/core/measuring/checks.h"
 #include "sweep/core/measuring/results.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,9 +60,9 @@ struct SweepBackend {
     // Waits for every read in flight, a ring's included, without handing any over, and fills
     // every buffer a read goes through with fillByte: the checked frame's start.
     void (*refill)(CaseRun& run);
-    // The reads in flight finished within a duel's slice, not left to the other side's time.
+    // The reads in flight finished within a block's slice, not left to the next side's time.
     void (*finish)(CaseRun& run);
-    // Binds the case's surfaces again after the other side's slice; null where nothing is bound.
+    // Binds the case's surfaces again after another side's slice; null where nothing is bound.
     void (*activate)(CaseRun& run);
     // Where the API splits a read: its parts since the last call, kept in `result` for `reads`
     // reads (null result: forgotten). Null where it splits nothing.
@@ -76,7 +77,15 @@ struct ApiInUse {
     void* context = nullptr;
 };
 
-// How a step measures: one case's run of a round, and a duel's block of two cases side by side.
+// A seat of a block: a case through its API, or its A/A twin (the same case again, held apart,
+// whose figures are the twin's).
+struct BlockSeat {
+    ApiInUse api;
+    CaseResult* result = nullptr;
+    bool twin = false;
+};
+
+// How a step measures: one case's run of a round, and a block of cases side by side.
 struct CaseDriver {
     // A case's run: made, warmed up, timed, released; its first run also checks a whole frame
     // outside the timing; every run judges the status. A case that is not ok keeps no figures and
@@ -84,12 +93,12 @@ struct CaseDriver {
     // number (0: none).
     void (*round)(const ApiInUse& api, CaseResult& result, int round, const MeasureOptions& options,
                   bool twin, int block);
-    // A duel's block of `a` and `b` (the same case: the A/A control, whose second runs are the
-    // twin's), each through its own API: both made and warmed up, the one that runs first made
-    // first (`aFirst`: a), so that neither takes the same memory in every block; the slices
-    // (duel.h); each case's figures kept with `block`; both released.
-    void (*duel)(const ApiInUse& aApi, const ApiInUse& bApi, CaseResult& a, CaseResult& b,
-                 int round, const MeasureOptions& options, int block, bool aFirst);
+    // A block of cases side by side, each through its own API: made and warmed up in the seats'
+    // order (the sequencer's random one, so that no case takes the same memory in every block),
+    // then the slices (duel.h) in orders drawn from `order`; each seat's figures kept with
+    // `block`; all released at its end. A seat that cannot be made leaves the block.
+    void (*block)(const std::vector<BlockSeat>& seats, int round, const MeasureOptions& options,
+                  int block, std::uint64_t order);
 };
 // The core's driver, the sweep's own.
 extern const CaseDriver caseDriver;

@@ -1,5 +1,5 @@
 // The case driver, one for every API: a case's run made through its backend, warmed up, timed,
-// checked and judged, alone or side by side with another case in a duel, and memcpy's ceiling.
+// checked and judged, alone or side by side with others in a block, and memcpy's ceiling.
 #include "sweep/core/measuring/backend.h"
 #include "sweep/core/apis/api.h"
 
@@ -207,7 +207,7 @@ void measureRound(const ApiInUse& api, CaseResult& result, int round, const Meas
     afterRun(result, options);
 }
 
-// A duel's side made and warmed up, its time a frame in `perFrame`; a case that cannot run gets
+// A block's seat made and warmed up, its time a frame in `perFrame`; a case that cannot run gets
 // its status.
 void makeDuelRun(const ApiInUse& api, Held& held, CaseResult& result, const MeasureOptions& options,
                  double& perFrame) {
@@ -224,7 +224,7 @@ void activate(void* h) {
     held.backend->activate(held.run);
 }
 
-// A held run as a side of a duel, its slices timed by runDuelSlices' turns.
+// A held run as a side of a block, its slices timed by runBlockSlices' turns.
 DuelSide duelSide(Held& held, double perFrame) {
     DuelSide side;
     side.run = &held;
@@ -253,54 +253,73 @@ void judgeDuelRun(Held& held, CaseResult& result) {
     judge(held, CheckResult(), result);
 }
 
-// The slices of a block whose sides are both made, and each side's figures and status.
-void runDuelBlock(Held held[2], CaseResult* results[2], const double perFrame[2], int round,
-                  const MeasureOptions& options, int block, bool twin) {
-    const DuelSide sides[2] = {duelSide(held[0], perFrame[0]), duelSide(held[1], perFrame[1])};
-    RunFigures figures[2];
+// The slices of a block whose seats `in` are made, and each seat's figures and status.
+void runBlock(std::vector<Held>& held, const std::vector<BlockSeat>& seats,
+              const std::vector<std::size_t>& in, const std::vector<double>& perFrame, int round,
+              const MeasureOptions& options, int block, std::uint64_t order) {
+    std::vector<DuelSide> sides;
+    sides.reserve(in.size());
+    for (const std::size_t k : in) {
+        sides.push_back(duelSide(held[k], perFrame[k]));
+    }
+    std::vector<RunFigures> figures;
     int failed = 0;
     std::string why;
-    if (!runDuelSlices(sides, options, figures, failed, why)) {
-        markUnsupported(*results[failed], why);
+    if (!runBlockSlices(sides, options, order, figures, failed, why)) {
+        markUnsupported(*seats[in[static_cast<std::size_t>(failed)]].result, why);
     }
-    for (int k = 0; k < 2 && results[0]->status == statusGood && results[1]->status == statusGood;
-         ++k) {
-        keepFigures(*results[k], round, twin && k == 1, block, figures[k]);
+    // A seat that failed stopped the slices: the others' are fewer than the block's, and kept by
+    // none.
+    const bool whole = std::all_of(
+        in.begin(), in.end(), [&](std::size_t k) { return seats[k].result->status == statusGood; });
+    for (std::size_t i = 0; i < in.size() && whole; ++i) {
+        const BlockSeat& seat = seats[in[i]];
+        keepFigures(*seat.result, round, seat.twin, block, figures[i]);
     }
-    for (int k = 0; k < 2; ++k) {
-        judgeDuelRun(held[k], *results[k]);
+    for (const std::size_t k : in) {
+        judgeDuelRun(held[k], *seats[k].result);
     }
 }
 
-void measureDuel(const ApiInUse& aApi, const ApiInUse& bApi, CaseResult& a, CaseResult& b,
-                 int round, const MeasureOptions& options, int block, bool aFirst) {
-    if (a.status != statusGood || b.status != statusGood) {
-        return;
-    }
-    const bool twin = &a == &b;
-    CaseResult* results[2] = {aFirst ? &a : &b, aFirst ? &b : &a};
-    const ApiInUse* apis[2] = {aFirst ? &aApi : &bApi, aFirst ? &bApi : &aApi};
-    Held held[2];
-    bool made[2] = {false, false};
-    double perFrame[2] = {0.0, 0.0};
-    for (int k = 0; k < 2 && a.status == statusGood && b.status == statusGood; ++k) {
-        made[k] = true;
-        makeDuelRun(*apis[k], held[k], *results[k], options, perFrame[k]);
-    }
-    if (a.status == statusGood && b.status == statusGood) {
-        runDuelBlock(held, results, perFrame, round, options, block, twin);
-    }
-    for (int k = 1; k >= 0; --k) {
-        if (made[k]) {
-            apis[k]->backend->releaseRun(held[k].run);
+void measureBlock(const std::vector<BlockSeat>& seats, int round, const MeasureOptions& options,
+                  int block, std::uint64_t order) {
+    const std::size_t n = seats.size();
+    std::vector<Held> held(n);
+    std::vector<bool> made(n, false);
+    std::vector<double> perFrame(n, 0.0);
+    // Made in the seats' order, which the sequencer shuffles: no case takes the memory the block
+    // before freed in every block (where a surface lands shows at some sizes).
+    for (std::size_t k = 0; k < n; ++k) {
+        if (seats[k].result->status == statusGood) {
+            made[k] = true;
+            makeDuelRun(seats[k].api, held[k], *seats[k].result, options, perFrame[k]);
         }
     }
-    afterRun(a, options);
-    if (!twin) {
-        afterRun(b, options);
+    // A case that cannot run leaves the block; the others run without it.
+    std::vector<std::size_t> in;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (made[k] && seats[k].result->status == statusGood) {
+            in.push_back(k);
+        }
+    }
+    if (in.size() >= 2) {
+        runBlock(held, seats, in, perFrame, round, options, block, order);
+    }
+    for (std::size_t k = n; k-- > 0;) {
+        if (made[k]) {
+            seats[k].api.backend->releaseRun(held[k].run);
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const bool again =
+            std::any_of(seats.begin(), seats.begin() + static_cast<std::ptrdiff_t>(k),
+                        [&](const BlockSeat& s) { return s.result == seats[k].result; });
+        if (!again) {
+            afterRun(*seats[k].result, options);
+        }
     }
 }
 
 } // namespace
 
-const CaseDriver caseDriver = {measureRound, measureDuel};
+const CaseDriver caseDriver = {measureRound, measureBlock};

@@ -1,67 +1,115 @@
-// A duel's slices: the turns of two held cases, whatever API holds them, and each side's figure.
+// A block's slices: the turns of several held cases, whatever API holds them, and each side's
+// figure.
 #include "sweep/core/measuring/duel.h"
 
 #include "stats/stats.h"
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
-// The slices of a duel: each case gets this many of them, in the order ABBA repeated.
+// The slices of a block: each case gets this many of them at most, two passes of four.
 static const int duelSlices = 8;
 // Slices of this many frames or more start with an untimed frame; in shorter ones the frames are
 // long, and a frame more each would cost more than the switch they hide.
 static const long long warmSliceFrames = 4;
+// The timed slices of a whole block stay within this: a burst that falls on the leader moves
+// every ratio of the block at once, so many short blocks tell more than a few long ones.
+static const double blockSeconds = 0.4;
 
-bool runDuelSlices(const DuelSide sides[2], const MeasureOptions& options, RunFigures figures[2],
-                   int& failed, std::string& why) {
-    // Each case gets half a round's run, or as much as a frame a slice takes up to a whole one:
-    // side by side, more blocks tell more than longer ones. The time is cut into slices of whole
-    // frames; a frame longer than a slice makes fewer, longer slices, two at least.
-    const double slowest = std::max({sides[0].perFrame, sides[1].perFrame, 1e-9});
-    const double perCase =
-        std::min(options.seconds, std::max(options.seconds / 2.0, duelSlices * slowest));
+std::vector<int> sliceOrder(int sides, int slices, std::uint64_t order) {
+    std::mt19937_64 draws(order);
+    std::vector<int> perm(static_cast<std::size_t>(std::max(sides, 0)));
+    for (int k = 0; k < sides; ++k) {
+        perm[static_cast<std::size_t>(k)] = k;
+    }
+    std::vector<int> turns;
+    for (int pass = 0; pass < slices / 2; ++pass) {
+        // Fisher and Yates with the generator's raw output: the same seed, the same order on
+        // every platform.
+        for (std::size_t i = perm.size(); i > 1; --i) {
+            std::swap(perm[i - 1], perm[draws() % i]);
+        }
+        turns.insert(turns.end(), perm.begin(), perm.end());
+        turns.insert(turns.end(), perm.rbegin(), perm.rend());
+    }
+    return turns;
+}
+
+namespace {
+
+double slowestFrame(const std::vector<DuelSide>& sides) {
+    double slowest = 1e-9;
+    for (const DuelSide& side : sides) {
+        slowest = std::max(slowest, side.perFrame);
+    }
+    return slowest;
+}
+
+// Each case's time in the block: half a round's run, or as much as a frame a slice takes up to a
+// whole one, within its share of the block.
+double caseSeconds(const std::vector<DuelSide>& sides, const MeasureOptions& options) {
+    const double slowest = slowestFrame(sides);
+    return std::min({options.seconds, std::max(options.seconds / 2.0, duelSlices * slowest),
+                     blockSeconds / static_cast<double>(std::max<std::size_t>(sides.size(), 1))});
+}
+
+} // namespace
+
+bool runBlockSlices(const std::vector<DuelSide>& sides, const MeasureOptions& options,
+                    std::uint64_t order, std::vector<RunFigures>& figures, int& failed,
+                    std::string& why) {
+    // Each case gets half a round's run, or as much as a frame a slice takes up to a whole one,
+    // within the block's share: side by side, more blocks tell more than longer ones. The time is
+    // cut into slices of whole frames; a frame longer than a slice makes fewer, longer slices,
+    // two at least, and every case gets as many as the slowest. A case's slice is one frame at
+    // least, and no longer where its frames are shorter than the slowest's: a block of long
+    // frames would otherwise give every case the slowest's time.
+    const double slowest = slowestFrame(sides);
+    const double perCase = caseSeconds(sides, options);
     const int slices =
         std::max(2, std::min(duelSlices, 2 * static_cast<int>(perCase / slowest / 2.0)));
-    long long frames[2];
-    for (int k = 0; k < 2; ++k) {
+    const std::size_t n = sides.size();
+    std::vector<long long> frames(n);
+    for (std::size_t k = 0; k < n; ++k) {
         frames[k] =
             std::max(1LL, std::llround(perCase / slices / std::max(sides[k].perFrame, 1e-9)));
     }
     // Each slice's time and blocked time a read, per side.
-    std::vector<double> seconds[2];
-    std::vector<double> blocked[2];
-    for (int s = 0; s < 2 * slices; ++s) {
-        // A B B A, A B B A, ...: a change of the machine's pace within the block weighs on both.
-        const int k = (s % 4 == 0 || s % 4 == 3) ? 0 : 1;
-        const DuelSide& side = sides[k];
+    std::vector<std::vector<double>> seconds(n);
+    std::vector<std::vector<double>> blocked(n);
+    figures.assign(n, RunFigures());
+    for (const int k : sliceOrder(static_cast<int>(n), slices, order)) {
+        const DuelSide& side = sides[static_cast<std::size_t>(k)];
+        const long long count = frames[static_cast<std::size_t>(k)];
         if (side.activate != nullptr) {
             side.activate(side.run);
         }
-        if (frames[k] >= warmSliceFrames) {
+        if (count >= warmSliceFrames) {
             // A frame after the switch, untimed, takes the caches and the driver back to this
             // case: a program reading one path never pays for the switch.
             side.frame(side.run);
         }
         side.takeBlocked(side.run);
         const double start = clockSeconds();
-        for (long long i = 0; i < frames[k]; ++i) {
+        for (long long i = 0; i < count; ++i) {
             side.frame(side.run);
         }
         side.finish(side.run);
-        const double n = static_cast<double>(frames[k]);
-        seconds[k].push_back((clockSeconds() - start) / n);
-        blocked[k].push_back(side.takeBlocked(side.run) / n);
-        figures[k].reads += frames[k];
+        const double reads = static_cast<double>(count);
+        seconds[static_cast<std::size_t>(k)].push_back((clockSeconds() - start) / reads);
+        blocked[static_cast<std::size_t>(k)].push_back(side.takeBlocked(side.run) / reads);
+        figures[static_cast<std::size_t>(k)].reads += count;
         why = side.problem(side.run);
         if (!why.empty()) {
             failed = k;
             return false;
         }
     }
-    for (int k = 0; k < 2; ++k) {
+    for (std::size_t k = 0; k < n; ++k) {
         // The lower quartile of the slices: another program's turns on a core (a few
-        // milliseconds each) slow about half of the slices of both cases at random, and a
+        // milliseconds each) slow about half of the slices of every case at random, and a
         // rasterizer thread waiting for one stalls a slice; the slices left alone tell the paths
         // apart.
         figures[k].secondsPerRead = lowerQuartileOf(seconds[k]);

@@ -4,6 +4,7 @@
 #include "sweep/core/running/run.h"
 
 #include "sweep/core/running/keep.h"
+#include "sweep/core/running/memory.h"
 #include "sweep/core/outputs/files.h"
 
 #include <algorithm>
@@ -133,52 +134,55 @@ template <typename Item> void shuffle(SweepRun& run, std::vector<Item>& list) {
     }
 }
 
-// How many duels a case has run, as either side.
-int duelsRun(const CaseResult& result) {
-    return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
-                                          [](int block) { return block != 0; }));
+// What a block's seats cost, each at its case's last run.
+double costOf(const SweepRun& run, const Duel& d) {
+    double cost = 0.0;
+    for (const int c : d.cases) {
+        cost += run.lastRunSeconds[c];
+    }
+    for (const int t : d.twins) {
+        cost += run.lastRunSeconds[t];
+    }
+    return cost;
 }
 
-// A round of duels that would end past the budget is cut to those that fit: the A/A controls
-// first, which set the noise band and the cut, then the contenders that have run the fewest duels,
-// at random among equals, so that the budget's last seconds go on telling cases apart. False when
-// none fits.
+// A round of duels that would end past the budget is cut to the blocks that fit, in the order
+// duelsToRun gives them: those that carry the A/A controls first, which set the noise band and
+// the cut, then those of the contenders that have run the fewest duels; the first block that does
+// not fit whole keeps the contenders that fit, so that the budget's last seconds go on telling
+// cases apart. False when none fits.
 bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
-    const double left = run.options.budget - (clockSeconds() - run.sweepStart);
-    auto cost = [&](const Duel& d) {
-        return run.lastRunSeconds[d.leader] + run.lastRunSeconds[d.other];
-    };
+    double left = run.options.budget - (clockSeconds() - run.sweepStart);
     double whole = 0.0;
     for (const Duel& d : duels) {
-        whole += cost(d);
+        whole += costOf(run, d);
     }
     if (whole <= left) {
         return true;
     }
-    std::vector<Duel> contenders;
     std::vector<Duel> kept;
-    for (const Duel& d : duels) {
-        (d.leader == d.other ? kept : contenders).push_back(d);
-    }
-    shuffle(run, contenders);
-    std::stable_sort(contenders.begin(), contenders.end(), [&](const Duel& x, const Duel& y) {
-        return duelsRun(run.results[x.other]) < duelsRun(run.results[y.other]);
-    });
-    kept.insert(kept.end(), contenders.begin(), contenders.end());
-    duels.clear();
-    double used = 0.0;
-    for (const Duel& d : kept) {
-        if (used + cost(d) <= left) {
-            duels.push_back(d);
-            used += cost(d);
+    for (Duel d : duels) {
+        const std::size_t seats = d.cases.size();
+        while (costOf(run, d) > left && static_cast<int>(d.cases.size()) > d.leaders) {
+            d.cases.pop_back();
+        }
+        const bool holdsAny = static_cast<int>(d.cases.size()) > d.leaders || !d.twins.empty();
+        if (costOf(run, d) > left || !holdsAny) {
+            break;
+        }
+        left -= costOf(run, d);
+        kept.push_back(d);
+        if (d.cases.size() < seats) {
+            break; // the last one, cut: the blocks after it hold contenders with more duels
         }
     }
+    duels = kept;
     return !duels.empty();
 }
 
 // The next round's runs, or false when the sweep is over: every case in a screening round, in a
-// shuffled order; after the screening, the duels in a shuffled order, each a block of the two
-// cases side by side.
+// shuffled order; after the screening, the blocks of duels in a shuffled order, each its cases
+// side by side in one step, made in a shuffled order.
 bool planRound(SweepRun& run) {
     std::vector<SweepTurn> planned;
     if (run.roundNumber < run.options.screeningRounds) {
@@ -187,7 +191,9 @@ bool planRound(SweepRun& run) {
         for (std::size_t i = 0; i < run.results.size(); ++i) {
             if (run.results[i].status == statusGood &&
                 (run.roundNumber == 0 || stillInPlay(answers, static_cast<int>(i)))) {
-                planned.push_back({static_cast<int>(i), false, 0});
+                SweepTurn turn;
+                turn.result = static_cast<int>(i);
+                planned.push_back(turn);
             }
         }
         shuffle(run, planned);
@@ -196,25 +202,44 @@ bool planRound(SweepRun& run) {
         if (!answerWantsRounds(answers) || run.roundNumber >= run.options.mostRounds) {
             return false;
         }
-        std::vector<Duel> duels = duelsToRun(answers);
+        std::vector<Duel> duels = duelsToRun(answers, run.results, run.shuffler);
         if (!keepDuelsThatFit(run, duels)) {
             return false;
         }
         shuffle(run, duels);
         for (const Duel& d : duels) {
             const int block = ++run.blockCount;
-            const bool abba = run.shuffler() % 2 == 0;
-            const Case& leader = run.results[d.leader].c;
-            const Case& other = run.results[d.other].c;
-            if (backendOf(leader).canRunBeside(leader) && backendOf(other).canRunBeside(other)) {
-                planned.push_back({d.leader, false, block, d.other, abba});
+            std::vector<SweepSeat> seats;
+            bool beside = true;
+            for (const int c : d.cases) {
+                seats.push_back({c, false});
+                const Case& held = run.results[c].c;
+                beside = beside && backendOf(held).canRunBeside(held);
+            }
+            for (const int t : d.twins) {
+                seats.push_back({t, true});
+            }
+            shuffle(run, seats);
+            if (beside) {
+                SweepTurn turn;
+                turn.result = seats[0].result;
+                turn.block = block;
+                turn.seats = seats;
+                turn.order = run.shuffler();
+                planned.push_back(turn);
                 continue;
             }
-            // Otherwise four half-length runs back to back.
-            const SweepTurn a = {d.leader, false, block};
-            const SweepTurn b = {d.other, d.other == d.leader, block};
-            for (const SweepTurn& t : {abba ? a : b, abba ? b : a, abba ? b : a, abba ? a : b}) {
-                planned.push_back(t);
+            // Otherwise each seat's half-length run in the shuffled order and then in its
+            // reverse, back to back: ABBA for every pair of the block.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t k = 0; k < seats.size(); ++k) {
+                    const SweepSeat& seat = seats[pass == 0 ? k : seats.size() - 1 - k];
+                    SweepTurn turn;
+                    turn.result = seat.result;
+                    turn.twin = seat.twin;
+                    turn.block = block;
+                    planned.push_back(turn);
+                }
             }
         }
     }
@@ -231,8 +256,12 @@ void showProgress(SweepRun& run) {
     const double elapsed = clockSeconds() - run.sweepStart;
     double left = 0.0;
     for (const SweepTurn& t : run.turns) {
-        left +=
-            run.lastRunSeconds[t.result] + (t.partner >= 0 ? run.lastRunSeconds[t.partner] : 0.0);
+        if (t.seats.empty()) {
+            left += run.lastRunSeconds[t.result];
+        }
+        for (const SweepSeat& seat : t.seats) {
+            left += run.lastRunSeconds[seat.result];
+        }
     }
     if (run.roundNumber <= run.options.screeningRounds) {
         // The screening rounds still to come run every case.
@@ -376,24 +405,64 @@ static void keepRun(SweepRun& run, int index, const std::string& xError) {
     }
 }
 
+// A block's step: its seats side by side, the window system's errors of each API taken once and
+// given to its cases, each seat at its share of the block's time.
+static void runBlockTurn(SweepRun& run, const SweepTurn& turn) {
+    std::vector<BlockSeat> seats;
+    std::string label;
+    for (const SweepSeat& seat : turn.seats) {
+        CaseResult& result = run.results[seat.result];
+        seats.push_back({apiOf(run, result.c), &result, seat.twin});
+        label += label.empty() ? caseLabel(result.c) + " side by side with "
+                               : (seats.size() > 2 ? ", " : "") + caseLabel(result.c);
+    }
+    const CaseResult& first = run.results[turn.seats[0].result];
+    nowDoing(label, first.c.api->title);
+    const double start = clockSeconds();
+    run.driver->block(seats, run.roundNumber, run.options.measure, turn.block, turn.order);
+    const double seconds = clockSeconds() - start;
+    std::vector<const GraphicsApi*> apis;
+    std::vector<std::string> errors;
+    for (const BlockSeat& seat : seats) {
+        if (std::find(apis.begin(), apis.end(), seat.result->c.api) == apis.end()) {
+            apis.push_back(seat.result->c.api);
+            errors.push_back(backendOf(seat.result->c).takeError());
+        }
+    }
+    nowDoing(betweenCases, mainTitle(run));
+    std::vector<int> kept;
+    for (const SweepSeat& seat : turn.seats) {
+        // As a whole run's time, which the rounds' estimates count in: the block's share a seat.
+        run.lastRunSeconds[seat.result] = seconds / static_cast<double>(turn.seats.size());
+        if (std::find(kept.begin(), kept.end(), seat.result) == kept.end()) {
+            kept.push_back(seat.result);
+            const GraphicsApi* api = run.results[seat.result].c.api;
+            keepRun(run, seat.result,
+                    errors[static_cast<std::size_t>(std::find(apis.begin(), apis.end(), api) -
+                                                    apis.begin())]);
+        }
+    }
+}
+
 bool runNextCase(SweepRun& run) {
     if (run.turns.empty() && !planRound(run)) {
         return false;
     }
     const SweepTurn turn = run.turns.back();
     run.turns.pop_back();
-    CaseResult& result = run.results[turn.result];
-    const double start = clockSeconds();
-    if (turn.partner >= 0) {
-        CaseResult& other = run.results[turn.partner];
-        nowDoing(caseLabel(result.c) + " side by side with " + caseLabel(other.c),
-                 result.c.api->title);
-        run.driver->duel(apiOf(run, result.c), apiOf(run, other.c), result, other, run.roundNumber,
-                         run.options.measure, turn.block, turn.aFirst);
+    if (turn.block != 0) {
+        handBackFreedMemory();
     } else {
+        keepFreedMemory();
+    }
+    if (!turn.seats.empty()) {
+        runBlockTurn(run, turn);
+    } else {
+        CaseResult& result = run.results[turn.result];
+        const double start = clockSeconds();
         nowDoing(caseLabel(result.c), result.c.api->title);
-        // A duel's runs one at a time are half as long: its block of four costs what two runs
-        // of a round would.
+        // A block's runs one at a time are half as long: each seat's two cost what a run of a
+        // round would.
         MeasureOptions options = run.options.measure;
         // The user's frame screens some 200 cases of long frames, and its first round has only
         // to put out those three times the fastest's time: half a run tells them.
@@ -402,24 +471,13 @@ bool runNextCase(SweepRun& run) {
         }
         run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
                           turn.block);
-    }
-    const std::string xError = backendOf(result.c).takeError();
-    // A duel across APIs: each side's errors are its own API's.
-    const std::string partnerError =
-        turn.partner >= 0 && run.results[turn.partner].c.api != result.c.api
-            ? backendOf(run.results[turn.partner].c).takeError()
-            : xError;
-    nowDoing(betweenCases, mainTitle(run));
-    // As a whole run's time, which the rounds' estimates count in.
-    const double seconds = clockSeconds() - start;
-    if (turn.partner >= 0) {
-        run.lastRunSeconds[turn.result] = seconds / 2.0;
-        run.lastRunSeconds[turn.partner] = seconds / 2.0;
-        keepRun(run, turn.partner, partnerError);
-    } else {
+        const std::string xError = backendOf(result.c).takeError();
+        nowDoing(betweenCases, mainTitle(run));
+        // As a whole run's time, which the rounds' estimates count in.
+        const double seconds = clockSeconds() - start;
         run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
+        keepRun(run, turn.result, xError);
     }
-    keepRun(run, turn.result, xError);
     if (run.turns.empty() || machineSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
         writeFiles(run);
     } else {

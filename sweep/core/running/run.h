@@ -9,6 +9,7 @@
 #include "sweep/core/outputs/text.h"
 
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,12 +41,18 @@ struct SweepOptions {
 
 // What the sweep holds while it runs: its options, the backend that measures, every case's
 // results, the round being run and the texts kept for the files.
+struct SweepSeat {
+    int result = 0;
+    bool twin = false; // the A/A control's second seat of the same case
+};
 struct SweepTurn {
     int result = 0;
     bool twin = false;
-    int block = 0;    // the duel's, 0 for a screening round's own run
-    int partner = -1; // the other case of a duel run side by side in one step
-    bool aFirst = true;
+    int block = 0; // the duel's, 0 for a screening round's own run
+    // A block run side by side in one step: its seats in the order they are made (`result` the
+    // first), and the seed of its slices' orders; empty for a run alone.
+    std::vector<SweepSeat> seats;
+    std::uint64_t order = 0;
 };
 struct SweepRun {
     SweepOptions options;
