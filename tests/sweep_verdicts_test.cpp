@@ -198,8 +198,8 @@ TEST(SweepVerdicts, theCsvAndTheRecordCarryEachVerdictWithItsInterval) {
     std::string error;
     ASSERT_TRUE(readRecord("sweep.json", json, record, error)) << error;
     EXPECT_EQ(record.environment.tieTest,
-              "Wilcoxon signed-rank (sign test for CPU time blocked) on per-block log ratios, "
-              "every look allowed for, Benjamini-Hochberg per list");
+              "sign test on per-block log ratios, one-sided, every look allowed for, "
+              "Benjamini-Hochberg per list");
     ASSERT_EQ(record.answers.size(), 1u);
     const RecordAnswer& a = record.answers[0];
     EXPECT_EQ(a.fastest, nameOf(m.results[0]));

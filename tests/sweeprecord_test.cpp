@@ -329,8 +329,8 @@ TEST(SweepRecord, theFourthHoldsTheIntervalsAndAboutFivePerCent) {
 }
 
 // A real sweep's record of each version reads as it did: versions 1 to 3 without intervals or
-// "about", written back without them; version 4, made by this program, written back byte for
-// byte.
+// "about", written back without them; version 4, made by this program, with them, written back
+// byte for byte.
 TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
     const std::string fixtures = KESTRO_FIXTURES;
     const struct {
@@ -347,17 +347,25 @@ TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
         ASSERT_TRUE(readText(text, read, error)) << r.file << ": " << error;
         EXPECT_EQ(read.formatVersion, r.version) << r.file;
         int candidates = 0;
+        int about = 0;
         for (const RecordAnswer& a : read.answers) {
-            EXPECT_EQ(a.fastestLow, 0.0) << r.file; // unknown in these sweeps
+            // Unknown before version 4; the fourth's fastest has its interval, about its median.
+            EXPECT_EQ(a.fastestLow > 0.0, r.version >= 4) << r.file;
+            EXPECT_LE(a.fastestLow, a.fastestHigh) << r.file;
             for (const RecordCandidate& c : a.others) {
                 ++candidates;
-                EXPECT_NE(c.verdict, recordAbout) << r.file;
+                about += c.verdict == recordAbout ? 1 : 0;
                 if (r.version < 4) {
                     EXPECT_EQ(c.low, 1.0) << r.file;
                     EXPECT_EQ(c.high, 1.0) << r.file;
+                } else {
+                    EXPECT_LE(c.low, c.ratio) << r.file << ": " << c.name;
+                    EXPECT_GE(c.high, c.ratio) << r.file << ": " << c.name;
                 }
             }
         }
+        // Only the fourth knows "about 5 %": its seeded sweep has the path at 1.05 so.
+        EXPECT_EQ(about > 0, r.version >= 4) << r.file;
         // Every candidate of the file is read, each with its verdict.
         EXPECT_EQ(candidates, countOf(text, "\"verdict\": ")) << r.file;
         EXPECT_GT(candidates, 0) << r.file;

@@ -1,5 +1,5 @@
-// The answer's statistics: the fastest by median, paired tests against it, Holm's correction,
-// the screening cut and the A/A band.
+// The answer's statistics: the fastest by median, paired tests against it over every look, each
+// list corrected by Benjamini and Hochberg, the screening cut and the A/A band.
 #include "sweep/core/deciding/answer.h"
 
 #include "sweep/core/apis/api.h"

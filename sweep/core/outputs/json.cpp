@@ -50,8 +50,8 @@ RecordEnvironment environmentOf(const Environment& e) {
     r.fps = e.fps;
     r.tieMargin = tieMargin;
     r.significanceLevel = significanceLevel;
-    r.tieTest = "Wilcoxon signed-rank (sign test for CPU time blocked) on per-block log ratios, "
-                "every look allowed for, Benjamini-Hochberg per list";
+    r.tieTest = "sign test on per-block log ratios, one-sided, every look allowed for, "
+                "Benjamini-Hochberg per list";
     return r;
 }
 
