@@ -9,6 +9,8 @@
  * of a 2_10_10_10 read the first and third 10-bit fields, of a half-float read the first and third
  * half floats.
  * KESTRO_GL_FAULT=short-row: the last row of the rectangle is not written.
+ * (swap-rb spoils the texture's reads too, glGetTexImage and glGetTextureSubImage into client
+ * memory.)
  * KESTRO_GL_FAULT=block: the read never returns, as a hung driver's.
  * KESTRO_GL_FAULT=crash: the read writes through a null pointer (SIGSEGV), as a crashing driver's.
  * KESTRO_GL_FAULT=abort: the read calls abort (SIGABRT), as a driver's failed assertion.
@@ -205,6 +207,39 @@ void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format
     }
 }
 
+/* A texture read into client memory, `width` by `height`: its channels traded under swap-rb, as
+ * glReadPixels' are. */
+static void spoilTextureRead(GLsizei width, GLsizei height, GLenum format, GLenum type,
+                             void* pixels) {
+    const int bpp = bytesPerPixel(format, type);
+    GLint packBuffer = 0;
+    glGetIntegerv(0x88ED /* GL_PIXEL_PACK_BUFFER_BINDING */, &packBuffer);
+    if (!faultIs("swap-rb") || !faultFormat(format) || bpp == 0 || pixels == NULL ||
+        packBuffer != 0) {
+        return;
+    }
+    const size_t row = rowBytes(width, bpp);
+    for (GLsizei r = 0; r < height; ++r) {
+        unsigned char* p = (unsigned char*)pixels + (size_t)r * row;
+        for (GLsizei i = 0; i < width; ++i, p += bpp) {
+            swapChannels(p, type);
+        }
+    }
+}
+
+void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels) {
+    static void (*next)(GLenum, GLint, GLenum, GLenum, void*);
+    if (next == NULL) {
+        *(void**)&next = dlsym(RTLD_NEXT, "glGetTexImage");
+    }
+    next(target, level, format, type, pixels);
+    GLint width = 0;
+    GLint height = 0;
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, &height);
+    spoilTextureRead(width, height, format, type, pixels);
+}
+
 const GLubyte* glGetString(GLenum name) {
     static const GLubyte* (*next)(GLenum);
     if (faultIs("null-strings")) {
@@ -364,6 +399,17 @@ static void faultReadnPixels(GLint x, GLint y, GLsizei width, GLsizei height, GL
     nextReadnPixels(x, y, width, height, format, type, bufSize, data);
 }
 
+typedef void (*GetTextureSubImage)(GLuint, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei,
+                                   GLenum, GLenum, GLsizei, void*);
+static GetTextureSubImage nextGetTextureSubImage;
+static void faultGetTextureSubImage(GLuint texture, GLint level, GLint x, GLint y, GLint z,
+                                    GLsizei width, GLsizei height, GLsizei depth, GLenum format,
+                                    GLenum type, GLsizei bufSize, void* pixels) {
+    nextGetTextureSubImage(texture, level, x, y, z, width, height, depth, format, type, bufSize,
+                           pixels);
+    spoilTextureRead(width, height, format, type, pixels);
+}
+
 /* GL's own answer first: a wrapper needs the entry point it wraps. */
 static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
     const char* n = (const char*)name;
@@ -382,6 +428,10 @@ static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
         strcmp(n, "glReadnPixelsKHR") == 0) {
         nextReadnPixels = (ReadnPixels)real;
         return (ProcAddress)faultReadnPixels;
+    }
+    if (strcmp(n, "glGetTextureSubImage") == 0) {
+        nextGetTextureSubImage = (GetTextureSubImage)real;
+        return (ProcAddress)faultGetTextureSubImage;
     }
     if (strcmp(n, "glDeleteBuffers") == 0) {
         nextDeleteBuffers = (void (*)(GLsizei, const GLuint*))real;

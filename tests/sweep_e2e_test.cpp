@@ -390,6 +390,30 @@ TEST_F(SweepRun, faultsShowAsWrongWithTheFirstBadPixel) {
     }
 }
 
+// The reads without a framebuffer (glGetTexImage, glGetTextureSubImage) and those of GLX's pbuffer
+// and pixmap are caught like the others when the driver swaps their channels: BGRA's wrong, with
+// the first bad pixel, RGBA's untouched.
+TEST_F(SweepRun, swappedChannelsOfTextureReadsAndGlxDrawablesShowAsWrong) {
+    const Sweep sweep = runSweep({"--sources", "texture,glx-pbuffer,glx-pixmap", "--formats",
+                                  "rgba,bgra", "--methods", "sync,gettex,getsubimage", "--sizes",
+                                  "32", "--loads", "draw", "--seconds", "0.01", "--repeat", "1"},
+                                 {"LD_PRELOAD=" + helperPath("libglfault.so"),
+                                  "KESTRO_GL_FAULT=swap-rb", "KESTRO_GL_FAULT_FORMAT=0x80E1"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    EXPECT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    std::vector<Line> lines;
+    ASSERT_TRUE(caseLines(sweep.output, lines));
+    // The texture's three methods, and sync from each GLX drawable, in both formats.
+    ASSERT_EQ(lines.size(), 10u) << sweep.output;
+    for (const Line& line : lines) {
+        const bool bgra = line.format == "BGRA/UNSIGNED_BYTE";
+        EXPECT_EQ(line.status, bgra ? "wrong" : "ok") << line.path() << ": " << line.detail;
+        if (bgra) {
+            EXPECT_NE(line.detail.find("first bad pixel ("), std::string::npos) << line.detail;
+        }
+    }
+}
+
 // Today's formats from every source of a window, GLX's pbuffer and pixmap among them: every read
 // checked on llvmpipe (a 10-bit or half-float framebuffer object drawn and read at its precision,
 // the window's 8-bit buffers and GLX's drawables converted by the read), and the record naming
