@@ -509,7 +509,7 @@ TEST_F(Windows, direct3D12AbsentIsSaidOnceAndTheRestRuns) {
     ASSERT_EQ(sweep.status, 0) << sweep.errors;
     EXPECT_EQ(countOf(sweep.errors, "Direct3D 12"), 1) << sweep.errors;
     EXPECT_NE(sweep.errors.find("kestro-sweep: Direct3D 12 is not there (d3d12.dll cannot be "
-                                "loaded): OpenGL and Vulkan only\n"),
+                                "loaded): OpenGL, Vulkan and Direct3D 11 only\n"),
               std::string::npos)
         << sweep.errors;
     EXPECT_EQ(sweep.statuses.count("d3d12"), 0u);

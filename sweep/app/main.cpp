@@ -351,7 +351,8 @@ bool parseSelection(const CommandLine& line, const std::vector<const GraphicsApi
 std::string titlesOf(const std::vector<const GraphicsApi*>& apis) {
     std::string text;
     for (std::size_t i = 0; i < apis.size(); ++i) {
-        text += std::string(i == 0 ? "" : " and ") + apis[i]->title;
+        // "OpenGL", "OpenGL and Vulkan", "OpenGL, Vulkan and Direct3D 11".
+        text += std::string(i == 0 ? "" : i + 1 < apis.size() ? ", " : " and ") + apis[i]->title;
     }
     return text;
 }

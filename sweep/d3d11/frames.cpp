@@ -140,14 +140,10 @@ bool copyRows(CaseRun& run, const D3D11_MAPPED_SUBRESOURCE& mapped) {
 // frames before (none while the ring fills).
 void handOver(CaseRun& run, long long frame, int slot) {
     D3d11Run& dr = d3d11Of(run);
-    long long read = frame;
-    int readSlot = slot;
-    if (run.ringSize > 1) {
-        read = frame - (run.ringSize - 1);
-        if (read < run.ringStart) {
-            return;
-        }
-        readSlot = static_cast<int>(read % run.ringSize);
+    long long read = 0;
+    int readSlot = 0;
+    if (!frameToHandOver(run, frame, slot, read, readSlot)) {
+        return;
     }
     const double waitStart = clockSeconds();
     const bool waited = waitFor(run, readSlot);

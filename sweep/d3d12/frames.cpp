@@ -248,14 +248,10 @@ bool submitFrame(CaseRun& run, long long frame, int slot) {
 // Hands the client a frame once its copy is done: this one, or for a ring the frame copied N - 1
 // frames before (none while the ring fills).
 void handOver(CaseRun& run, long long frame, int slot) {
-    long long read = frame;
-    int readSlot = slot;
-    if (run.ringSize > 1) {
-        read = frame - (run.ringSize - 1);
-        if (read < run.ringStart) {
-            return;
-        }
-        readSlot = static_cast<int>(read % run.ringSize);
+    long long read = 0;
+    int readSlot = 0;
+    if (!frameToHandOver(run, frame, slot, read, readSlot)) {
+        return;
     }
     const double waitStart = clockSeconds();
     const bool waited = waitFor(run, readSlot);

@@ -33,6 +33,11 @@ struct CaseRun {
     void* own = nullptr;        // the backend's: its surfaces, buffers, fences
 };
 
+// The frame whose read a backend hands over after reading frame `frame` into slot `slot`: that
+// frame itself without a ring; with a ring of N, the one read N - 1 frames before, in its own
+// slot. False while the ring fills, with none to hand over.
+bool frameToHandOver(const CaseRun& run, long long frame, int slot, long long& read, int& readSlot);
+
 struct SweepBackend {
     const char* api; // as the record names it
     // Once the API is open (OpenGL's context current): makes its context, the state every case

@@ -323,3 +323,17 @@ void measureBlock(const std::vector<BlockSeat>& seats, int round, const MeasureO
 } // namespace
 
 const CaseDriver caseDriver = {measureRound, measureBlock};
+
+bool frameToHandOver(const CaseRun& run, long long frame, int slot, long long& read,
+                     int& readSlot) {
+    read = frame;
+    readSlot = slot;
+    if (run.ringSize > 1) {
+        read = frame - (run.ringSize - 1);
+        if (read < run.ringStart) {
+            return false;
+        }
+        readSlot = static_cast<int>(read % run.ringSize);
+    }
+    return true;
+}
