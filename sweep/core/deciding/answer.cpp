@@ -524,7 +524,7 @@ std::vector<std::string> imagesOf(const std::vector<CaseResult>& results, int lo
 }
 
 std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, int load) {
-    const std::vector<std::string> images = imagesOf(results, load);
+    std::vector<std::string> images = imagesOf(results, load);
     const std::string main = pixelFormats[formatsNamed({"rgba"})[0]].image;
     if (std::find(images.begin(), images.end(), main) != images.end()) {
         return {main};
