@@ -1,5 +1,5 @@
 // Tests of paired differences that may be looked at again after every new difference: the sign
-// test, what a p seen at any of many looks is worth, and Benjamini and Hochberg's correction.
+// test, and what a p seen at any of many looks is worth.
 #include "stats/stats.h"
 
 #include <algorithm>
@@ -233,30 +233,4 @@ double oneLookLevel(int test, int looks, double level) {
         (anyLookP(test, looks, middle) <= level ? low : high) = middle;
     }
     return low;
-}
-
-std::vector<double> benjaminiHochbergAdjusted(const std::vector<double>& given) {
-    std::vector<double> p(given);
-    for (double& one : p) {
-        if (!std::isfinite(one)) {
-            one = 1.0;
-        }
-    }
-    const std::size_t m = p.size();
-    std::vector<std::size_t> order(m);
-    for (std::size_t i = 0; i < m; ++i) {
-        order[i] = i;
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t x, std::size_t y) { return p[x] < p[y]; });
-    std::vector<double> adjusted(m, 1.0);
-    double lowest = 1.0;
-    for (std::size_t i = m; i-- > 0;) {
-        // The i-th smallest of m is held to the level times i / m; the running minimum from the
-        // top keeps a smaller p from being adjusted above a larger one.
-        lowest =
-            std::min(lowest, static_cast<double>(m) * p[order[i]] / static_cast<double>(i + 1));
-        adjusted[order[i]] = std::min(1.0, lowest);
-    }
-    return adjusted;
 }

@@ -390,21 +390,33 @@ double mannWhitneyTwoSided(const std::vector<double>& a, const std::vector<doubl
     return std::min(1.0, 2.0 * normalAbove(z));
 }
 
-std::vector<double> holmAdjusted(const std::vector<double>& given) {
-    // A comparison without a number is one without evidence; it still counts among the ones made.
+namespace {
+
+// The p values to correct, one without a number read as 1 (no evidence; it still counts among
+// the comparisons made), and their places from the smallest up.
+std::vector<double> pValuesRising(const std::vector<double>& given,
+                                  std::vector<std::size_t>& order) {
     std::vector<double> p(given);
     for (double& one : p) {
         if (!std::isfinite(one)) {
             one = 1.0;
         }
     }
-    const std::size_t m = p.size();
-    std::vector<std::size_t> order(m);
-    for (std::size_t i = 0; i < m; ++i) {
+    order.resize(p.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t x, std::size_t y) { return p[x] < p[y]; });
+    return p;
+}
+
+} // namespace
+
+std::vector<double> holmAdjusted(const std::vector<double>& given) {
+    std::vector<std::size_t> order;
+    const std::vector<double> p = pValuesRising(given, order);
+    const std::size_t m = p.size();
     std::vector<double> adjusted(m, 0.0);
     double highest = 0.0;
     for (std::size_t i = 0; i < m; ++i) {
@@ -413,6 +425,22 @@ std::vector<double> holmAdjusted(const std::vector<double>& given) {
         const double scaled = std::min(1.0, static_cast<double>(m - i) * p[order[i]]);
         highest = std::max(highest, scaled);
         adjusted[order[i]] = highest;
+    }
+    return adjusted;
+}
+
+std::vector<double> benjaminiHochbergAdjusted(const std::vector<double>& given) {
+    std::vector<std::size_t> order;
+    const std::vector<double> p = pValuesRising(given, order);
+    const std::size_t m = p.size();
+    std::vector<double> adjusted(m, 1.0);
+    double lowest = 1.0;
+    for (std::size_t i = m; i-- > 0;) {
+        // The i-th smallest of m is held to the level times i / m; the running minimum from the
+        // top keeps a smaller p from being adjusted above a larger one.
+        lowest =
+            std::min(lowest, static_cast<double>(m) * p[order[i]] / static_cast<double>(i + 1));
+        adjusted[order[i]] = std::min(1.0, lowest);
     }
     return adjusted;
 }

@@ -422,3 +422,18 @@ TEST(Stats, quartilesTakeTheNearestRankOfTheFiniteValues) {
         EXPECT_EQ(upperQuartileOf(row.values), row.upper) << row.values.size() << " values";
     }
 }
+
+// Benjamini and Hochberg's step-up correction by hand: the i-th smallest of m times m / i, the
+// least of those from it upwards; a p without a number counts among the m as 1.
+TEST(Stats, benjaminiHochbergStepsUpFromTheLargest) {
+    const std::vector<double> adjusted = benjaminiHochbergAdjusted({0.01, 0.04, 0.03, 0.005});
+    const std::vector<double> expected = {0.02, 0.04, 0.04, 0.02};
+    ASSERT_EQ(adjusted.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(adjusted[i], expected[i], 1e-12) << i;
+    }
+    const std::vector<double> withNan =
+        benjaminiHochbergAdjusted({0.01, std::numeric_limits<double>::quiet_NaN()});
+    EXPECT_NEAR(withNan[0], 0.02, 1e-12);
+    EXPECT_EQ(withNan[1], 1.0);
+}
