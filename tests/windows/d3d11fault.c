@@ -6,10 +6,12 @@
  * red and blue.
  * shortrow: each CopyResource of a 2D texture copies a box one texel narrower, so that every row
  * the staging texture holds is one texel short.
- * stale: copies from one texture make a series. In a series, the first copy and each copy into a
- * texture other than the one before it are counted, and each second of them goes into the texture
- * before it instead, so that a ring hands back an old frame, where a single staging texture (never
- * another one) is never touched.
+ * stale: copies from one texture one after another into different textures make a rotation; a
+ * copy into the texture copied into just before, a copy from another texture, or a Map for
+ * writing (the program fills its staging textures before a checked frame) starts a new one. A copy
+ * into a texture the rotation already holds is counted, and each second of them is dropped, so
+ * that a ring hands back an old frame, where a single staging texture is never touched. Resources
+ * are compared by address only: one from an earlier call may be gone, so it is never called.
  * Anything else, or nothing: every call passes through as it came.
  * With KESTRO_D3D11_FAULT_LOG set to a file, each device made appends a line naming its fault
  * (swap, shortrow, stale or none), for a test to see that its fault was there. */
@@ -28,9 +30,12 @@ static HRESULT(STDMETHODCALLTYPE* realMap)(ID3D11DeviceContext*, ID3D11Resource*
                                            UINT, D3D11_MAPPED_SUBRESOURCE*);
 static void(STDMETHODCALLTYPE* realCopyResource)(ID3D11DeviceContext*, ID3D11Resource*,
                                                  ID3D11Resource*);
-/* stale: the series' source, the texture copied into last, and its count of counted copies */
-static ID3D11Resource* seriesSource;
-static ID3D11Resource* lastDestination;
+/* stale: the rotation's source, its textures (the last one copied into last) and the count of
+ * copies counted */
+#define mostInRotation 8
+static const ID3D11Resource* rotationSource;
+static const ID3D11Resource* rotation[mostInRotation];
+static unsigned rotationLength;
 static unsigned counted;
 
 static enum Fault faultOfEnvironment(const char** name) {
@@ -66,6 +71,9 @@ static HRESULT STDMETHODCALLTYPE faultyMap(ID3D11DeviceContext* context, ID3D11R
                                            UINT subresource, D3D11_MAP type, UINT flags,
                                            D3D11_MAPPED_SUBRESOURCE* mapped) {
     const HRESULT result = realMap(context, resource, subresource, type, flags, mapped);
+    if (fault == FAULT_STALE && type == D3D11_MAP_WRITE) {
+        rotationLength = 0;
+    }
     D3D11_TEXTURE2D_DESC desc;
     if (fault != FAULT_SWAP || FAILED(result) || type != D3D11_MAP_READ ||
         !textureDesc(resource, &desc)) {
@@ -82,6 +90,38 @@ static HRESULT STDMETHODCALLTYPE faultyMap(ID3D11DeviceContext* context, ID3D11R
     return result;
 }
 
+static BOOL inRotation(const ID3D11Resource* resource) {
+    for (unsigned i = 0; i < rotationLength; ++i) {
+        if (rotation[i] == resource) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+/* The copy's place in the rotation; false for a copy to drop. */
+static BOOL keepInRotation(const ID3D11Resource* destination, const ID3D11Resource* source) {
+    const BOOL again = rotationLength > 0 && rotation[rotationLength - 1] == destination;
+    if (source != rotationSource || again || rotationLength == mostInRotation) {
+        rotationSource = source;
+        rotationLength = 0;
+    }
+    if (inRotation(destination)) {
+        // The last one copied into moves to the end.
+        unsigned at = 0;
+        while (rotation[at] != destination) {
+            ++at;
+        }
+        for (; at + 1 < rotationLength; ++at) {
+            rotation[at] = rotation[at + 1];
+        }
+        rotation[rotationLength - 1] = destination;
+        return counted++ % 2 == 0;
+    }
+    rotation[rotationLength++] = destination;
+    return TRUE;
+}
+
 static void STDMETHODCALLTYPE faultyCopyResource(ID3D11DeviceContext* context,
                                                  ID3D11Resource* destination,
                                                  ID3D11Resource* source) {
@@ -92,19 +132,8 @@ static void STDMETHODCALLTYPE faultyCopyResource(ID3D11DeviceContext* context,
                                                   &box);
         return;
     }
-    if (fault == FAULT_STALE) {
-        if (source != seriesSource) {
-            seriesSource = source;
-            lastDestination = NULL;
-            counted = 0;
-        }
-        if (destination != lastDestination) {
-            ID3D11Resource* before = lastDestination;
-            lastDestination = destination;
-            if (counted++ % 2 == 1 && before != NULL) {
-                destination = before;
-            }
-        }
+    if (fault == FAULT_STALE && !keepInRotation(destination, source)) {
+        return;
     }
     realCopyResource(context, destination, source);
 }
