@@ -1226,6 +1226,31 @@ TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
     EXPECT_EQ(verdictOf(a, 0), verdictUndecided);
 }
 
+// A case the first round put out, and never run again, stays out when a case that was slower then
+// leads at the end: against the new leader its one round is no longer a gap that far.
+TEST(SweepAnswer, aCaseTheScreeningStoppedStaysOutWhenTheLeadMoves) {
+    std::vector<CaseResult> results = {
+        // The first round's fastest, three times as slow after it.
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010, 0.0030, 0.0030}),
+        // The fastest of the screening.
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0015, 0.0015, 0.0015}),
+        // 3.5 times the first round's fastest: out, and not measured again; 2.3 times the new one.
+        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, {0.0035}),
+    };
+    const std::vector<QuestionAnswer> afterOne =
+        answerOf({madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0010}),
+                  madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0015}), results[2]},
+                 3);
+    ASSERT_EQ(verdictOf(latencyOf(afterOne), 2), verdictOut);
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest, 1);
+    EXPECT_EQ(verdictOf(a, 2), verdictOut);
+    EXPECT_FALSE(stillInPlay(answers, 2));
+    // The first round's fastest ran on, and is judged by its rounds against the new leader.
+    EXPECT_EQ(verdictOf(a, 0), verdictUndecided);
+}
+
 // The cut knows the noise: a case whose duels put it 1.2 times the leader's time leaves the
 // running when the leader against itself stays within a few per cent, and stays in (to be tested
 // against the margin) on a machine where the same case strays by a quarter from itself. Out takes

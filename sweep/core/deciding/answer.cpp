@@ -322,19 +322,63 @@ int leadersOf(const std::vector<CaseResult>& results, const std::vector<int>& me
     return std::max(1, leaders);
 }
 
+// The leader of the screening as it stood after `round`: the best median of the rounds' own runs
+// up to it.
+int leaderAfterRound(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                     int question, int round) {
+    int leader = -1;
+    double best = 0.0;
+    for (const int m : members) {
+        const CaseResult& r = results[m];
+        const std::vector<double> figures = questionFigures(r, question);
+        std::vector<double> own;
+        for (std::size_t i = 0; i < figures.size() && i < r.rounds.size(); ++i) {
+            if (blockOf(r.blocks, i) == 0 && r.rounds[i] <= round) {
+                own.push_back(figures[i]);
+            }
+        }
+        if (!own.empty() && (leader < 0 || medianOf(own) < best)) {
+            best = medianOf(own);
+            leader = m;
+        }
+    }
+    return leader;
+}
+
+// Whether a case the screening stopped (no duel, and no round since) was out when it stopped: out
+// it stays. Its ratios against that round's leader are the ones that put it out then; against a
+// leader that came later it shares too few rounds to be out again, and would read undecided
+// though it never ran again.
+bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                      int question, int candidate) {
+    const CaseResult& r = results[candidate];
+    if (r.rounds.empty() ||
+        std::any_of(r.blocks.begin(), r.blocks.end(), [](int b) { return b != 0; })) {
+        return false;
+    }
+    const int lastRound = *std::max_element(r.rounds.begin(), r.rounds.end());
+    const int leader = leaderAfterRound(results, members, question, lastRound);
+    std::vector<double> logRatios;
+    return leader >= 0 && leader != candidate &&
+           !pairedLogRatios(results[leader], r, question, logRatios) &&
+           farBehind(logRatios, contentionFactor, false);
+}
+
 // Whether the candidate is out: far behind the fastest, or behind the first fastest. A case out
 // against the first fastest is out against the one that has since shown itself faster than it by
 // more than the margin: without this, every case the duels had put out would come back, its duels
 // against the first one no longer counted, when the lead moves.
-bool isOut(const std::vector<CaseResult>& results, const QuestionAnswer& answer,
-           int screeningLeader, const Candidate& c, const std::vector<double>& logRatios,
-           bool fromDuels) {
+bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& members,
+           const QuestionAnswer& answer, int screeningLeader, const Candidate& c,
+           const std::vector<double>& logRatios, bool fromDuels) {
     std::vector<double> againstFirst;
     const bool firstFromDuels =
         screeningLeader != answer.fastest && c.result != screeningLeader &&
         pairedLogRatios(results[screeningLeader], results[c.result], answer.question, againstFirst);
     return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
-           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor, firstFromDuels);
+           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor,
+                     firstFromDuels) ||
+           outWhenItStopped(results, members, answer.question, c.result);
 }
 
 // The one-sided p that the log ratios lie above `margin`: a ratio on it to within rounding is on
@@ -417,7 +461,7 @@ Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
         intervalOf(logRatios, q, c);
-        if (isOut(results, answer, screeningLeader, c, logRatios, fromDuels)) {
+        if (isOut(results, members, answer, screeningLeader, c, logRatios, fromDuels)) {
             c.verdict = verdictOut;
         } else {
             testCandidate(logRatios, q, tests);
