@@ -479,6 +479,8 @@ void usePlatform(const char* name) {
     EXPECT_EQ(glApi.checkOptions(), "");
 }
 
+// The user's frame: every source and method in the image's first packing (RGBA and BGRA bytes),
+// its other formats by the plainest method.
 TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
     const struct {
         const char* frame;
@@ -515,6 +517,14 @@ TEST(SweepGrid, theUsersFrameHoldsEveryPathOfItsImageAndNoOther) {
             sources.insert(apiPrefix(c) + sourceOf(c).name);
             methods.insert(apiPrefix(c) + methodOf(c).name);
             loads.insert(c.load);
+            // The image's other packings, and ABGR, by each source's plainest method only.
+            const std::string name = pixelFormats[c.format].name;
+            if (name == "bgra-rev" || name == "rgba-8888" || name == "abgr") {
+                EXPECT_EQ(apiPrefix(c) + methodOf(c).name, c.api == &glApi           ? "sync"
+                                                           : c.source == sourceImage ? "vulkan copy"
+                                                                                     : "vulkan map")
+                    << caseLabel(c);
+            }
         }
         EXPECT_EQ(formats, f.formats) << f.frame;
         EXPECT_EQ(alignments, f.alignments) << f.frame;

@@ -195,7 +195,8 @@ void addGridOptions(CLI::App& app, CommandLine& line) {
     app.add_option("--for", line.forFrame,
                    "your own frame, WxH[:FORMAT] (1920x1080:rgba): every source, method and "
                    "alignment at that size, each question asked of it, the formats that hand over "
-                   "the same image as FORMAT compared (every format without it, each image apart)")
+                   "the same image as FORMAT compared (every format without it, each image apart; "
+                   "the image's other packings and ABGR by the plainest method)")
         ->type_name("FRAME");
     app.add_option("--fps", line.fps, "with --for: the frame rate to say the time to spare against")
         ->type_name("N")

@@ -364,6 +364,29 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection,
     return cases;
 }
 
+// Whether the frame's format meets every method: one in the image's first packing, in an order
+// other than ABGR's. The image's other packings (8-bit RGBA as one 32-bit value, either way round)
+// and ABGR are read by each source's first method only: what they add is the driver's conversion,
+// which that read shows; every method across them would take the frame's minute twice over.
+static bool meetsEveryMethod(int format) {
+    int first = 0;
+    while (std::string(pixelFormats[first].image) != pixelFormats[format].image) {
+        ++first;
+    }
+    return pixelFormats[format].storage == pixelFormats[first].storage &&
+           pixelFormats[format].channels != channelsAbgr;
+}
+
+// The first of the API's methods that reads `source`: the plainest.
+static int firstMethod(const GraphicsApi& api, int source) {
+    for (int method = 0; method < api.methodCount; ++method) {
+        if (methodReads(api, method, source)) {
+            return method;
+        }
+    }
+    return -1;
+}
+
 std::vector<Case> gridFor(const Case& frame, int format,
                           const std::vector<const GraphicsApi*>& apis) {
     std::vector<Case> cases;
@@ -374,6 +397,7 @@ std::vector<Case> gridFor(const Case& frame, int format,
                     std::string(pixelFormats[f].image) != pixelFormats[format].image) {
                     continue;
                 }
+                const bool everyMethod = meetsEveryMethod(f);
                 // The pack alignments that lay the rows out differently, the usual 4 first.
                 std::vector<int> strides;
                 for (const int alignment : {4, 1, 2, 8}) {
@@ -384,7 +408,8 @@ std::vector<Case> gridFor(const Case& frame, int format,
                     }
                     strides.push_back(stride);
                     for (int method = 0; method < api->methodCount; ++method) {
-                        if (!methodReads(*api, method, source)) {
+                        if (!methodReads(*api, method, source) ||
+                            (!everyMethod && method != firstMethod(*api, source))) {
                             continue;
                         }
                         for (int load = 0; load < loadCount; ++load) {

@@ -117,7 +117,9 @@ std::vector<Case> buildGrid(bool quick, const Selection& selection,
 
 // The user's own frame (--for): every source each API reads it from, every method and pack
 // alignment that lays the rows out differently, drawn and idle, at the frame's size, in every
-// format that hands over the same image as `format` (every format when it is -1).
+// format that hands over the same image as `format` (every format when it is -1). Formats in
+// another packing of the image than its first, and ABGR, are read by each source's first method
+// only.
 std::vector<Case> gridFor(const Case& frame, int format,
                           const std::vector<const GraphicsApi*>& apis);
 
