@@ -4,8 +4,9 @@
 # the tie lists' lengths, the slowest tied case against the fastest, the A/A bands and the time
 # each sweep took: the default grid, then a narrower one.
 #   bench/sweep-agreement.sh [PAIRS] [--busy] [--for FRAME [--budget SECONDS]]
-# PAIRS pairs of each grid (default 2). --busy: the narrower grid only, with --budget 120, while
-# bench/busy-core.sh keeps a core busy in bursts, as another program on a user's machine does.
+# PAIRS pairs of each grid (default 2). --busy: the narrower grid and a wide one (three sources,
+# formats and methods at 256 and 1920x1080), each with --budget 120, while bench/busy-core.sh keeps
+# a core busy in bursts, as another program on a user's machine does.
 # --for FRAME: the user's frame (such as 1920x1080:rgba) with --budget 60 instead of the grids, or
 # the budget given.
 set -euo pipefail
@@ -45,10 +46,12 @@ export DISPLAY="$display"
 
 # NAME and the grid's options.
 narrow="--sources back,fbo,texture --formats rgba,bgra --methods sync,pbo-ring-2 --sizes 256,1024"
+wide="--sources back,fbo,texture --formats rgba,bgra,bgra-rev --methods sync,pbo,pbo-ring-2"
+wide="$wide --sizes 256,1920x1080"
 case "$mode" in
   quiet) grids=("default|" "narrow|$narrow --budget 90") ;;
   busy)
-    grids=("narrow, busy|$narrow --budget 120")
+    grids=("narrow, busy|$narrow --budget 120" "wide, busy|$wide --budget 120")
     "$top/bench/busy-core.sh" &
     busy=$!
     ;;
