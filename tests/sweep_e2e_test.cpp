@@ -1121,9 +1121,10 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
 
     const Sweep again =
         runSweep({"--api", "simulated", "--quick", "--seed", "11", "--simulated-noise", "bursty"});
-    // memcpy's ceiling is this machine's, timed for real: the one figure a seed does not repeat.
+    // memcpy's ceiling is this machine's, timed for real: the one figure a seed does not repeat,
+    // with the spaces that line up the column after it ("9.8%  " and "10%   ").
     const auto withoutMemcpy = [](const std::string& text) {
-        return std::regex_replace(text, std::regex("memcpy +[0-9.]+%|,[0-9.]+,,"), "memcpy");
+        return std::regex_replace(text, std::regex("memcpy +[0-9.]+% *|,[0-9.]+,,"), "memcpy");
     };
     EXPECT_EQ(withoutMemcpy(again.csv), withoutMemcpy(sweep.csv));
     const auto answer = [&](const std::string& output) {
