@@ -1121,9 +1121,10 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
 
     const Sweep again =
         runSweep({"--api", "simulated", "--quick", "--seed", "11", "--simulated-noise", "bursty"});
-    // memcpy's ceiling is this machine's, timed for real: the one figure a seed does not repeat.
+    // memcpy's ceiling is this machine's, timed for real: the one figure a seed does not repeat,
+    // with the spaces that line up the column after it ("9.8%  " and "10%   ").
     const auto withoutMemcpy = [](const std::string& text) {
-        return std::regex_replace(text, std::regex("memcpy +[0-9.]+%|,[0-9.]+,,"), "memcpy");
+        return std::regex_replace(text, std::regex("memcpy +[0-9.]+% *|,[0-9.]+,,"), "memcpy");
     };
     EXPECT_EQ(withoutMemcpy(again.csv), withoutMemcpy(sweep.csv));
     const auto answer = [&](const std::string& output) {
@@ -1146,6 +1147,54 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
     std::string errors;
     ASSERT_EQ(runCommand({sweepPath(), "--quick", "--list", "--api", "all"}, listing, errors), 0);
     EXPECT_EQ(listing.find("simulated"), std::string::npos);
+}
+
+// The simulated API names RGBA bytes its preferred pair, not the BGRA bytes the format table's
+// last row holds: its preferred cases say so in the case lines, the answer, the CSV and the record,
+// and the listing, made before any API is open, says only "preferred".
+TEST(SweepSimulated, itsPreferredPairIsRgbaBytesInEveryOutput) {
+    const Sweep sweep = runSweep({"--api", "simulated", "--formats", "preferred", "--methods",
+                                  "x1.00,x3.00", "--quick", "--seed", "5"});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    EXPECT_TRUE(std::regex_search(
+        sweep.output, std::regex("\nmemory +RGBA/UNSIGNED_BYTE\\(preferred\\) +x1\\.00 ")))
+        << sweep.output;
+    EXPECT_NE(sweep.output.find(" simulated memory RGBA/UNSIGNED_BYTE(preferred) x1.00 draw "),
+              std::string::npos)
+        << sweep.output;
+    EXPECT_EQ(sweep.output.find("BGRA"), std::string::npos) << sweep.output;
+    std::istringstream csv(sweep.csv);
+    std::string row;
+    ASSERT_TRUE(std::getline(csv, row));
+    int rows = 0;
+    while (std::getline(csv, row)) {
+        const std::vector<std::string> fields = csvFields(row);
+        EXPECT_EQ(std::vector<std::string>(fields.begin() + 1, fields.begin() + 4),
+                  (std::vector<std::string>{"RGBA", "UNSIGNED_BYTE", "yes"}))
+            << row;
+        ++rows;
+    }
+    EXPECT_GE(rows, 2 * 3); // two paths, three screening rounds
+    const nlohmann::json record = nlohmann::json::parse(sweep.json);
+    ASSERT_EQ(record["cases"].size(), 2u);
+    for (const nlohmann::json& c : record["cases"]) {
+        EXPECT_EQ(c["format"], "RGBA");
+        EXPECT_EQ(c["type"], "UNSIGNED_BYTE");
+        EXPECT_EQ(c["preferred"], true);
+        EXPECT_EQ(c["bytes_per_pixel"], 4);
+        EXPECT_EQ(c["path"].get<std::string>().rfind(
+                      "simulated memory RGBA/UNSIGNED_BYTE(preferred) x", 0),
+                  0u)
+            << c["path"];
+    }
+    std::string listing;
+    std::string errors;
+    ASSERT_EQ(runCommand({sweepPath(), "--api", "simulated", "--formats", "preferred", "--methods",
+                          "x1.00", "--quick", "--list"},
+                         listing, errors),
+              0);
+    EXPECT_EQ(listing, "simulated memory preferred x1.00 256x256/4 draw\n1 cases\n");
 }
 
 TEST(SweepCommandLine, unwritableFilesEndTheSweepAtOnce) {

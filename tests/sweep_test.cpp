@@ -90,8 +90,8 @@ TEST(SweepPattern, expectedBytesOfEveryFormatAndType) {
         Target target;
         target.alphaBits = c.alphaBits;
         unsigned char bytes[16] = {};
-        const int count =
-            expectedPixel(formatNamed(c.format), target, Rgba8{0x12, 0x34, 0x56, 0x78}, 0.5, bytes);
+        const int count = expectedPixel(pixelFormats[formatNamed(c.format)], target,
+                                        Rgba8{0x12, 0x34, 0x56, 0x78}, 0.5, bytes);
         EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + count), c.bytes)
             << c.format << " alpha bits " << c.alphaBits;
         EXPECT_EQ(count, pixelFormats[formatNamed(c.format)].bytesPerPixel) << c.format;
@@ -124,7 +124,8 @@ TEST(SweepPattern, eightBitReadsMatchExactlyConvertingOnesWithinOneStep) {
         {"depth-uint", {0x00, 0x00, 0x00, 0x80}, {0x00, 0x00, 0x01, 0x80}, false},
     };
     for (const Tolerance& c : cases) {
-        EXPECT_EQ(pixelMatches(formatNamed(c.format), Target{}, c.expected.data(), c.read.data()),
+        EXPECT_EQ(pixelMatches(pixelFormats[formatNamed(c.format)], Target{}, c.expected.data(),
+                               c.read.data()),
                   c.matches)
             << c.format << " read byte 0 " << int(c.read[0]);
     }
@@ -157,9 +158,10 @@ TEST(SweepPattern, tenBitAndHalfFloatReadsRoundAsGlDoesAndAStepOffIsWrong) {
     for (const auto& c : cases) {
         const int format = formatNamed(c.format);
         unsigned char bytes[16] = {};
-        const int count = expectedPixel(format, Target{}, c.colour, 0.0, bytes);
+        const int count = expectedPixel(pixelFormats[format], Target{}, c.colour, 0.0, bytes);
         ASSERT_EQ(std::vector<unsigned char>(bytes, bytes + count), c.bytes) << c.format;
-        EXPECT_TRUE(pixelMatches(format, Target{}, c.bytes.data(), bytes)) << c.format;
+        EXPECT_TRUE(pixelMatches(pixelFormats[format], Target{}, c.bytes.data(), bytes))
+            << c.format;
         // One step up or down in each channel: the lowest bit of its field.
         const bool half = pixelFormats[format].storage == storageHalf;
         for (int channel = 0; channel < 4; ++channel) {
@@ -180,7 +182,8 @@ TEST(SweepPattern, tenBitAndHalfFloatReadsRoundAsGlDoesAndAStepOffIsWrong) {
                             (((field + static_cast<std::uint32_t>(step)) & mask) << shift);
                     std::memcpy(read.data(), &value, 4);
                 }
-                EXPECT_FALSE(pixelMatches(format, Target{}, c.bytes.data(), read.data()))
+                EXPECT_FALSE(
+                    pixelMatches(pixelFormats[format], Target{}, c.bytes.data(), read.data()))
                     << c.format << " channel " << channel << " step " << step;
             }
         }
@@ -238,7 +241,7 @@ TEST(SweepPattern, rowsArePaddedToThePackAlignment) {
         {caseOf("rgba-float", 3, 1, 8), 48, 48},
     };
     for (const Row& r : rows) {
-        const Layout layout = readLayout(r.c);
+        const Layout layout = readLayout(r.c, pixelFormats[r.c.format]);
         EXPECT_EQ(layout.rowBytes, r.rowBytes) << caseLabel(r.c);
         EXPECT_EQ(layout.imageBytes, r.imageBytes) << caseLabel(r.c);
         EXPECT_EQ(layout.totalBytes, r.imageBytes + guardBytes) << caseLabel(r.c);
@@ -247,13 +250,13 @@ TEST(SweepPattern, rowsArePaddedToThePackAlignment) {
 
 // A correct read of a frame, its padding and guard zone filled, pixel by pixel.
 std::vector<unsigned char> goodRead(const Case& c, int frame, const Target& target = Target{}) {
-    const Layout layout = readLayout(c);
+    const Layout layout = readLayout(c, pixelFormats[c.format]);
     const int bpp = pixelFormats[c.format].bytesPerPixel;
     std::vector<unsigned char> data(layout.totalBytes, fillByte);
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
-            expectedPixel(c.format, target, patternColour(x, y, frame), patternDepth(x, y, frame),
-                          data.data() + y * layout.rowBytes + x * bpp);
+            expectedPixel(pixelFormats[c.format], target, patternColour(x, y, frame),
+                          patternDepth(x, y, frame), data.data() + y * layout.rowBytes + x * bpp);
         }
     }
     return data;
@@ -294,15 +297,15 @@ TEST(SweepPattern, checkNamesTheFirstBadPixelPaddingOrGuardByte) {
     for (const Damage& damage : damages) {
         std::vector<unsigned char> data = goodRead(c, 1);
         damage.apply(data, c);
-        const CheckResult check = checkRead(c, Target{}, 1, data.data());
+        const CheckResult check = checkRead(c, pixelFormats[c.format], Target{}, 1, data.data());
         EXPECT_EQ(check.good, damage.message == nullptr) << damage.what;
         if (damage.message != nullptr) {
             EXPECT_EQ(check.what.rfind(damage.message, 0), 0u) << damage.what << ": " << check.what;
         }
     }
-    EXPECT_TRUE(frameNumberMatches(c, Target{}, 1, goodRead(c, 1).data()));
-    EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 0).data()));
-    EXPECT_FALSE(frameNumberMatches(c, Target{}, 1, goodRead(c, 3).data()));
+    EXPECT_TRUE(frameNumberMatches(c, pixelFormats[c.format], Target{}, 1, goodRead(c, 1).data()));
+    EXPECT_FALSE(frameNumberMatches(c, pixelFormats[c.format], Target{}, 1, goodRead(c, 0).data()));
+    EXPECT_FALSE(frameNumberMatches(c, pixelFormats[c.format], Target{}, 1, goodRead(c, 3).data()));
 }
 
 // Vulkan hands its rows over from the top down: the same check reads them as stored, and names
@@ -310,7 +313,7 @@ TEST(SweepPattern, checkNamesTheFirstBadPixelPaddingOrGuardByte) {
 TEST(SweepPattern, rowsFromTheTopAreCheckedAsStored) {
     const Case c = caseOf("rgba", 5, 3, 8); // rows of 20 bytes padded to 24
     const std::vector<unsigned char> bottomUp = goodRead(c, 2);
-    const std::size_t row = readLayout(c).rowBytes;
+    const std::size_t row = readLayout(c, pixelFormats[c.format]).rowBytes;
     std::vector<unsigned char> topDown = bottomUp;
     for (int y = 0; y < c.height; ++y) {
         std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * y), row,
@@ -318,20 +321,22 @@ TEST(SweepPattern, rowsFromTheTopAreCheckedAsStored) {
     }
     Target vulkan;
     vulkan.rowsFromTop = true;
-    EXPECT_TRUE(checkRead(c, vulkan, 2, topDown.data()).good);
-    EXPECT_FALSE(checkRead(c, Target{}, 2, topDown.data()).good);
-    EXPECT_FALSE(checkRead(c, vulkan, 2, bottomUp.data()).good);
+    EXPECT_TRUE(checkRead(c, pixelFormats[c.format], vulkan, 2, topDown.data()).good);
+    EXPECT_FALSE(checkRead(c, pixelFormats[c.format], Target{}, 2, topDown.data()).good);
+    EXPECT_FALSE(checkRead(c, pixelFormats[c.format], vulkan, 2, bottomUp.data()).good);
     std::vector<unsigned char> damaged = topDown;
     damaged[row * 2 + 4] ^= 1; // the second pixel of the last row stored
-    EXPECT_EQ(checkRead(c, vulkan, 2, damaged.data()).what.rfind("first bad pixel (1,2): ", 0), 0u)
-        << checkRead(c, vulkan, 2, damaged.data()).what;
-    EXPECT_TRUE(frameNumberMatches(c, vulkan, 2, topDown.data()));
-    EXPECT_FALSE(frameNumberMatches(c, vulkan, 2, bottomUp.data()));
+    EXPECT_EQ(checkRead(c, pixelFormats[c.format], vulkan, 2, damaged.data())
+                  .what.rfind("first bad pixel (1,2): ", 0),
+              0u)
+        << checkRead(c, pixelFormats[c.format], vulkan, 2, damaged.data()).what;
+    EXPECT_TRUE(frameNumberMatches(c, pixelFormats[c.format], vulkan, 2, topDown.data()));
+    EXPECT_FALSE(frameNumberMatches(c, pixelFormats[c.format], vulkan, 2, bottomUp.data()));
 }
 
 // The byte of pixel (x, y) at `byte`, in a read laid out as the case's.
 unsigned char& byteAt(std::vector<unsigned char>& data, const Case& c, int x, int y, int byte) {
-    return data[readLayout(c).rowBytes * y +
+    return data[readLayout(c, pixelFormats[c.format]).rowBytes * y +
                 static_cast<std::size_t>(x) * pixelFormats[c.format].bytesPerPixel + byte];
 }
 
@@ -364,7 +369,7 @@ TEST(SweepPattern, checkOfWholeRowsNamesTheFirstFaultInEveryFormat) {
         const Case c = caseOf(f.name, 37, 5, f.alignment);
         Target target;
         target.alphaBits = f.alphaBits;
-        const Layout layout = readLayout(c);
+        const Layout layout = readLayout(c, pixelFormats[c.format]);
         const int bpp = pixelFormats[c.format].bytesPerPixel;
         const std::string label = caseLabel(c) + " alpha bits " + std::to_string(f.alphaBits);
         const std::vector<unsigned char> good = goodRead(c, frame, target);
@@ -399,7 +404,8 @@ TEST(SweepPattern, checkOfWholeRowsNamesTheFirstFaultInEveryFormat) {
             faults.back().data[layout.rowBytes * 3 - 1] = 0;
         }
         for (const Fault& fault : faults) {
-            const CheckResult check = checkRead(c, target, frame, fault.data.data());
+            const CheckResult check =
+                checkRead(c, pixelFormats[c.format], target, frame, fault.data.data());
             EXPECT_EQ(check.good, fault.message.empty()) << label << ": " << fault.what;
             EXPECT_EQ(check.what.rfind(fault.message, 0), 0u)
                 << label << ": " << fault.what << ": " << check.what;
@@ -1362,7 +1368,7 @@ const CaseDriver fakeDriver = {measureFake, blockFake};
 // Its driver makes no run: the case's row is empty.
 const SweepBackend fakeBackend = {
     "fake",
-    [] { return static_cast<void*>(nullptr); },
+    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1399,11 +1405,11 @@ std::string everyCallFails;
 // The bytes of frame `frame` in the client's rows, from the bottom up.
 void writeFrame(CaseRun& run, long long frame) {
     const int shown = run.c.load == loadIdle ? 0 : static_cast<int>(frame);
-    const int bpp = pixelFormats[run.c.format].bytesPerPixel;
+    const int bpp = formatOf(run).bytesPerPixel;
     for (int y = 0; y < run.c.height; ++y) {
         for (int x = 0; x < run.c.width; ++x) {
             unsigned char bytes[16];
-            expectedPixel(run.c.format, run.target, patternColour(x, y, shown),
+            expectedPixel(formatOf(run), run.target, patternColour(x, y, shown),
                           patternDepth(x, y, shown), bytes);
             std::memcpy(run.destination.data() + run.layout.rowBytes * y +
                             static_cast<std::size_t>(x * bpp),
@@ -1427,7 +1433,7 @@ void madeUpFrame(CaseRun& run, long long frame) {
 
 const SweepBackend madeUpApi = {
     "made-up",
-    [] { return static_cast<void*>(nullptr); },
+    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1452,7 +1458,7 @@ TEST(SweepDriver, rightReadsAreGoodAndTheirCeilingIsOnThePixelsBytes) {
         CaseResult result;
         result.c = caseOf("rgb", 5, 4, 8); // rows of 15 bytes padded to 16
         result.c.method = method;
-        ASSERT_NE(readLayout(result.c).imageBytes, 5u * 4 * 3);
+        ASSERT_NE(readLayout(result.c, pixelFormats[result.c.format]).imageBytes, 5u * 4 * 3);
         caseDriver.round(api, result, 1, options, false, 0);
         EXPECT_EQ(result.status, statusGood) << result.detail;
         EXPECT_EQ(result.rounds, std::vector<int>{1});
@@ -1509,7 +1515,7 @@ std::vector<const CaseRun*> activated;
 
 const SweepBackend loggedApi = {
     "logged",
-    [] { return static_cast<void*>(nullptr); },
+    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1612,6 +1618,89 @@ GraphicsApi apiWith(const SweepBackend& backend) {
 const GraphicsApi closeApi = apiWith(fakeBackend);
 const GraphicsApi fakeApi = apiWith(fakeBackend);
 
+// The made-up API again, naming RGB bytes its preferred pair (three bytes a pixel where the
+// table's last row has four, BGRA's), and logging the bytes a pixel of each run it makes.
+std::vector<int> bytesMade;
+const SweepBackend rgbPreferringBackend = {
+    "rgb-preferring",
+    [](PreferredFormat& preferred) {
+        preferred = preferredPair(channelsRgb, storageByte, "", "");
+        return static_cast<void*>(nullptr);
+    },
+    [](const Case&) { return true; },
+    [] { return std::string(); },
+    [](void*) {},
+    [](void*, CaseRun& run) {
+        bytesMade.push_back(formatOf(run).bytesPerPixel);
+        return std::string();
+    },
+    madeUpFrame,
+    nullptr,
+    [](CaseRun&) {},
+    [](CaseRun&) {},
+    nullptr,
+    nullptr,
+    [](CaseRun&) {},
+};
+const GraphicsApi rgbPreferringApi = apiWith(rgbPreferringBackend);
+const GraphicsApi namingNoneApi = apiWith(madeUpApi);
+
+// Each API's preferred pair is its own, as its prepare named it, held by the run: the cases of an
+// API that names RGB bytes are labelled, laid out, read, checked and counted as three bytes a
+// pixel, and in the same run those of an API that names none stay "preferred", four bytes.
+TEST(SweepPreferred, eachApisCasesReadTheirOwnApisPair) {
+    SweepOptions options;
+    for (const GraphicsApi* api : {&rgbPreferringApi, &namingNoneApi}) {
+        for (const char* format : {"preferred", "bgra"}) {
+            Case c = caseOf(format, 5, 4, 8);
+            c.api = api;
+            c.source = sourceFbo;
+            c.method = methodSync;
+            options.cases.push_back(c);
+        }
+    }
+    options.measure.seconds = 0.002;
+    options.screeningRounds = 1;
+    options.mostRounds = 1;
+    options.budget = 1.0;
+    EXPECT_EQ(countOf(gridListing(options.cases), " preferred sync 5x4/8 draw\n"), 2);
+    bytesMade.clear();
+    SweepRun run;
+    startSweep(run, options);
+    while (runNextCase(run)) {
+    }
+    useClock(nullptr);
+    disarmWatchdog();
+    ASSERT_EQ(run.results.size(), 4u);
+    const CaseResult& rgb = run.results[0];
+    const CaseResult& none = run.results[2];
+    ASSERT_EQ(rgb.c.api, &rgbPreferringApi);
+    ASSERT_EQ(none.c.api, &namingNoneApi);
+    for (const CaseResult& r : run.results) {
+        EXPECT_EQ(r.status, statusGood) << caseLabel(r) << ": " << r.detail;
+        EXPECT_FALSE(r.rounds.empty()) << caseLabel(r);
+    }
+    EXPECT_EQ(caseLabel(rgb), "fbo RGB/UNSIGNED_BYTE(preferred) sync 5x4/8 draw");
+    EXPECT_EQ(caseLabel(none), "fbo preferred sync 5x4/8 draw");
+    EXPECT_EQ(caseLabel(run.results[1]), "fbo BGRA/UNSIGNED_BYTE sync 5x4/8 draw");
+    EXPECT_EQ(std::set<int>(bytesMade.begin(), bytesMade.end()), (std::set<int>{3, 4}));
+    EXPECT_EQ(std::string(formatOf(rgb).image), "8-bit RGB");
+    EXPECT_EQ(std::string(formatOf(none).image), "8-bit RGBA");
+    EXPECT_EQ(rgb.memcpyBytesPerSecond, memcpyRate(5 * 4 * 3, options.measure));
+
+    const CaseView rgbView = caseViewOf(rgb);
+    EXPECT_EQ(rgbView.format, "RGB/UNSIGNED_BYTE(preferred)");
+    EXPECT_EQ(rgbView.record.bytesPerPixel, 3);
+    EXPECT_EQ(rgbView.record.path, "fbo RGB/UNSIGNED_BYTE(preferred) sync draw");
+    EXPECT_NEAR(rgbView.figures.mb.median, 3.0 * rgbView.figures.mpix.median,
+                1e-9 * rgbView.figures.mb.median);
+    EXPECT_EQ(csvRows(rgbView).rfind("fbo,RGB,UNSIGNED_BYTE,yes,sync,5,4,8,draw,", 0), 0u)
+        << csvRows(rgbView);
+    const CaseView noneView = caseViewOf(none);
+    EXPECT_EQ(noneView.format, "preferred");
+    EXPECT_EQ(noneView.record.bytesPerPixel, 4);
+}
+
 // A round of duels that the budget cannot hold whole still runs the blocks that fit: those of the
 // A/A control first, then the contenders that have duelled least, so that the next such round
 // takes the others first.
@@ -1695,7 +1784,7 @@ void measureBesideless(const ApiInUse&, CaseResult& result, int round,
 const CaseDriver besidelessDriver = {measureBesideless, blockFake};
 const SweepBackend besidelessBackend = {
     "besideless",
-    [] { return static_cast<void*>(nullptr); },
+    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return false; },
     [] { return std::string(); },
     [](void*) {},

@@ -211,7 +211,7 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-void* prepare() {
+void* prepare(PreferredFormat&) {
     auto* context = new D3d11Context();
     prepareShaders(*context);
     return context;

@@ -273,7 +273,7 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-void* prepare() {
+void* prepare(PreferredFormat&) {
     return new D3d12Context();
 }
 

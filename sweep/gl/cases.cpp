@@ -29,7 +29,7 @@ int indexOf(const GLenum* words, int count, GLint word) {
 
 } // namespace
 
-void prepareSweep() {
+void prepareSweep(PreferredFormat& preferred) {
     loadGlEntryPoints();
     GLint format = 0;
     GLint type = 0;
@@ -37,9 +37,9 @@ void prepareSweep() {
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
     while (glGetError() != GL_NO_ERROR) {
     }
-    setPreferredFormat(indexOf(glChannels, channelsCount, format),
-                       indexOf(glStorage, storageCount, type), hex(static_cast<unsigned>(format)),
-                       hex(static_cast<unsigned>(type)));
+    preferred = preferredPair(indexOf(glChannels, channelsCount, format),
+                              indexOf(glStorage, storageCount, type),
+                              hex(static_cast<unsigned>(format)), hex(static_cast<unsigned>(type)));
 
     // The frame is the texture's bytes as they are: no lighting, blending, dithering or fog.
     glDisable(GL_LIGHTING);
@@ -121,7 +121,7 @@ std::string make(void* context, CaseRun& run) {
     while (glGetError() != GL_NO_ERROR) {
     }
     run.presented = sourceTable[c.source].presented;
-    std::string problem = caseProblem(c);
+    std::string problem = caseProblem(run);
     if (problem.empty()) {
         problem = sourceTable[c.source].make(run);
     }
@@ -189,8 +189,8 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-void* prepare() {
-    prepareSweep();
+void* prepare(PreferredFormat& preferred) {
+    prepareSweep(preferred);
     catchWindowSystemErrors();
     return new GlContext();
 }

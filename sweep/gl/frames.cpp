@@ -40,9 +40,9 @@ void useFrameImages(GlContext& context, CaseRun& run) {
             // A 10-bit or half-float surface is drawn from images of its own precision, each
             // value the pattern's colour rounded once, on the CPU, as the check expects it: the
             // draw copies them, and the read hands over what the surface holds.
-            const PixelFormat& format = pixelFormats[run.c.format];
+            const PixelFormat& format = formatOf(run);
             const std::vector<unsigned char> image =
-                patternImageAs(run.c.format, run.c.width, run.c.height, f);
+                patternImageAs(format, run.c.width, run.c.height, f);
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.colourFormat), run.c.width,
                          run.c.height, 0, glChannels[format.channels], glStorage[format.storage],
                          image.data());

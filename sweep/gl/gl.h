@@ -48,7 +48,7 @@ extern const MethodRow glMethodTable[];
 extern const GraphicsApi glApi;
 
 // Once the window exists: state every case shares, entry points, the preferred pair.
-void prepareSweep();
+void prepareSweep(PreferredFormat& preferred);
 // The side the window needs for the window-source cases of a grid.
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height);
 // OpenGL as the sweep's backend.

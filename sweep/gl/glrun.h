@@ -71,7 +71,7 @@ struct SourceEntry {
 extern const SourceEntry sourceTable[];
 const SourceEntry& sourceOf(const CaseRun& run);
 // Why the case cannot run here before anything is made, or "".
-std::string caseProblem(const Case& c);
+std::string caseProblem(const CaseRun& run);
 
 // GL's words for the grid's channels and storage, in the order of their enums (reads.cpp).
 extern const GLenum glChannels[];

@@ -35,7 +35,7 @@ void bindReadSource(const CaseRun& run) {
 // buffer: glReadPixels, or the method's own call.
 void readInto(const CaseRun& run, void* pixels) {
     const GlRun& gl = glOf(run);
-    const PixelFormat& f = pixelFormats[run.c.format];
+    const PixelFormat& f = formatOf(run);
     const GLenum format = glChannels[f.channels];
     const GLenum type = glStorage[f.storage];
     const GLsizei bound = static_cast<GLsizei>(run.destination.size());
@@ -292,7 +292,7 @@ void takeCopySplit(CaseRun& run, CaseResult* result, long long reads) {
 }
 
 std::string readnBoundProblem(const CaseRun& run) {
-    const PixelFormat& f = pixelFormats[run.c.format];
+    const PixelFormat& f = formatOf(run);
     // Short by one byte of the rectangle's last pixel, however GL counts the last row's padding.
     const std::size_t needed =
         run.layout.rowBytes * static_cast<std::size_t>(run.c.height - 1) +

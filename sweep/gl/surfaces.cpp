@@ -20,8 +20,8 @@ namespace {
 
 // The colour the framebuffer objects hold: the precision of the image the case reads, so that a
 // 10-bit or half-float read hands over what a 10-bit or HDR frame holds; 8 bits for the rest.
-GLenum colourFormatOf(const Case& c) {
-    switch (pixelFormats[c.format].storage) {
+GLenum colourFormatOf(const CaseRun& run) {
+    switch (formatOf(run).storage) {
     case storageInt2101010Rev:
         return GL_RGB10_A2;
     case storageHalf:
@@ -129,7 +129,7 @@ std::string makeFramebufferSource(const CaseRun& run) {
     }
     gl.targetWidth = c.width;
     gl.targetHeight = c.height;
-    gl.colourFormat = colourFormatOf(c);
+    gl.colourFormat = colourFormatOf(run);
     ext.glGenFramebuffers(1, &gl.framebuffer);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     if (c.source == sourceTexture) {
@@ -190,7 +190,7 @@ std::string makeMultisampleSource(const CaseRun& run) {
     }
     gl.targetWidth = run.c.width;
     gl.targetHeight = run.c.height;
-    gl.colourFormat = colourFormatOf(run.c);
+    gl.colourFormat = colourFormatOf(run);
     ext.glGenFramebuffers(1, &gl.resolved);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
@@ -278,8 +278,8 @@ std::string sourceProblem(const Case& c) {
 
 // Why GL cannot hand over the case's format here, or "": ABGR needs its extension, half floats
 // OpenGL 3.0 or theirs (indirect GLX's 1.4 may carry neither).
-std::string formatProblem(const Case& c) {
-    const PixelFormat& f = pixelFormats[c.format];
+std::string formatProblem(const CaseRun& run) {
+    const PixelFormat& f = formatOf(run);
     if (f.channels == channelsAbgr && !hasGlExtension("GL_EXT_abgr")) {
         return "no GL_EXT_abgr: GL_ABGR_EXT is not a format of this implementation";
     }
@@ -309,7 +309,8 @@ std::string newerMethodProblem(int method) {
 }
 
 // Why the case's method cannot read here: entry points missing, or no check of its pair; "".
-std::string methodProblem(const Case& c) {
+std::string methodProblem(const CaseRun& run) {
+    const Case& c = run.c;
     const MethodRow& method = glMethodTable[c.method];
     if (method.buffers > 0) {
         std::string missing = missingBufferEntryPoints();
@@ -329,21 +330,20 @@ std::string methodProblem(const Case& c) {
     }
     unsigned char bytes[16];
     const Target target;
-    if (expectedPixel(c.format, target, Rgba8{}, 0.0, bytes) !=
-        pixelFormats[c.format].bytesPerPixel) {
-        return "no check for the pair " + formatLabel(c.format);
+    if (expectedPixel(formatOf(run), target, Rgba8{}, 0.0, bytes) != formatOf(run).bytesPerPixel) {
+        return "no check for the pair " + formatLabel(run.preferred, c.format);
     }
     return "";
 }
 
 } // namespace
 
-std::string caseProblem(const Case& c) {
-    std::string problem = sourceProblem(c);
+std::string caseProblem(const CaseRun& run) {
+    std::string problem = sourceProblem(run.c);
     if (problem.empty()) {
-        problem = formatProblem(c);
+        problem = formatProblem(run);
     }
-    return problem.empty() ? methodProblem(c) : problem;
+    return problem.empty() ? methodProblem(run) : problem;
 }
 
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height) {

@@ -90,7 +90,7 @@ std::string make(void*, CaseRun& run) {
         return "the simulated API has no depth buffer";
     }
     auto* own = new Run();
-    own->trueSeconds = simulatedTrueSeconds(run.c);
+    own->trueSeconds = simulatedTrueSeconds(run.c, formatOf(run));
     own->modeFactor = simulatedRunMode(noise, draws);
     run.own = own;
     return "";
@@ -99,12 +99,13 @@ std::string make(void*, CaseRun& run) {
 // The frame's pixels as a right read hands them over, bottom row first.
 void writeFrame(CaseRun& run, long long frame) {
     const int shown = run.c.load == loadIdle ? 0 : static_cast<int>(frame);
-    const int bpp = pixelFormats[run.c.format].bytesPerPixel;
+    const PixelFormat& format = formatOf(run);
+    const int bpp = format.bytesPerPixel;
     unsigned char bytes[16];
     for (int y = 0; y < run.c.height; ++y) {
         for (int x = 0; x < run.c.width; ++x) {
-            expectedPixel(run.c.format, run.target, patternColour(x, y, shown),
-                          patternDepth(x, y, shown), bytes);
+            expectedPixel(format, run.target, patternColour(x, y, shown), patternDepth(x, y, shown),
+                          bytes);
             std::memcpy(run.destination.data() + run.layout.rowBytes * static_cast<std::size_t>(y) +
                             static_cast<std::size_t>(x) * static_cast<std::size_t>(bpp),
                         bytes, static_cast<std::size_t>(bpp));
@@ -140,9 +141,9 @@ std::string startSimulation(const SweepOptions& options, int&, char**) {
     return "";
 }
 
-void* prepare() {
+void* prepare(PreferredFormat& preferred) {
     // It prefers RGBA bytes, as a GPU of the kind it stands in for would.
-    setPreferredFormat(channelsRgba, storageByte, "", "");
+    preferred = preferredPair(channelsRgba, storageByte, "", "");
     return nullptr;
 }
 
@@ -208,9 +209,8 @@ double simulatedReadSeconds(int noise, double trueSeconds, double mode, std::mt1
     return seconds;
 }
 
-double simulatedTrueSeconds(const Case& c) {
-    const double bytes =
-        static_cast<double>(c.width) * c.height * pixelFormats[c.format].bytesPerPixel;
+double simulatedTrueSeconds(const Case& c, const PixelFormat& format) {
+    const double bytes = static_cast<double>(c.width) * c.height * format.bytesPerPixel;
     const double read = (fixedSeconds + bytes / bytesPerSecond) * simulatedRatios[c.method];
     return c.load == loadIdle ? read * idleShare : read;
 }

@@ -32,8 +32,8 @@ extern const char* const simulatedNoiseNames[]; // "steady", "bursty", "bimodal"
 double simulatedRunMode(int noise, std::mt19937_64& from);
 double simulatedReadSeconds(int noise, double trueSeconds, double mode, std::mt19937_64& from);
 
-// The true time a read of the case takes, before any noise.
-double simulatedTrueSeconds(const Case& c);
+// The true time a read of the case takes, before any noise, of `format` as the API reads it.
+double simulatedTrueSeconds(const Case& c, const PixelFormat& format);
 
 // Its row of the registry.
 extern const GraphicsApi simulatedApi;

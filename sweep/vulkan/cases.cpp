@@ -26,8 +26,7 @@ const FormatRow formatRows[] = {
     {channelsRgba, storageFloat, VK_FORMAT_R32G32B32A32_SFLOAT},
 };
 
-VkFormat vulkanFormat(int format) {
-    const PixelFormat& f = pixelFormats[format];
+VkFormat vulkanFormat(const PixelFormat& f) {
     for (const FormatRow& row : formatRows) {
         if (row.channels == f.channels && row.storage == f.storage) {
             return row.format;
@@ -103,7 +102,7 @@ std::string drawProblem(const CaseRun& run) {
 // Why the case's rows or size do not fit the device's buffers and images, or "".
 std::string sizeProblem(const CaseRun& run) {
     const Case& c = run.c;
-    const int bpp = pixelFormats[c.format].bytesPerPixel;
+    const int bpp = formatOf(run).bytesPerPixel;
     if (run.ringSize > 0 && run.layout.rowBytes % static_cast<std::size_t>(bpp) != 0) {
         return "a staging row of " + std::to_string(run.layout.rowBytes) +
                " bytes is not a whole number of " + std::to_string(bpp) +
@@ -123,7 +122,7 @@ std::string caseProblem(const CaseRun& run) {
         return "Vulkan's frame here has no depth buffer: depth is read through OpenGL";
     }
     if (vulkanOf(run).format == VK_FORMAT_UNDEFINED) {
-        return "Vulkan has no format that hands over " + formatLabel(c.format);
+        return "Vulkan has no format that hands over " + formatLabel(run.preferred, c.format);
     }
     const std::string problem = drawProblem(run);
     return problem.empty() ? sizeProblem(run) : problem;
@@ -213,7 +212,7 @@ std::string make(void* context, CaseRun& run) {
     vr.shared = &vulkan.shared;
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
-    vr.format = vulkanFormat(run.c.format);
+    vr.format = vulkanFormat(formatOf(run));
     vr.slots = std::max(1, run.ringSize);
     std::string problem = caseProblem(run);
     const VkFormat drawnFormat = isBlit(run) ? blitSourceFormat : vr.format;
@@ -272,7 +271,8 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-void* prepare() {
+// Vulkan has no preferred pair of its own: its preferred cases read the table's row.
+void* prepare(PreferredFormat&) {
     auto* context = new VulkanContext();
     prepareShared(context->shared);
     return context;

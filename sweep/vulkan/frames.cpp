@@ -36,7 +36,7 @@ void recordCopy(const CaseRun& run, VkCommandBuffer commands, int slot) {
     // The staging rows are the client's: padded to the pack alignment, as a count of texels.
     VkBufferImageCopy region{};
     region.bufferRowLength = static_cast<std::uint32_t>(run.layout.rowBytes) /
-                             static_cast<std::uint32_t>(pixelFormats[run.c.format].bytesPerPixel);
+                             static_cast<std::uint32_t>(formatOf(run).bytesPerPixel);
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {static_cast<std::uint32_t>(run.c.width),
                           static_cast<std::uint32_t>(run.c.height), 1};
@@ -112,7 +112,7 @@ std::size_t copyBytes(const CaseRun& run) {
 // The mapped image's rows into the client's, at once where their pitch is the same.
 void copyRows(CaseRun& run, const Image& image) {
     const std::size_t row = static_cast<std::size_t>(run.c.width) *
-                            static_cast<std::size_t>(pixelFormats[run.c.format].bytesPerPixel);
+                            static_cast<std::size_t>(formatOf(run).bytesPerPixel);
     if (image.rowPitch == run.layout.rowBytes && !run.copyAll) {
         std::memcpy(run.destination.data(), image.mapped, run.layout.imageBytes);
         return;

@@ -16,7 +16,7 @@ const char* const storageNames[] = {
 static_assert(sizeof channelsNames / sizeof channelsNames[0] == channelsCount, "a name each");
 static_assert(sizeof storageNames / sizeof storageNames[0] == storageCount, "a name each");
 
-PixelFormat pixelFormats[] = {
+const PixelFormat pixelFormats[] = {
     {"rgb", channelsRgb, storageByte, 3, "8-bit RGB"},
     {"rgba", channelsRgba, storageByte, 4, "8-bit RGBA"},
     {"bgr", channelsBgr, storageByte, 3, "8-bit RGB"},
@@ -41,44 +41,48 @@ const int preferredFormat = pixelFormatCount - 1;
 
 const char* const loadNames[] = {"draw", "idle"};
 
-// Until the API has named its pair, the listing says only "preferred"; a pair outside the lists
-// is labelled with the API's values.
-static bool preferredKnown = false;
-static std::string preferredTexts[2];
-
-void setPreferredFormat(int channels, int storage, const std::string& channelsText,
-                        const std::string& storageText) {
-    preferredKnown = true;
-    preferredTexts[0] = channelsText;
-    preferredTexts[1] = storageText;
-    PixelFormat& preferred = pixelFormats[preferredFormat];
-    preferred.channels = channels;
-    preferred.storage = storage;
-    int bytes = 0;
+PreferredFormat preferredPair(int channels, int storage, const std::string& channelsText,
+                              const std::string& storageText) {
+    PreferredFormat preferred;
+    preferred.known = true;
+    preferred.channelsText = channelsText;
+    preferred.storageText = storageText;
+    preferred.pair = pixelFormats[preferredFormat];
+    preferred.pair.channels = channels;
+    preferred.pair.storage = storage;
+    preferred.pair.bytesPerPixel = 4;
     for (int f = 0; f < preferredFormat; ++f) {
         if (pixelFormats[f].channels == channels && pixelFormats[f].storage == storage) {
-            bytes = pixelFormats[f].bytesPerPixel;
-            preferred.image = pixelFormats[f].image;
+            preferred.pair.bytesPerPixel = pixelFormats[f].bytesPerPixel;
+            preferred.pair.image = pixelFormats[f].image;
         }
     }
-    preferred.bytesPerPixel = bytes > 0 ? bytes : 4;
+    return preferred;
+}
+
+const PixelFormat& formatOf(const PreferredFormat& preferred, int format) {
+    return format == preferredFormat && preferred.known ? preferred.pair : pixelFormats[format];
 }
 
 bool isDepthFormat(int format) {
     return pixelFormats[format].channels == channelsDepth;
 }
 
-std::string formatLabel(int format) {
-    const PixelFormat& f = pixelFormats[format];
-    if (format == preferredFormat && !preferredKnown) {
+std::string formatLabel(const PreferredFormat& preferred, int format) {
+    if (format == preferredFormat && !preferred.known) {
         return "preferred";
     }
+    const PixelFormat& f = formatOf(preferred, format);
     const std::string channels =
-        f.channels < channelsCount ? channelsNames[f.channels] : preferredTexts[0];
+        f.channels < channelsCount ? channelsNames[f.channels] : preferred.channelsText;
     const std::string storage =
-        f.storage < storageCount ? storageNames[f.storage] : preferredTexts[1];
+        f.storage < storageCount ? storageNames[f.storage] : preferred.storageText;
     std::string label = channels + "/" + storage;
     return format == preferredFormat ? label + "(preferred)" : label;
+}
+
+std::string formatLabel(int format) {
+    return formatLabel(PreferredFormat(), format);
 }
 
 std::string sizeLabel(const Case& c) {
@@ -90,9 +94,13 @@ std::string apiPrefix(const Case& c) {
     return c.api->namedInLabels ? std::string(c.api->name) + " " : "";
 }
 
+std::string caseLabel(const Case& c, const PreferredFormat& preferred) {
+    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(preferred, c.format) + " " +
+           methodOf(c).name + " " + sizeLabel(c) + " " + loadNames[c.load];
+}
+
 std::string caseLabel(const Case& c) {
-    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(c.format) + " " + methodOf(c).name +
-           " " + sizeLabel(c) + " " + loadNames[c.load];
+    return caseLabel(c, PreferredFormat());
 }
 
 static std::vector<std::string> splitList(const std::string& list) {

@@ -49,15 +49,29 @@ struct PixelFormat {
     const char* image;
 };
 
-// The table of formats; the last entry is the implementation's preferred pair, filled in once the
-// API has answered (setPreferredFormat), and until then a copy of BGRA unsigned bytes.
-extern PixelFormat pixelFormats[];
+// The table of formats; the last entry stands for the implementation's preferred pair, which
+// each API names for itself (PreferredFormat): as a row, a copy of BGRA unsigned bytes.
+extern const PixelFormat pixelFormats[];
 extern const int pixelFormatCount;
 extern const int preferredFormat; // index of the preferred pair in pixelFormats
-// The API's preferred pair; channelsCount or storageCount for one this list does not hold, which
-// the labels then give as `channelsText` or `storageText` (the API's value in hexadecimal).
-void setPreferredFormat(int channels, int storage, const std::string& channelsText,
-                        const std::string& storageText);
+
+// An API's preferred pair as its backend's prepare names it; the run holds one for each API and
+// each case's result its own API's. Until an API names one (and for an API that has none, such as
+// Vulkan) it is the table's last row, which the labels call only "preferred".
+struct PreferredFormat {
+    bool known = false;
+    // channelsCount or storageCount for one this list does not hold, which the labels then give as
+    // `channelsText` or `storageText` (the API's value in hexadecimal).
+    PixelFormat pair = {};
+    std::string channelsText, storageText;
+};
+// The pair an API names: its bytes a pixel and image those of the table's row with the same
+// channels and storage (for a pair outside the table, the last row's: 4 bytes, 8-bit RGBA).
+PreferredFormat preferredPair(int channels, int storage, const std::string& channelsText,
+                              const std::string& storageText);
+// The format as a case of an API with that preferred pair reads it: the table's row, or for
+// preferredFormat the pair once known.
+const PixelFormat& formatOf(const PreferredFormat& preferred, int format);
 // Whether the format reads the depth buffer.
 bool isDepthFormat(int format);
 
@@ -125,8 +139,13 @@ std::vector<Case> gridFor(const Case& frame, int format,
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output; a case
 // of an API named in labels starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").
+// The preferred pair as its API named it ("BGRA/UNSIGNED_BYTE(preferred)"); without one (the
+// forms without `preferred`: the listing before any API is open, an API that names none, as
+// Direct3D's messages), "preferred".
+std::string formatLabel(const PreferredFormat& preferred, int format);
 std::string formatLabel(int format);
 std::string sizeLabel(const Case& c);
+std::string caseLabel(const Case& c, const PreferredFormat& preferred);
 std::string caseLabel(const Case& c);
 // "vulkan " for a case of an API named in labels, "" for OpenGL's: what the labels start with.
 std::string apiPrefix(const Case& c);

@@ -558,7 +558,7 @@ int roundsToDecide(int tested) {
 std::vector<std::string> imagesOf(const std::vector<CaseResult>& results, int load) {
     std::vector<std::string> images;
     for (const CaseResult& r : results) {
-        const std::string image = pixelFormats[r.c.format].image;
+        const std::string image = formatOf(r).image;
         if (r.status == statusGood && !r.rounds.empty() && (load < 0 || r.c.load == load) &&
             std::find(images.begin(), images.end(), image) == images.end()) {
             images.push_back(image);
@@ -585,7 +585,7 @@ std::vector<int> membersOf(const std::vector<CaseResult>& results, int load,
     for (std::size_t i = 0; i < results.size(); ++i) {
         const CaseResult& r = results[i];
         if (r.status == statusGood && r.c.load == load && !r.rounds.empty() &&
-            image == pixelFormats[r.c.format].image) {
+            image == formatOf(r).image) {
             members.push_back(static_cast<int>(i));
         }
     }
@@ -656,7 +656,7 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
             // The title names the image where the answer holds more than one.
             for (std::size_t k = first; k < answers.size(); ++k) {
                 answers[k].image = frame != nullptr || images.size() > 1
-                                       ? pixelFormats[results[members[0]].c.format].image
+                                       ? formatOf(results[members[0]]).image
                                        : nullptr;
             }
         }

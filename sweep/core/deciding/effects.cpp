@@ -36,8 +36,9 @@ std::vector<int> dimensionsOf(const Case& c, int api) {
 
 struct Factor {
     const char* name;
-    // A level's name; sources and methods are the API's.
-    std::string (*label)(const GraphicsApi& api, int level);
+    // A level's name; sources and methods are the API's, the preferred pair the one the run's
+    // cases of it read.
+    std::string (*label)(const GraphicsApi& api, const PreferredFormat& preferred, int level);
     // Its levels belong to one API each (sources, methods): each API's are set against their own
     // best, never another API's, with which they share no pairs.
     bool perApi;
@@ -46,12 +47,28 @@ struct Factor {
 // In the order of dimensionsOf.
 const Factor factors[] = {
     {"source",
-     [](const GraphicsApi& api, int level) { return std::string(api.sources[level].name); }, true},
-    {"format", [](const GraphicsApi&, int level) { return formatLabel(level); }, false},
+     [](const GraphicsApi& api, const PreferredFormat&, int level) {
+         return std::string(api.sources[level].name);
+     },
+     true},
+    {"format",
+     [](const GraphicsApi&, const PreferredFormat& preferred, int level) {
+         return formatLabel(preferred, level);
+     },
+     false},
     {"method",
-     [](const GraphicsApi& api, int level) { return std::string(api.methods[level].name); }, true},
-    {"alignment", [](const GraphicsApi&, int level) { return std::to_string(level); }, false},
-    {"load", [](const GraphicsApi&, int level) { return std::string(loadNames[level]); }, false},
+     [](const GraphicsApi& api, const PreferredFormat&, int level) {
+         return std::string(api.methods[level].name);
+     },
+     true},
+    {"alignment",
+     [](const GraphicsApi&, const PreferredFormat&, int level) { return std::to_string(level); },
+     false},
+    {"load",
+     [](const GraphicsApi&, const PreferredFormat&, int level) {
+         return std::string(loadNames[level]);
+     },
+     false},
 };
 
 // Cells of cases, each level's time per read in it: a level's effect is its ratios to the best
@@ -140,14 +157,24 @@ void addEffects(const char* factor, const std::function<std::string(int)>& label
     }
 }
 
-// The image a format hands over, as a number: formats of one image hold the same pixels.
-int imageOf(int format) {
-    for (int f = 0; f < pixelFormatCount; ++f) {
-        if (std::string(pixelFormats[f].image) == pixelFormats[format].image) {
-            return f;
+// The image a case's format hands over, as a number (the table's first row of that image):
+// formats of one image hold the same pixels.
+int imageOf(const PixelFormat& format) {
+    int f = 0;
+    while (f < preferredFormat && std::string(pixelFormats[f].image) != format.image) {
+        ++f;
+    }
+    return f;
+}
+
+// The preferred pair the format's effects name: that of the first case of it, its API's.
+PreferredFormat preferredAmong(const std::vector<CaseResult>& results) {
+    for (const CaseResult& r : results) {
+        if (r.c.format == preferredFormat) {
+            return r.preferred;
         }
     }
-    return format;
+    return {};
 }
 
 } // namespace
@@ -158,6 +185,7 @@ std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
     if (apis.empty()) {
         return effects;
     }
+    const PreferredFormat preferred = preferredAmong(results);
     for (std::size_t f = 0; f < std::size(factors); ++f) {
         for (const GraphicsApi* api : apis) {
             // The cases that differ only in this factor share a cell: level -> median time per
@@ -179,8 +207,9 @@ std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
                 standsFor = [&](int level) { return api->methods[level].against; };
             }
             addEffects(
-                factors[f].name, [&](int level) { return factors[f].label(*api, level); }, cells,
-                effects, standsFor);
+                factors[f].name,
+                [&](int level) { return factors[f].label(*api, preferred, level); }, cells, effects,
+                standsFor);
             if (!factors[f].perApi) {
                 break;
             }
@@ -193,7 +222,7 @@ std::vector<Effect> effectsOf(const std::vector<CaseResult>& results) {
     for (const CaseResult& r : results) {
         if (r.status == statusGood && !r.secondsPerRead.empty()) {
             const Case& c = r.c;
-            const std::vector<int> cell = {imageOf(c.format), c.width, c.height, c.alignment,
+            const std::vector<int> cell = {imageOf(formatOf(r)), c.width, c.height, c.alignment,
                                            c.load};
             const double time = medianOf(r.secondsPerRead);
             auto& levels = fastest[cell];

@@ -16,6 +16,8 @@
 // hold and keeps everything of its own in `own`, and each of its frames reads into `destination`.
 struct CaseRun {
     Case c;
+    // Its API's preferred pair, which the case's format may be: formatOf(preferred, c.format).
+    PreferredFormat preferred;
     Layout layout;
     std::vector<unsigned char> destination; // the client's bytes: every read lands here
     int ringSize = 0; // buffers the method reads into, a ring when more than one
@@ -33,6 +35,9 @@ struct CaseRun {
     void* own = nullptr;        // the backend's: its surfaces, buffers, fences
 };
 
+// The case's format as its API reads it: the table's row or the API's preferred pair.
+const PixelFormat& formatOf(const CaseRun& run);
+
 // The frame whose read a backend hands over after reading frame `frame` into slot `slot`: that
 // frame itself without a ring; with a ring of N, the one read N - 1 frames before, in its own
 // slot. False while the ring fills, with none to hand over.
@@ -41,9 +46,10 @@ bool frameToHandOver(const CaseRun& run, long long frame, int slot, long long& r
 struct SweepBackend {
     const char* api; // as the record names it
     // Once the API is open (OpenGL's context current): makes its context, the state every case
-    // shares, which the run holds and passes back; the preferred pair; from then on the window
-    // system's errors are kept for takeError instead of ending the program.
-    void* (*prepare)();
+    // shares, which the run holds and passes back; the API's preferred pair, where it has one, in
+    // `preferred`, which the run holds too; from then on the window system's errors are kept for
+    // takeError instead of ending the program.
+    void* (*prepare)(PreferredFormat& preferred);
     // Whether a case can hold its surfaces while another case runs, of this API or another.
     bool (*canRunBeside)(const Case& c);
     // The window system's first error since the last call, "" when none.

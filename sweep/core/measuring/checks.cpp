@@ -55,10 +55,9 @@ std::vector<unsigned char> patternImage(int width, int height, int frame) {
     return image;
 }
 
-Layout readLayout(const Case& c) {
+Layout readLayout(const Case& c, const PixelFormat& format) {
     Layout layout;
-    const std::size_t packed =
-        static_cast<std::size_t>(c.width) * pixelFormats[c.format].bytesPerPixel;
+    const std::size_t packed = static_cast<std::size_t>(c.width) * format.bytesPerPixel;
     const auto alignment = static_cast<std::size_t>(c.alignment);
     layout.rowBytes = (packed + alignment - 1) / alignment * alignment;
     layout.imageBytes = layout.rowBytes * c.height;
@@ -155,9 +154,8 @@ std::uint32_t loadPacked(const unsigned char* bytes, int size) {
 }
 
 // The values a read holds, as numbers from 0 to 1, and the step of each one's precision.
-int decoded(int format, const Target& target, const unsigned char* bytes, double* values,
+int decoded(const PixelFormat& f, const Target& target, const unsigned char* bytes, double* values,
             double* steps) {
-    const PixelFormat& f = pixelFormats[format];
     double scratch[4];
     const int count = components(f.channels, target, Rgba8{}, 0.0, scratch);
     const bool depth = f.channels == channelsDepth;
@@ -244,9 +242,8 @@ std::string hexBytes(const unsigned char* bytes, int count) {
 
 } // namespace
 
-int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
+int expectedPixel(const PixelFormat& f, const Target& target, Rgba8 colour, double depth,
                   unsigned char* bytes) {
-    const PixelFormat& f = pixelFormats[format];
     double values[4];
     const int count = components(f.channels, target, colour, depth, values);
     if (count == 0) {
@@ -292,17 +289,16 @@ int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
     return f.storage == storageByte ? count : f.storage == storageHalf ? 2 * count : 4 * count;
 }
 
-bool pixelMatches(int format, const Target& target, const unsigned char* expected,
+bool pixelMatches(const PixelFormat& f, const Target& target, const unsigned char* expected,
                   const unsigned char* read) {
-    const PixelFormat& f = pixelFormats[format];
     if (readExactly(f.channels, f.storage)) {
         return std::memcmp(expected, read, f.bytesPerPixel) == 0;
     }
     double want[4];
     double got[4];
     double steps[4];
-    const int count = decoded(format, target, expected, want, steps);
-    decoded(format, target, read, got, steps);
+    const int count = decoded(f, target, expected, want, steps);
+    decoded(f, target, read, got, steps);
     for (int i = 0; i < count; ++i) {
         // Within one step, and a hair for the rounding of the comparison itself.
         if (!(std::fabs(got[i] - want[i]) <= steps[i] * 1.0001)) {
@@ -312,9 +308,9 @@ bool pixelMatches(int format, const Target& target, const unsigned char* expecte
     return true;
 }
 
-static void expectedAt(const Case& c, const Target& target, int frame, int x, int y,
+static void expectedAt(const PixelFormat& format, const Target& target, int frame, int x, int y,
                        unsigned char* bytes) {
-    expectedPixel(c.format, target, patternColour(x, y, frame), patternDepth(x, y, frame), bytes);
+    expectedPixel(format, target, patternColour(x, y, frame), patternDepth(x, y, frame), bytes);
 }
 
 namespace {
@@ -334,9 +330,8 @@ struct ByteMap {
 
 // The map learnt from expectedPixel itself with two colours, so that each packing is written
 // once; false for a converting format, whose bytes are no channel as it is.
-bool byteMapOf(int format, const Target& target, ByteMap& map) {
-    const PixelFormat& f = pixelFormats[format];
-    if (!exactType(f.channels, f.storage)) {
+bool byteMapOf(const PixelFormat& format, const Target& target, ByteMap& map) {
+    if (!exactType(format.channels, format.storage)) {
         return false;
     }
     unsigned char first[mostPixelBytes];
@@ -362,12 +357,12 @@ bool byteMapOf(int format, const Target& target, ByteMap& map) {
 
 // The client bytes of row y, without padding: from the map for an 8-bit format, a few
 // nanoseconds a pixel; else pixel by pixel through expectedPixel.
-void expectedRow(const Case& c, const Target& target, const ByteMap* map, int frame, int y,
-                 unsigned char* row) {
-    const int bpp = pixelFormats[c.format].bytesPerPixel;
+void expectedRow(const Case& c, const PixelFormat& format, const Target& target, const ByteMap* map,
+                 int frame, int y, unsigned char* row) {
+    const int bpp = format.bytesPerPixel;
     if (map == nullptr) {
         for (int x = 0; x < c.width; ++x, row += bpp) {
-            expectedAt(c, target, frame, x, y, row);
+            expectedAt(format, target, frame, x, y, row);
         }
         return;
     }
@@ -395,8 +390,9 @@ std::size_t firstWritten(const unsigned char* data, std::size_t from, std::size_
 
 } // namespace
 
-std::vector<unsigned char> patternImageAs(int format, int width, int height, int frame) {
-    const auto bpp = static_cast<std::size_t>(pixelFormats[format].bytesPerPixel);
+std::vector<unsigned char> patternImageAs(const PixelFormat& format, int width, int height,
+                                          int frame) {
+    const auto bpp = static_cast<std::size_t>(format.bytesPerPixel);
     std::vector<unsigned char> image(static_cast<std::size_t>(width) * height * bpp);
     const Target withAlpha;
     unsigned char* p = image.data();
@@ -409,12 +405,13 @@ std::vector<unsigned char> patternImageAs(int format, int width, int height, int
     return image;
 }
 
-CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data) {
-    const Layout layout = readLayout(c);
-    const int bpp = pixelFormats[c.format].bytesPerPixel;
+CheckResult checkRead(const Case& c, const PixelFormat& format, const Target& target, int frame,
+                      const unsigned char* data) {
+    const Layout layout = readLayout(c, format);
+    const int bpp = format.bytesPerPixel;
     const std::size_t packed = static_cast<std::size_t>(c.width) * bpp;
     ByteMap map;
-    const bool exact = byteMapOf(c.format, target, map);
+    const bool exact = byteMapOf(format, target, map);
     // Whole rows are compared at once: a 2-megapixel frame pixel by pixel took 70 ms a case.
     std::vector<unsigned char> expected(packed);
     CheckResult result;
@@ -422,13 +419,13 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
     for (int stored = 0; stored < c.height; ++stored) {
         const int y = target.rowsFromTop ? c.height - 1 - stored : stored;
         const unsigned char* row = data + layout.rowBytes * static_cast<std::size_t>(stored);
-        expectedRow(c, target, exact ? &map : nullptr, frame, y, expected.data());
+        expectedRow(c, format, target, exact ? &map : nullptr, frame, y, expected.data());
         if (std::memcmp(expected.data(), row, packed) != 0) {
             // A converting format may differ in a byte and still be within its step: the first
             // pixel that is not is the fault.
             for (int x = 0; x < c.width; ++x) {
                 const std::size_t at = static_cast<std::size_t>(x) * bpp;
-                if (!pixelMatches(c.format, target, expected.data() + at, row + at)) {
+                if (!pixelMatches(format, target, expected.data() + at, row + at)) {
                     result.good = false;
                     result.what = "first bad pixel (" + std::to_string(x) + "," +
                                   std::to_string(stored) + "): expected " +
@@ -455,9 +452,10 @@ CheckResult checkRead(const Case& c, const Target& target, int frame, const unsi
     return result;
 }
 
-bool frameNumberMatches(const Case& c, const Target& target, int frame, const unsigned char* data) {
+bool frameNumberMatches(const Case& c, const PixelFormat& format, const Target& target, int frame,
+                        const unsigned char* data) {
     unsigned char expected[mostPixelBytes];
     // The first pixel stored: the bottom row's, or the top row's.
-    expectedAt(c, target, frame, 0, target.rowsFromTop ? c.height - 1 : 0, expected);
-    return pixelMatches(c.format, target, expected, data);
+    expectedAt(format, target, frame, 0, target.rowsFromTop ? c.height - 1 : 0, expected);
+    return pixelMatches(format, target, expected, data);
 }

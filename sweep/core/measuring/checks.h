@@ -29,7 +29,8 @@ double patternCornerDepth(double x, double y, int frame);
 std::vector<unsigned char> patternImage(int width, int height, int frame);
 // The same as a read of `format` from a surface with alpha hands it over, rows unpadded: what a
 // surface of that precision is drawn from.
-std::vector<unsigned char> patternImageAs(int format, int width, int height, int frame);
+std::vector<unsigned char> patternImageAs(const PixelFormat& format, int width, int height,
+                                          int frame);
 
 // What the target holds: its alpha and depth bits decide the expected alpha and depth steps.
 // Where its rows start: OpenGL hands them over from the bottom up, Vulkan from the top down.
@@ -39,21 +40,22 @@ struct Target {
     bool rowsFromTop = false;
 };
 
-// Layout of a read in client memory.
+// Layout of a read in client memory. Here and below, `format` is the case's as its API reads it
+// (formatOf): the preferred pair is the API's.
 struct Layout {
     std::size_t rowBytes = 0;   // a row with its padding
     std::size_t imageBytes = 0; // all rows, the last one padded too
     std::size_t totalBytes = 0; // with the guard zone
 };
-Layout readLayout(const Case& c);
+Layout readLayout(const Case& c, const PixelFormat& format);
 
 // The client bytes one pixel should read as, with their count, for a format and type.
-int expectedPixel(int format, const Target& target, Rgba8 colour, double depth,
+int expectedPixel(const PixelFormat& format, const Target& target, Rgba8 colour, double depth,
                   unsigned char* bytes);
 // Whether `read` equals `expected` for that format: exactly for 8-bit reads and for 10-bit and
 // half-float ones (GL rounds each value one way), within one step of the precision for converting
 // ones (5-6-5, float, depth).
-bool pixelMatches(int format, const Target& target, const unsigned char* expected,
+bool pixelMatches(const PixelFormat& format, const Target& target, const unsigned char* expected,
                   const unsigned char* read);
 
 struct CheckResult {
@@ -63,6 +65,8 @@ struct CheckResult {
 
 // Checks a whole read of frame `frame` in `data` (Layout::totalBytes long): every pixel, the
 // padding of every row and the guard zone.
-CheckResult checkRead(const Case& c, const Target& target, int frame, const unsigned char* data);
+CheckResult checkRead(const Case& c, const PixelFormat& format, const Target& target, int frame,
+                      const unsigned char* data);
 // Checks only the first pixel, where a frame's number shows: for each frame a ring maps.
-bool frameNumberMatches(const Case& c, const Target& target, int frame, const unsigned char* data);
+bool frameNumberMatches(const Case& c, const PixelFormat& format, const Target& target, int frame,
+                        const unsigned char* data);

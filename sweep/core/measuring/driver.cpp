@@ -33,10 +33,11 @@ std::string failure(Held& held) {
 void checkFrameNumber(CaseRun& run) {
     const int shown = static_cast<int>(frameShown(run, run.mappedFrame));
     if (!run.wrongFrame.empty() ||
-        frameNumberMatches(run.c, run.target, shown, run.destination.data())) {
+        frameNumberMatches(run.c, formatOf(run), run.target, shown, run.destination.data())) {
         return;
     }
-    const CheckResult check = checkRead(run.c, run.target, shown, run.destination.data());
+    const CheckResult check =
+        checkRead(run.c, formatOf(run), run.target, shown, run.destination.data());
     run.wrongFrame =
         "frame " + std::to_string(run.mappedFrame) + " as mapped from the ring: " + check.what;
 }
@@ -62,11 +63,13 @@ void markUnsupported(CaseResult& result, const std::string& why) {
 }
 
 // The case's run made by its backend; "" or why it cannot run.
-std::string makeRun(const ApiInUse& api, Held& held, const Case& c) {
+std::string makeRun(const ApiInUse& api, Held& held, const CaseResult& result) {
     held.backend = api.backend;
     CaseRun& run = held.run;
+    const Case& c = result.c;
     run.c = c;
-    run.layout = readLayout(c);
+    run.preferred = result.preferred;
+    run.layout = readLayout(c, formatOf(run));
     run.destination.assign(run.layout.totalBytes, fillByte);
     run.ringSize = methodOf(c).buffers;
     return api.backend->make(api.context, run);
@@ -124,8 +127,8 @@ CheckResult checkedFrame(Held& held) {
         nothing.what = "no frame came out of the buffers";
         return nothing;
     }
-    return checkRead(run.c, run.target, static_cast<int>(frameShown(run, run.mappedFrame)),
-                     run.destination.data());
+    return checkRead(run.c, formatOf(run), run.target,
+                     static_cast<int>(frameShown(run, run.mappedFrame)), run.destination.data());
 }
 
 // The case's status after a run: a failed call or an API error, a stale frame from a ring, a bad
@@ -177,9 +180,10 @@ void measure(Held& held, const MeasureOptions& options, CaseResult& result, int 
 // alone), and "share of memcpy" is the case's MB/s over memcpy's rate for the same bytes, so that
 // the cases of one size and format, whatever their alignment, share one ceiling and differ only
 // in their reads. OpenGL's backend took these bytes and Vulkan's the padded image, by accident.
-std::size_t ceilingBytes(const Case& c) {
+std::size_t ceilingBytes(const CaseResult& result) {
+    const Case& c = result.c;
     return static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height) *
-           static_cast<std::size_t>(pixelFormats[c.format].bytesPerPixel);
+           static_cast<std::size_t>(formatOf(result.preferred, c.format).bytesPerPixel);
 }
 
 // After a run: its memcpy ceiling once, or no figures at all for a read found unsupported.
@@ -187,7 +191,7 @@ void afterRun(CaseResult& result, const MeasureOptions& options) {
     if (result.status == statusUnsupported) {
         dropFigures(result);
     } else if (result.memcpyBytesPerSecond <= 0.0 && !result.rounds.empty()) {
-        result.memcpyBytesPerSecond = memcpyRate(ceilingBytes(result.c), options);
+        result.memcpyBytesPerSecond = memcpyRate(ceilingBytes(result), options);
     }
 }
 
@@ -197,7 +201,7 @@ void measureRound(const ApiInUse& api, CaseResult& result, int round, const Meas
         return;
     }
     Held held;
-    const std::string problem = makeRun(api, held, result.c);
+    const std::string problem = makeRun(api, held, result);
     if (!problem.empty()) {
         markUnsupported(result, problem);
     } else {
@@ -211,7 +215,7 @@ void measureRound(const ApiInUse& api, CaseResult& result, int round, const Meas
 // its status.
 void makeDuelRun(const ApiInUse& api, Held& held, CaseResult& result, const MeasureOptions& options,
                  double& perFrame) {
-    const std::string problem = makeRun(api, held, result.c);
+    const std::string problem = makeRun(api, held, result);
     if (!problem.empty()) {
         markUnsupported(result, problem);
         return;
@@ -323,6 +327,10 @@ void measureBlock(const std::vector<BlockSeat>& seats, int round, const MeasureO
 } // namespace
 
 const CaseDriver caseDriver = {measureRound, measureBlock};
+
+const PixelFormat& formatOf(const CaseRun& run) {
+    return formatOf(run.preferred, run.c.format);
+}
 
 bool frameToHandOver(const CaseRun& run, long long frame, int slot, long long& read,
                      int& readSlot) {

@@ -1,5 +1,5 @@
-// A case's results: the default time of a run, figures forgotten, the clock the runs are timed by
-// and memcpy's ceiling.
+// A case's results: its format and label with its API's preferred pair, the default time of a run,
+// figures forgotten, the clock the runs are timed by and memcpy's ceiling.
 #include "sweep/core/measuring/results.h"
 
 #include "sweep/core/measuring/checks.h"
@@ -12,6 +12,14 @@
 
 // The default grid within 4 minutes on llvmpipe here.
 const double defaultSeconds = 0.05;
+
+const PixelFormat& formatOf(const CaseResult& result) {
+    return formatOf(result.preferred, result.c.format);
+}
+
+std::string caseLabel(const CaseResult& result) {
+    return caseLabel(result.c, result.preferred);
+}
 
 void keepFigures(CaseResult& result, int round, bool twin, int block, const RunFigures& figures) {
     if (twin) {

@@ -12,6 +12,9 @@ enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
 
 struct CaseResult {
     Case c;
+    // Its API's preferred pair as the run holds it, which the case's format may be: what its
+    // labels, bytes and image come from.
+    PreferredFormat preferred;
     Status status = statusGood;
     std::string detail; // why unsupported, wrong or undefined
     // One entry per run of the case: the round's number, the duel's block (0 for a round's own
@@ -33,6 +36,11 @@ struct CaseResult {
     std::vector<double> gpuCopyPerRead;
     std::vector<double> hostCopyPerRead;
 };
+
+// The case's format as its API reads it: the table's row or the API's preferred pair.
+const PixelFormat& formatOf(const CaseResult& result);
+// Its label with the API's preferred pair ("back BGRA/UNSIGNED_BYTE(preferred) sync ...").
+std::string caseLabel(const CaseResult& result);
 
 // Seconds of timed reads a case runs in a round, unless told otherwise.
 extern const double defaultSeconds;

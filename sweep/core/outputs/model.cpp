@@ -10,8 +10,8 @@ namespace {
 
 // Half of the format's label as the CSV and the record write it, without the preferred mark:
 // the channels' enum's name, or the type's.
-std::string halfOfLabel(const Case& c, bool type) {
-    std::string label = formatLabel(c.format);
+std::string halfOfLabel(const CaseResult& result, bool type) {
+    std::string label = formatLabel(result.preferred, result.c.format);
     const std::size_t slash = label.find('/');
     if (slash == std::string::npos) {
         return label;
@@ -26,18 +26,18 @@ RecordCase recordCaseOf(const CaseResult& result, const RoundFigures& rounds) {
     const Case& c = result.c;
     RecordCase r;
     r.api = c.api->name;
-    r.name = caseLabel(c);
-    r.path = pathLabel(c);
+    r.name = caseLabel(result);
+    r.path = pathLabel(result);
     r.source = sourceOf(c).name;
-    r.format = halfOfLabel(c, false);
-    r.type = halfOfLabel(c, true);
+    r.format = halfOfLabel(result, false);
+    r.type = halfOfLabel(result, true);
     r.preferred = c.format == preferredFormat;
     r.method = methodOf(c).name;
     r.width = c.width;
     r.height = c.height;
     r.alignment = c.alignment;
     r.load = loadNames[c.load];
-    r.bytesPerPixel = pixelFormats[c.format].bytesPerPixel;
+    r.bytesPerPixel = formatOf(result).bytesPerPixel;
     r.status = result.status;
     r.detail = result.detail;
     r.rounds = result.rounds;
@@ -125,9 +125,10 @@ std::vector<std::string> answerPaths(const std::vector<CaseView>& cases,
 
 } // namespace
 
-std::string pathLabel(const Case& c) {
-    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(c.format) + " " + methodOf(c).name +
-           " " + loadNames[c.load];
+std::string pathLabel(const CaseResult& result) {
+    const Case& c = result.c;
+    return apiPrefix(c) + sourceOf(c).name + " " + formatLabel(result.preferred, c.format) + " " +
+           methodOf(c).name + " " + loadNames[c.load];
 }
 
 bool hasRun(const CaseResult& result) {
@@ -137,7 +138,7 @@ bool hasRun(const CaseResult& result) {
 RoundFigures roundFiguresOf(const CaseResult& result) {
     RoundFigures f;
     const double pixels = static_cast<double>(result.c.width) * result.c.height;
-    const double bytes = pixels * pixelFormats[result.c.format].bytesPerPixel;
+    const double bytes = pixels * formatOf(result).bytesPerPixel;
     const double memcpy = result.memcpyBytesPerSecond;
     for (std::size_t i = 0; i < result.secondsPerRead.size(); ++i) {
         const double seconds = result.secondsPerRead[i];
@@ -161,7 +162,7 @@ CaseView caseViewOf(const CaseResult& result) {
     v.run = hasRun(result);
     v.measured = !result.secondsPerRead.empty();
     v.source = sourceOf(c).name;
-    v.format = formatLabel(c.format);
+    v.format = formatLabel(result.preferred, c.format);
     v.method = methodOf(c).name;
     v.size = sizeLabel(c);
     v.load = loadNames[c.load];
@@ -211,7 +212,7 @@ SweepModel sweepModelOf(const std::vector<CaseResult>& results,
     std::vector<std::string> compared;
     for (const QuestionAnswer& a : answers) {
         if (a.fastest >= 0) {
-            compared.emplace_back(pixelFormats[results[a.fastest].c.format].image);
+            compared.emplace_back(formatOf(results[a.fastest]).image);
         }
     }
     for (const std::string& image : imagesOf(results)) {

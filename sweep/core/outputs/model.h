@@ -18,7 +18,7 @@
 bool hasRun(const CaseResult& result);
 
 // "back RGBA/UNSIGNED_BYTE sync draw": a case's path, without its size.
-std::string pathLabel(const Case& c);
+std::string pathLabel(const CaseResult& result);
 
 // A case's figures of each run, in the order of its runs.
 struct RoundFigures {

@@ -114,6 +114,12 @@ const SweepBackend& backendOf(const Case& c) {
     return *c.api->backend;
 }
 
+// The preferred pair of a case's API as the run holds it.
+const PreferredFormat& preferredOf(const SweepRun& run, const Case& c) {
+    const auto api = std::find(run.apis.begin(), run.apis.end(), c.api);
+    return run.preferred[static_cast<std::size_t>(api - run.apis.begin())];
+}
+
 // A case's API as the run holds it, for the driver.
 ApiInUse apiOf(const SweepRun& run, const Case& c) {
     ApiInUse api;
@@ -325,6 +331,7 @@ std::string headerText(const SweepOptions& options) {
 void startSweep(SweepRun& run, const SweepOptions& options) {
     run.apis = apisOf(options.cases);
     run.contexts.clear();
+    run.preferred.clear();
     run.options = options;
     const std::time_t now = std::time(nullptr);
     char date[32];
@@ -336,7 +343,9 @@ void startSweep(SweepRun& run, const SweepOptions& options) {
         if (api->clock != nullptr) {
             useClock(api->clock);
         }
-        run.contexts.push_back(api->backend->prepare());
+        PreferredFormat preferred;
+        run.contexts.push_back(api->backend->prepare(preferred));
+        run.preferred.push_back(preferred);
         ApiEnvironment part;
         part.api = api->name;
         if (api->describe != nullptr) {
@@ -345,9 +354,9 @@ void startSweep(SweepRun& run, const SweepOptions& options) {
         run.options.environment.apiParts.push_back(part);
     }
     if (run.options.forFrame) {
-        // The preferred pair, known now, is one of the table's: its cases would run twice.
-        const PixelFormat& preferred = pixelFormats[preferredFormat];
+        // A case's preferred pair, its API's known now, is one of the table's: it would run twice.
         const auto same = [&](const Case& c) {
+            const PixelFormat& preferred = formatOf(preferredOf(run, c), c.format);
             for (int f = 0; f < preferredFormat; ++f) {
                 if (c.format == preferredFormat && pixelFormats[f].channels == preferred.channels &&
                     pixelFormats[f].storage == preferred.storage) {
@@ -365,6 +374,7 @@ void startSweep(SweepRun& run, const SweepOptions& options) {
     for (const Case& c : run.options.cases) {
         CaseResult r;
         r.c = c;
+        r.preferred = preferredOf(run, c);
         run.results.push_back(r);
     }
     for (int f = 0; f < keptFileCount; ++f) {
@@ -413,8 +423,8 @@ static void runBlockTurn(SweepRun& run, const SweepTurn& turn) {
     for (const SweepSeat& seat : turn.seats) {
         CaseResult& result = run.results[seat.result];
         seats.push_back({apiOf(run, result.c), &result, seat.twin});
-        label += label.empty() ? caseLabel(result.c) + " side by side with "
-                               : (seats.size() > 2 ? ", " : "") + caseLabel(result.c);
+        label += label.empty() ? caseLabel(result) + " side by side with "
+                               : (seats.size() > 2 ? ", " : "") + caseLabel(result);
     }
     const CaseResult& first = run.results[turn.seats[0].result];
     nowDoing(label, first.c.api->title);
@@ -460,7 +470,7 @@ bool runNextCase(SweepRun& run) {
     } else {
         CaseResult& result = run.results[turn.result];
         const double start = clockSeconds();
-        nowDoing(caseLabel(result.c), result.c.api->title);
+        nowDoing(caseLabel(result), result.c.api->title);
         // A block's runs one at a time are half as long: each seat's two cost what a run of a
         // round would.
         MeasureOptions options = run.options.measure;

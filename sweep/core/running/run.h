@@ -60,6 +60,9 @@ struct SweepRun {
     // Each API's context, by its place in `apis`: made by its backend's prepare and released at
     // the end.
     std::vector<void*> contexts;
+    // Each API's preferred pair, by its place in `apis`, as its prepare named it; each case's
+    // result holds its own API's.
+    std::vector<PreferredFormat> preferred;
     // What measures each step: the core's driver; the sweep's tests give made-up figures.
     const CaseDriver* driver = &caseDriver;
     std::vector<CaseResult> results;
