@@ -9,7 +9,8 @@
 namespace {
 
 // The DXGI format a case draws to and copies, for each of the grid's formats that has one, and
-// the grid's format whose bytes the frame images hold (formatImage).
+// the grid's format whose bytes the frame images it is drawn from hold (that row's DXGI format is
+// theirs): 8-bit RGBA for the 8-bit formats, the format itself for those of more bits.
 struct FormatRow {
     const char* format; // the grid's name (pixelFormats)
     DXGI_FORMAT dxgi;

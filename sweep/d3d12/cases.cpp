@@ -10,8 +10,8 @@
 namespace {
 
 // DXGI's format for each of the core's formats that Direct3D 12 reads, by the core's name, and
-// the pixel shader that draws it (device.cpp's frameShader): more bits than 8 a channel take
-// values the target holds exactly.
+// the entry point of the pixel shader that draws it: device.cpp's frameShader for 8 bits a
+// channel, its wideShaders, which write values the target holds exactly, for more.
 struct FormatRow {
     const char* name;
     DXGI_FORMAT format;
