@@ -24,7 +24,10 @@ const FormatRow formatRows[] = {
     {"bgra-rev", DXGI_FORMAT_B8G8R8A8_UNORM, "DXGI_FORMAT_B8G8R8A8_UNORM", "rgba"},
     // R in the lowest 10 bits of one 32-bit value and alpha in the top 2, as the grid's
     // UNSIGNED_INT_2_10_10_10_REV; drawn from images of their own precision, so that the shader
-    // writes back each texel's own value k/1023 (k/3) and no driver rounds it either way.
+    // writes back each texel's own value k/1023 (k/3) and no driver rounds it either way. Drawn
+    // from the 8-bit images, both of Wine's renderers (llvmpipe, lavapipe) round c/255 toward zero
+    // (49/255 as 196 for 196.58, and the half below the nearest); Direct3D allows a conversion
+    // to 10 bits 0.6 of a step off, so a right read of c/255 is not one rounding.
     {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM, "DXGI_FORMAT_R10G10B10A2_UNORM", "rgb10a2"},
     // Half floats, written back as the images hold them: every value is a half already.
     {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT, "DXGI_FORMAT_R16G16B16A16_FLOAT", "rgba16f"},

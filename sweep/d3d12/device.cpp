@@ -40,11 +40,14 @@ float4 pixelMain(float4 position : SV_Position) : SV_Target {
 // A target of more precision than 8 bits is drawn by a shader of its own (a source of its own,
 // so that a compiler that lacks what it takes fails those formats alone), which gives each value c
 // as the core expects it read (expectedPixel), worked out in integers and written as a value the
-// target holds exactly, so that no driver's rounding of what a shader writes decides a bit: for 10
-// and 2 bits k / top with k = round(c * top / 255), which never ties (255 is odd); for half floats
-// the half nearest to c / 255, its 11 significant bits m = round((c << s) / 255) with s the shift
-// that puts them in [1024, 2048) (each BELOW adds 1 while c << k is under 1024 * 255), over 2^s: a
-// division by a power of two, exact.
+// target holds exactly, so that no driver's rounding of what a shader writes decides a bit.
+// Written as c / 255, vkd3d on lavapipe (and Wine's Direct3D 11 on llvmpipe) rounds toward zero:
+// 49 / 255 gives 10-bit 196 for 196.58, and 108 / 255 the half below the nearest; Direct3D allows
+// a conversion to 10 bits 0.6 of a step off. For 10 and 2 bits the shader writes k / top with
+// k = round(c * top / 255), which never ties (255 is odd); for half floats the half nearest to
+// c / 255, its 11 significant bits m = round((c << s) / 255) with s the shift that puts them in
+// [1024, 2048) (each BELOW adds 1 while c << k is under 1024 * 255), over 2^s: a division by a
+// power of two, exact.
 const char wideShaders[] = R"(
 cbuffer Pattern : register(b0) {
     uint4 base;
