@@ -256,10 +256,11 @@ TEST_F(Windows, aQuickSweepChecksEveryCaseOrSaysWhyNot) {
     EXPECT_GT(d3d12Checked, 0);
 }
 
-// A case of the sweep's CSV, by its first row (a row a run): its method (fifth column), status
-// (tenth) and API; the first ten columns never hold a comma.
+// A case of the sweep's CSV, by its first row (a row a run): its format and type
+// ("RGBA/HALF_FLOAT", second and third columns), method (fifth), status (tenth) and API; the first
+// ten columns never hold a comma.
 struct CsvCase {
-    std::string method, status, api, row;
+    std::string format, method, status, api, row;
 };
 std::vector<CsvCase> csvCases(const std::string& csv) {
     std::vector<CsvCase> cases;
@@ -279,14 +280,21 @@ std::vector<CsvCase> csvCases(const std::string& csv) {
             columns.push_back(rest.substr(0, rest.find(',')));
             rest.erase(0, rest.find(',') + 1);
         }
-        cases.push_back({columns[4], columns[9], apiOfRow(rows[i]), rows[i]});
+        cases.push_back(
+            {columns[1] + "/" + columns[2], columns[4], columns[9], apiOfRow(rows[i]), rows[i]});
     }
     return cases;
 }
 
 // Direct3D 11's paths on both of Wine's renderers: every read checked and right, the adapter and
-// the renderer in the header, and a ring whose Map waits (Wine ignores DO_NOT_WAIT) said so.
+// the renderer in the header, and a ring whose Map waits (Wine ignores DO_NOT_WAIT) said so. The
+// quick grid's cases of each format: both sources by every method in 8 bits, and today's 10-bit and
+// half-float formats from the target by the single copy and a ring.
 TEST_F(Windows, direct3d11ChecksEveryPathOnBothOfWinesRenderers) {
+    const std::map<std::string, int> casesOfFormat = {{"RGBA/UNSIGNED_BYTE", 6},
+                                                      {"BGRA/UNSIGNED_BYTE", 6},
+                                                      {"RGBA/UNSIGNED_INT_2_10_10_10_REV", 2},
+                                                      {"RGBA/HALF_FLOAT", 2}};
     for (const std::string renderer : {"gl", "vulkan"}) {
         const ProgramRun run = startRun(
             [](const std::string& bin) {
@@ -311,7 +319,11 @@ TEST_F(Windows, direct3d11ChecksEveryPathOnBothOfWinesRenderers) {
                   std::string::npos)
             << console;
         const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
-        ASSERT_EQ(cases.size(), 12u) << renderer; // two sources, rgba and bgra, three methods
+        std::map<std::string, int> seen;
+        for (const CsvCase& c : cases) {
+            ++seen[c.format];
+        }
+        ASSERT_EQ(seen, casesOfFormat) << renderer;
         for (const CsvCase& c : cases) {
             EXPECT_EQ(c.api, "d3d11") << c.row;
             EXPECT_EQ(c.status, "ok") << renderer << ": " << c.row;
@@ -323,21 +335,25 @@ TEST_F(Windows, direct3d11ChecksEveryPathOnBothOfWinesRenderers) {
 }
 
 // Our d3d11.dll beside the program makes Direct3D 11's reads lie: each lie is caught as wrong on
-// the paths it spoils, and Vulkan's case beside them stays right.
+// the paths it spoils, and Vulkan's case beside them stays right. The swap is caught in the 10-bit
+// and half-float formats too: it trades bytes 0 and 2 of every 4, which mixes red's and blue's
+// bits of a 10-bit texel, and trades the low bytes of red and green of a half-float one (8 bytes
+// a texel, the first half of each row).
 TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
     const struct {
         const char* fault;
         std::set<std::string> wrong; // the methods whose reads it spoils
+        const char* formats;
     } faults[] = {
-        {"swap", {"staging", "staging-ring-2", "staging-ring-3"}},
-        {"shortrow", {"staging", "staging-ring-2", "staging-ring-3"}},
-        {"stale", {"staging-ring-2", "staging-ring-3"}},
-        {"none", {}},
+        {"swap", {"staging", "staging-ring-2", "staging-ring-3"}, "rgba,rgb10a2,rgba16f"},
+        {"shortrow", {"staging", "staging-ring-2", "staging-ring-3"}, "rgba"},
+        {"stale", {"staging-ring-2", "staging-ring-3"}, "rgba"},
+        {"none", {}, "rgba"},
     };
     for (const auto& f : faults) {
         const std::string logDir = makeTempDir();
         const ProgramRun run = startRun(
-            [](const std::string& bin) {
+            [&f](const std::string& bin) {
                 writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
                 writeFile(bin + "/d3d11.dll", readFile(windowsPath("tests/windows/d3d11.dll")));
                 return std::vector<std::string>{
@@ -345,7 +361,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
                     "--api",     "vulkan,d3d11",
                     "--sources", "image,target,swapchain",
                     "--methods", "copy,staging,staging-ring-2,staging-ring-3",
-                    "--formats", "rgba",
+                    "--formats", f.formats,
                     "--sizes",   "64",
                     "--loads",   "draw",
                     "--seconds", "0.02",
@@ -363,9 +379,16 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
                   std::string(f.fault) + "\n")
             << f.fault;
         const std::vector<CsvCase> cases = csvCases(readFile(run.workDir + "/sweep.csv"));
-        ASSERT_EQ(cases.size(), 7u) << f.fault;
+        // Vulkan's copy and Direct3D 11's two sources by three methods, a format each.
+        const auto formats = static_cast<std::size_t>(countOf(f.formats, ",") + 1);
+        ASSERT_EQ(cases.size(), 7u * formats) << f.fault;
         for (const CsvCase& c : cases) {
             const bool spoilt = c.api == "d3d11" && f.wrong.count(c.method) > 0;
+            // Vulkan's formats are not this test's: beyond 8-bit RGBA its cases may say why not.
+            if (c.api != "d3d11" && c.format != "RGBA/UNSIGNED_BYTE") {
+                EXPECT_TRUE(c.status == "ok" || c.status == "unsupported") << c.row;
+                continue;
+            }
             EXPECT_EQ(c.status, spoilt ? "wrong" : "ok") << f.fault << ": " << c.row;
         }
     }
@@ -376,7 +399,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
 struct WindowsSweep {
     int status = -1;
     std::string console, errors, faultLog;
-    // Each case's statuses, every round's, by API and then by "method format".
+    // Each case's statuses, every round's, by API and then by "method format/type".
     std::map<std::string, std::map<std::string, std::set<std::string>>> statuses;
 };
 
@@ -414,19 +437,27 @@ WindowsSweep runWindowsSweep(const std::vector<std::string>& arguments,
             rest.erase(0, rest.find(',') + 1);
         }
         const std::string api = apiOfRow(rows[i]);
-        sweep.statuses[api][fields[4] + " " + fields[1]].insert(fields[9]);
+        sweep.statuses[api][fields[4] + " " + fields[1] + "/" + fields[2]].insert(fields[9]);
     }
     return sweep;
 }
 
-const std::vector<std::string> d3d12Cases = {"readback RGBA",
-                                             "readback BGRA",
-                                             "readback-copy-queue RGBA",
-                                             "readback-copy-queue BGRA",
-                                             "readback-ring-2 RGBA",
-                                             "readback-ring-2 BGRA",
-                                             "readback-ring-3 RGBA",
-                                             "readback-ring-3 BGRA"};
+// Direct3D 12's quick grid: every method in every format it reads, 8-bit, 10-bit and half-float.
+const std::vector<std::string> d3d12Methods = {"readback", "readback-copy-queue", "readback-ring-2",
+                                               "readback-ring-3"};
+const std::vector<std::string> d3d12Formats = {"RGBA/UNSIGNED_BYTE", "BGRA/UNSIGNED_BYTE",
+                                               "RGBA/UNSIGNED_INT_2_10_10_10_REV",
+                                               "RGBA/HALF_FLOAT"};
+std::vector<std::string> quickD3d12Cases() {
+    std::vector<std::string> cases;
+    for (const std::string& method : d3d12Methods) {
+        for (const std::string& format : d3d12Formats) {
+            cases.push_back(method + " " + format);
+        }
+    }
+    return cases;
+}
+const std::vector<std::string> d3d12Cases = quickD3d12Cases();
 
 // Direct3D 12 through Wine's d3d12.dll (vkd3d on the host's Vulkan driver): every path and
 // format read and checked, the device described in the header.
@@ -448,25 +479,31 @@ TEST_F(Windows, direct3D12QuickSweepChecksEveryPath) {
 
 // The stand-in d3d12.dll's lies, each caught as wrong on the paths it spoils and no other: a stale
 // ring slot on the rings alone, a copy a row short and red and blue swapped on every path; with no
-// fault asked it changes nothing. Vulkan's cases beside them are not touched.
+// fault asked it changes nothing. Vulkan's cases beside them are not touched. A device that says it
+// cannot draw to the 10-bit and half-float formats has their cases unsupported, naming the DXGI
+// format, and the others read right.
 TEST_F(Windows, direct3D12FaultsAreCaughtOnTheirOwnPaths) {
     const std::set<std::string> ok = {"ok"};
     const std::set<std::string> wrong = {"wrong"};
+    // The methods each fault spoils, in every format it leaves the device able to draw to; the
+    // formats it takes away, and what their cases then say.
     const struct {
         const char* fault;
-        std::map<std::string, std::set<std::string>> expected;
+        std::set<std::string> spoilt;
+        std::map<std::string, std::string> notDrawn;
     } faults[] = {
-        {"none", {}},
-        {"stale",
-         {{"readback-ring-2 RGBA", wrong},
-          {"readback-ring-2 BGRA", wrong},
-          {"readback-ring-3 RGBA", wrong},
-          {"readback-ring-3 BGRA", wrong}}},
-        {"lastrow", {}},
-        {"swap", {}},
+        {"none", {}, {}},
+        {"stale", {"readback-ring-2", "readback-ring-3"}, {}},
+        {"lastrow", {d3d12Methods.begin(), d3d12Methods.end()}, {}},
+        {"swap", {d3d12Methods.begin(), d3d12Methods.end()}, {}},
+        {"nowide",
+         {},
+         {{"RGBA/UNSIGNED_INT_2_10_10_10_REV",
+           "unsupported: the device cannot draw to DXGI_FORMAT_R10G10B10A2_UNORM\n"},
+          {"RGBA/HALF_FLOAT",
+           "unsupported: the device cannot draw to DXGI_FORMAT_R16G16B16A16_FLOAT\n"}}},
     };
     for (const auto& f : faults) {
-        const bool everyPath = std::string(f.fault) == "lastrow" || std::string(f.fault) == "swap";
         const bool withVulkan = std::string(f.fault) == "swap";
         const WindowsSweep sweep = runWindowsSweep({"--api", withVulkan ? "vulkan,d3d12" : "d3d12",
                                                     "--quick", "--repeat", "1", "--budget", "1"},
@@ -480,11 +517,19 @@ TEST_F(Windows, direct3D12FaultsAreCaughtOnTheirOwnPaths) {
         const auto& cases = sweep.statuses.at("d3d12");
         EXPECT_EQ(cases.size(), d3d12Cases.size()) << f.fault;
         for (const std::string& c : d3d12Cases) {
-            const std::set<std::string> expected = everyPath             ? wrong
-                                                   : f.expected.count(c) ? f.expected.at(c)
-                                                                         : ok;
+            const std::string format = c.substr(c.find(' ') + 1);
+            const std::set<std::string> expected =
+                f.notDrawn.count(format) > 0 ? std::set<std::string>{"unsupported"}
+                : f.spoilt.count(c.substr(0, c.find(' '))) > 0 ? wrong
+                                                               : ok;
             EXPECT_EQ(cases.count(c) ? cases.at(c) : std::set<std::string>{"(none)"}, expected)
                 << f.fault << ": " << c;
+        }
+        for (const auto& [format, said] : f.notDrawn) {
+            // Each of the format's cases, one line a case.
+            EXPECT_EQ(countOf(sweep.console, said), static_cast<int>(d3d12Methods.size()))
+                << format << "\n"
+                << sweep.console;
         }
         if (withVulkan) {
             ASSERT_EQ(sweep.statuses.count("vulkan"), 1u) << sweep.console;

@@ -11,13 +11,24 @@ namespace {
 const std::vector<int> sources = {d3d11SourceTarget, d3d11SourceSwapchain};
 const std::vector<int> methods = {d3d11MethodStaging, d3d11MethodRing2, d3d11MethodRing3};
 
+// The formats of today's frames, 10-bit and half-float, drawn from images of their precision.
+std::vector<int> todaysFormats() {
+    return formatsNamed({"rgb10a2", "rgba16f"});
+}
+
 // Every source and method in both 8-bit orders at both sizes, drawn, and idle from the target (a
-// back buffer is undefined once presented), and the padded rows; the quick grid, every source and
-// method once at 256 x 256.
+// back buffer is undefined once presented), the padded rows, and today's formats at 256 x 256; the
+// quick grid, every source and method once at 256 x 256, and today's formats from the target by
+// the single copy and a ring.
 std::vector<GridBlock> blocks(bool quick) {
     if (quick) {
         return {
             {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})},
+            {{d3d11SourceTarget},
+             todaysFormats(),
+             {d3d11MethodStaging, d3d11MethodRing2},
+             {loadDraw},
+             squareSizes({256})},
         };
     }
     return {
@@ -28,6 +39,7 @@ std::vector<GridBlock> blocks(bool quick) {
          {loadIdle},
          squareSizes({256, 1024})},
         {sources, formatsNamed({"rgba"}), methods, {loadDraw}, paddedRows()},
+        {sources, todaysFormats(), methods, {loadDraw}, squareSizes({256})},
     };
 }
 

@@ -9,7 +9,7 @@
 
 #include <map>
 #include <string>
-#include <utility>
+#include <tuple>
 #include <vector>
 
 // The device on the chosen adapter, opened once (device.cpp).
@@ -30,7 +30,16 @@ void closeD3d11();
 // "11_1".
 std::string featureLevelText(D3D_FEATURE_LEVEL level);
 
-// The frame images of one size, made once, each with its view for the pixel shader.
+// The frame images of one size and DXGI format, made once, each with its view for the pixel
+// shader.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+    DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    bool operator<(const FrameSize& other) const {
+        return std::tie(width, height, format) < std::tie(other.width, other.height, other.format);
+    }
+};
 struct FrameTextures {
     std::vector<ID3D11Texture2D*> textures;
     std::vector<ID3D11ShaderResourceView*> views;
@@ -42,13 +51,14 @@ struct D3d11Context {
     ID3D11VertexShader* vertex = nullptr;
     ID3D11PixelShader* pixel = nullptr;
     std::string shaderProblem; // why the shaders could not be made, or ""
-    std::map<std::pair<int, int>, FrameTextures> frames;
+    std::map<FrameSize, FrameTextures> frames;
 };
 
 // The shaders compiled by D3DCompile (device.cpp); why not in shaderProblem.
 void prepareShaders(D3d11Context& context);
-// The frame images of a size, made the first time; "" or why they cannot be.
-std::string useFrameTextures(D3d11Context& context, int width, int height,
+// The frame images of a size and format, made the first time from the pixels a read of the
+// grid's format `image` hands over (patternImageAs); "" or why they cannot be.
+std::string useFrameTextures(D3d11Context& context, const FrameSize& size, int image,
                              const FrameTextures*& out);
 void releaseD3d11Context(D3d11Context& context);
 

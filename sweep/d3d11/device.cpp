@@ -155,27 +155,28 @@ void prepareShaders(D3d11Context& context) {
     context.shaderProblem = why;
 }
 
-std::string useFrameTextures(D3d11Context& context, int width, int height,
+std::string useFrameTextures(D3d11Context& context, const FrameSize& size, int image,
                              const FrameTextures*& out) {
-    FrameTextures& frames = context.frames[{width, height}];
+    FrameTextures& frames = context.frames[size];
     out = &frames;
     if (!frames.textures.empty()) {
         return "";
     }
     D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
+    desc.Width = static_cast<UINT>(size.width);
+    desc.Height = static_cast<UINT>(size.height);
     desc.MipLevels = 1;
     desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.Format = size.format;
     desc.SampleDesc.Count = 1;
     desc.Usage = D3D11_USAGE_IMMUTABLE;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     for (int f = 0; f < frameImages; ++f) {
-        const std::vector<unsigned char> image = patternImage(width, height, f);
+        const std::vector<unsigned char> pixels = patternImageAs(image, size.width, size.height, f);
         D3D11_SUBRESOURCE_DATA data{};
-        data.pSysMem = image.data();
-        data.SysMemPitch = static_cast<UINT>(width) * 4;
+        data.pSysMem = pixels.data();
+        data.SysMemPitch =
+            static_cast<UINT>(size.width) * static_cast<UINT>(pixelFormats[image].bytesPerPixel);
         ID3D11Texture2D* texture = nullptr;
         HRESULT result = dx.device->CreateTexture2D(&desc, &data, &texture);
         ID3D11ShaderResourceView* view = nullptr;

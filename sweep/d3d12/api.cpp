@@ -25,12 +25,15 @@ const std::vector<int> sources = {d3d12SourceTexture};
 const std::vector<int> methods = {d3d12Readback, d3d12ReadbackCopyQueue, d3d12ReadbackRing2,
                                   d3d12ReadbackRing3};
 
-// Every method and format at both sizes, drawn and idle, and the ladder of the single readback
-// and the ring of 2; the quick grid, every method and format once at 256 x 256. The formats
-// Direct3D 12 has a DXGI format for (cases.cpp's table).
+// Every method in both 8-bit orders at both sizes, drawn and idle, the ladder of the single
+// readback and the ring of 2, and today's formats (10-bit, half-float) by every method at
+// 256 x 256; the quick grid, every method and format once at 256 x 256. The formats Direct3D 12
+// has a DXGI format for (cases.cpp's table).
 std::vector<GridBlock> blocks(bool quick) {
+    const std::vector<int> todays = formatsNamed({"rgb10a2", "rgba16f"});
     if (quick) {
-        return {{sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})}};
+        return {{sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})},
+                {sources, todays, methods, {loadDraw}, squareSizes({256})}};
     }
     return {
         {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256, 1024})},
@@ -40,6 +43,7 @@ std::vector<GridBlock> blocks(bool quick) {
          {d3d12Readback, d3d12ReadbackRing2},
          {loadDraw},
          squareSizes({1, 16, 64, 256, 512, 1024})},
+        {sources, todays, methods, {loadDraw}, squareSizes({256})},
     };
 }
 

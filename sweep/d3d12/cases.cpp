@@ -5,27 +5,38 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
-// DXGI's format for each of the core's formats that Direct3D 12 reads, by the core's name.
+// DXGI's format for each of the core's formats that Direct3D 12 reads, by the core's name, and
+// the entry point of the pixel shader that draws it: device.cpp's frameShader for 8 bits a
+// channel, its wideShaders, which write values the target holds exactly, for more.
 struct FormatRow {
     const char* name;
     DXGI_FORMAT format;
+    const char* pixelShader;
 };
 const FormatRow formatRows[] = {
-    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM}, {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM},
-    // Where the core has them: {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM} (R in the lowest bits
-    // of one 32-bit value, as DXGI stores it) and {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT}.
+    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM, "pixelMain"},
+    {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM, "pixelMain"},
+    // R in the lowest 10 bits of one 32-bit value and alpha in the top 2, as DXGI stores it.
+    {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM, "pixelMain10"},
+    {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT, "pixelMainHalf"},
 };
 
-DXGI_FORMAT dxgiFormat(int format) {
+const FormatRow* formatRowOf(int format) {
     for (const FormatRow& row : formatRows) {
         if (pixelFormats[format].name == std::string(row.name)) {
-            return row.format;
+            return &row;
         }
     }
-    return DXGI_FORMAT_UNKNOWN;
+    return nullptr;
+}
+
+DXGI_FORMAT dxgiFormat(int format) {
+    const FormatRow* row = formatRowOf(format);
+    return row != nullptr ? row->format : DXGI_FORMAT_UNKNOWN;
 }
 
 // What the device can do with the format: draw to it and copy from it.
@@ -178,17 +189,28 @@ std::string makeSlots(CaseRun& run) {
     return problem;
 }
 
-// The pipeline that draws the frame into `format`, made the first time; "" or why not.
-std::string usePipeline(D3d12Context& context, DXGI_FORMAT format, ID3D12PipelineState*& out) {
+// The pipeline that draws the frame into the case's format, made the first time; "" or why not.
+std::string usePipeline(D3d12Context& context, int caseFormat, ID3D12PipelineState*& out) {
+    const FormatRow& row = *formatRowOf(caseFormat);
+    const DXGI_FORMAT format = row.format;
     const auto kept = context.pipelines.find(format);
     if (kept != context.pipelines.end()) {
         out = kept->second;
         return "";
     }
+    // pixelMain was compiled with the device; the others the first time a format needs them.
+    ID3DBlob* pixel = d3d.pixelShader;
+    if (std::strcmp(row.pixelShader, "pixelMain") != 0) {
+        pixel = nullptr;
+        const std::string why = compileWidePixelShader(row.pixelShader, pixel);
+        if (!why.empty()) {
+            return why.substr(0, why.find_first_of("\r\n"));
+        }
+    }
     D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
     desc.pRootSignature = d3d.rootSignature;
     desc.VS = {d3d.vertexShader->GetBufferPointer(), d3d.vertexShader->GetBufferSize()};
-    desc.PS = {d3d.pixelShader->GetBufferPointer(), d3d.pixelShader->GetBufferSize()};
+    desc.PS = {pixel->GetBufferPointer(), pixel->GetBufferSize()};
     desc.BlendState.RenderTarget[0].RenderTargetWriteMask = D3D12_COLOR_WRITE_ENABLE_ALL;
     desc.SampleMask = UINT_MAX;
     desc.RasterizerState.FillMode = D3D12_FILL_MODE_SOLID;
@@ -201,6 +223,9 @@ std::string usePipeline(D3d12Context& context, DXGI_FORMAT format, ID3D12Pipelin
     ID3D12PipelineState* pipeline = nullptr;
     const HRESULT result = d3d.device->CreateGraphicsPipelineState(
         &desc, __uuidof(ID3D12PipelineState), reinterpret_cast<void**>(&pipeline));
+    if (pixel != d3d.pixelShader) {
+        pixel->Release();
+    }
     if (FAILED(result)) {
         return std::string("CreateGraphicsPipelineState for ") + dxgiFormatName(format) +
                " failed: " + hresultName(result);
@@ -221,7 +246,7 @@ std::string make(void* context, CaseRun& run) {
     dr.onCopyQueue = run.c.method != d3d12Readback;
     std::string problem = caseProblem(run);
     if (problem.empty()) {
-        problem = usePipeline(*static_cast<D3d12Context*>(context), dr.format, dr.pipeline);
+        problem = usePipeline(*static_cast<D3d12Context*>(context), run.c.format, dr.pipeline);
     }
     if (problem.empty()) {
         problem = makeTexture(run);

@@ -86,6 +86,9 @@ inline D3d12Run& d3d12Of(const CaseRun& run) {
 
 // "DXGI_FORMAT_R8G8B8A8_UNORM" (cases.cpp).
 const char* dxgiFormatName(DXGI_FORMAT format);
+// A pixel shader of the formats of more than 8 bits a channel (device.cpp's wideShaders) by its
+// entry point: "" or why not, with what the compiler said.
+std::string compileWidePixelShader(const char* entry, ID3DBlob*& code);
 // "E_INVALIDARG", or the HRESULT's number (device.cpp).
 std::string hresultName(HRESULT result);
 

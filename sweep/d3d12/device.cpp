@@ -37,6 +37,43 @@ float4 pixelMain(float4 position : SV_Position) : SV_Target {
     return float4(c) / 255.0;
 }
 )";
+// A target of more precision than 8 bits is drawn by a shader of its own (a source of its own,
+// so that a compiler that lacks what it takes fails those formats alone), which gives each value c
+// as the core expects it read (expectedPixel), worked out in integers and written as a value the
+// target holds exactly, so that no driver's rounding of what a shader writes decides a bit.
+// Written as c / 255, vkd3d on lavapipe (and Wine's Direct3D 11 on llvmpipe) rounds toward zero:
+// 49 / 255 gives 10-bit 196 for 196.58, and 108 / 255 the half below the nearest; Direct3D allows
+// a conversion to 10 bits 0.6 of a step off. For 10 and 2 bits the shader writes k / top with
+// k = round(c * top / 255), which never ties (255 is odd); for half floats the half nearest to
+// c / 255, its 11 significant bits m = round((c << s) / 255) with s the shift that puts them in
+// [1024, 2048) (each BELOW adds 1 while c << k is under 1024 * 255), over 2^s: a division by a
+// power of two, exact.
+const char wideShaders[] = R"(
+cbuffer Pattern : register(b0) {
+    uint4 base;
+    uint4 alongX;
+    uint4 alongY;
+    uint height;
+};
+float4 pixelMain10(float4 position : SV_Position) : SV_Target {
+    uint x = (uint)position.x;
+    uint y = height - 1 - (uint)position.y;
+    uint4 c = (base + alongX * x + alongY * y) & 255;
+    uint4 top = uint4(1023, 1023, 1023, 3);
+    uint4 k = (c * top * 2 + 255) / 510;
+    return float4(k) / float4(top);
+}
+#define BELOW(shift) (((c << shift) - 261120) >> 31)
+float4 pixelMainHalf(float4 position : SV_Position) : SV_Target {
+    uint x = (uint)position.x;
+    uint y = height - 1 - (uint)position.y;
+    uint4 c = (base + alongX * x + alongY * y) & 255;
+    uint4 s = 10 + BELOW(10) + BELOW(11) + BELOW(12) + BELOW(13) + BELOW(14) + BELOW(15) +
+              BELOW(16) + BELOW(17);
+    uint4 m = ((c << s) * 2 + 255) / 510;
+    return float4(m) / float4(uint4(1, 1, 1, 1) << s);
+}
+)";
 // The root constants the shader's cbuffer holds, in 32-bit values.
 const UINT patternConstants = 13;
 
@@ -45,11 +82,12 @@ template <typename Function> Function entryPoint(HMODULE module, const char* nam
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-std::string compile(pD3DCompile d3dCompile, const char* entry, const char* target,
+std::string compile(const char* source, std::size_t length, const char* entry, const char* target,
                     ID3DBlob*& code) {
+    const auto d3dCompile = entryPoint<pD3DCompile>(d3d.compiler, "D3DCompile");
     ID3DBlob* errors = nullptr;
-    const HRESULT result = d3dCompile(frameShader, sizeof frameShader - 1, "frame", nullptr,
-                                      nullptr, entry, target, 0, 0, &code, &errors);
+    const HRESULT result =
+        d3dCompile(source, length, "frame", nullptr, nullptr, entry, target, 0, 0, &code, &errors);
     std::string why;
     if (FAILED(result)) {
         why = std::string("D3DCompile of ") + entry + " failed: " + hresultName(result);
@@ -202,10 +240,11 @@ std::string openDevice() {
         why = makeRootSignature();
     }
     if (why.empty()) {
-        why = compile(d3dCompile, "vertexMain", "vs_5_0", d3d.vertexShader);
+        why =
+            compile(frameShader, sizeof frameShader - 1, "vertexMain", "vs_5_0", d3d.vertexShader);
     }
     if (why.empty()) {
-        why = compile(d3dCompile, "pixelMain", "ps_5_0", d3d.pixelShader);
+        why = compile(frameShader, sizeof frameShader - 1, "pixelMain", "ps_5_0", d3d.pixelShader);
     }
     if (!why.empty()) {
         return why;
@@ -236,6 +275,10 @@ const char* featureLevelName(D3D_FEATURE_LEVEL level) {
 }
 
 } // namespace
+
+std::string compileWidePixelShader(const char* entry, ID3DBlob*& code) {
+    return compile(wideShaders, sizeof wideShaders - 1, entry, "ps_5_0", code);
+}
 
 std::string hresultName(HRESULT result) {
     switch (result) {

@@ -5,7 +5,9 @@
 //            were (a ring's slot revisited) is dropped: the slot keeps an earlier frame;
 //   lastrow  every copy into a footprint leaves its last row out: a short copy;
 //   swap     each READBACK buffer mapped for reading has its first and third byte of every four
-//            swapped: red and blue traded.
+//            swapped: red and blue traded;
+//   nowide   the device says it cannot draw to DXGI_FORMAT_R10G10B10A2_UNORM or
+//            DXGI_FORMAT_R16G16B16A16_FLOAT (CheckFeatureSupport), as a device without them would.
 // It writes the fault it took ("none" for any other value) to KESTRO_D3D12_FAULT_LOG once a device
 // is made.
 #define COBJMACROS
@@ -17,7 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum Fault { faultNone, faultStale, faultLastRow, faultSwap };
+enum Fault { faultNone, faultStale, faultLastRow, faultSwap, faultNoWide };
 
 static HMODULE real;
 static enum Fault fault = faultNone;
@@ -40,11 +42,14 @@ typedef void(STDMETHODCALLTYPE* CopyTextureRegionCall)(ID3D12GraphicsCommandList
                                                        const D3D12_TEXTURE_COPY_LOCATION*,
                                                        const D3D12_BOX*);
 typedef HRESULT(STDMETHODCALLTYPE* MapCall)(ID3D12Resource*, UINT, const D3D12_RANGE*, void**);
+typedef HRESULT(STDMETHODCALLTYPE* CheckFeatureSupportCall)(ID3D12Device*, D3D12_FEATURE, void*,
+                                                            UINT);
 
 static CreateCommittedResourceCall realCreateCommittedResource;
 static CreateCommandListCall realCreateCommandList;
 static CopyTextureRegionCall realCopyTextureRegion;
 static MapCall realMap;
+static CheckFeatureSupportCall realCheckFeatureSupport;
 
 // The READBACK buffers made, and the number of the copy that last went into each.
 #define mostBuffers 256
@@ -161,6 +166,21 @@ static void STDMETHODCALLTYPE faultyCopyTextureRegion(ID3D12GraphicsCommandList*
     realCopyTextureRegion(list, to, x, y, z, from, box);
 }
 
+static HRESULT STDMETHODCALLTYPE faultyCheckFeatureSupport(ID3D12Device* device,
+                                                           D3D12_FEATURE feature, void* data,
+                                                           UINT size) {
+    const HRESULT result = realCheckFeatureSupport(device, feature, data, size);
+    if (SUCCEEDED(result) && feature == D3D12_FEATURE_FORMAT_SUPPORT &&
+        size == sizeof(D3D12_FEATURE_DATA_FORMAT_SUPPORT)) {
+        D3D12_FEATURE_DATA_FORMAT_SUPPORT* support = (D3D12_FEATURE_DATA_FORMAT_SUPPORT*)data;
+        if (support->Format == DXGI_FORMAT_R10G10B10A2_UNORM ||
+            support->Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+            support->Support1 &= ~D3D12_FORMAT_SUPPORT1_RENDER_TARGET;
+        }
+    }
+    return result;
+}
+
 static HRESULT STDMETHODCALLTYPE faultyCreateCommandList(ID3D12Device* device, UINT nodes,
                                                          D3D12_COMMAND_LIST_TYPE type,
                                                          ID3D12CommandAllocator* allocator,
@@ -177,7 +197,7 @@ static HRESULT STDMETHODCALLTYPE faultyCreateCommandList(ID3D12Device* device, U
 }
 
 static void logFault(void) {
-    static const char* const names[] = {"none", "stale", "lastrow", "swap"};
+    static const char* const names[] = {"none", "stale", "lastrow", "swap", "nowide"};
     const char* path = getenv("KESTRO_D3D12_FAULT_LOG");
     FILE* log = path != NULL ? fopen(path, "ab") : NULL;
     if (log != NULL) {
@@ -201,12 +221,17 @@ __declspec(dllexport) HRESULT WINAPI
             : strcmp(asked, "stale") == 0   ? faultStale
             : strcmp(asked, "lastrow") == 0 ? faultLastRow
             : strcmp(asked, "swap") == 0    ? faultSwap
+            : strcmp(asked, "nowide") == 0  ? faultNoWide
                                             : faultNone;
     ID3D12Device* made = (ID3D12Device*)*device;
     patch(&made->lpVtbl->CreateCommittedResource, (void*)faultyCreateCommittedResource,
           (void**)&realCreateCommittedResource);
     patch(&made->lpVtbl->CreateCommandList, (void*)faultyCreateCommandList,
           (void**)&realCreateCommandList);
+    if (fault == faultNoWide) {
+        patch(&made->lpVtbl->CheckFeatureSupport, (void*)faultyCheckFeatureSupport,
+              (void**)&realCheckFeatureSupport);
+    }
     logFault();
     return result;
 }
