@@ -172,7 +172,8 @@ std::string useFrameTextures(D3d11Context& context, const FrameSize& size, int i
     desc.Usage = D3D11_USAGE_IMMUTABLE;
     desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     for (int f = 0; f < frameImages; ++f) {
-        const std::vector<unsigned char> pixels = patternImageAs(image, size.width, size.height, f);
+        const std::vector<unsigned char> pixels =
+            patternImageAs(pixelFormats[image], size.width, size.height, f);
         D3D11_SUBRESOURCE_DATA data{};
         data.pSysMem = pixels.data();
         data.SysMemPitch =

@@ -9,8 +9,8 @@
  * stale: copies from one texture one after another into different textures make a rotation; a
  * copy into the texture copied into just before, a copy from another texture, or a Map for
  * writing (the program fills its staging textures before a checked frame) starts a new one. A copy
- * into a texture the rotation already holds is counted, and each second of them is dropped, so
- * that a ring hands back an old frame, where a single staging texture is never touched. Resources
+ * into a texture the rotation already holds is dropped, so that a ring hands back old frames from
+ * its first turn on, where a single staging texture is never touched. Resources
  * are compared by address only: one from an earlier call may be gone, so it is never called.
  * Anything else, or nothing: every call passes through as it came.
  * With KESTRO_D3D11_FAULT_LOG set to a file, each device made appends a line naming its fault
@@ -30,13 +30,11 @@ static HRESULT(STDMETHODCALLTYPE* realMap)(ID3D11DeviceContext*, ID3D11Resource*
                                            UINT, D3D11_MAPPED_SUBRESOURCE*);
 static void(STDMETHODCALLTYPE* realCopyResource)(ID3D11DeviceContext*, ID3D11Resource*,
                                                  ID3D11Resource*);
-/* stale: the rotation's source, its textures (the last one copied into last) and the count of
- * copies counted */
+/* stale: the rotation's source and its textures, the last one copied into last */
 #define mostInRotation 8
 static const ID3D11Resource* rotationSource;
 static const ID3D11Resource* rotation[mostInRotation];
 static unsigned rotationLength;
-static unsigned counted;
 
 static enum Fault faultOfEnvironment(const char** name) {
     const char* value = getenv("KESTRO_D3D11_FAULT");
@@ -116,7 +114,7 @@ static BOOL keepInRotation(const ID3D11Resource* destination, const ID3D11Resour
             rotation[at] = rotation[at + 1];
         }
         rotation[rotationLength - 1] = destination;
-        return counted++ % 2 == 0;
+        return FALSE;
     }
     rotation[rotationLength++] = destination;
     return TRUE;
