@@ -270,7 +270,10 @@ TEST_F(SweepRun, quickSweepChecksEveryCaseAndAnswersFromCheckedOnes) {
             EXPECT_FALSE(fields[17].empty()) << row;
             continue;
         }
-        EXPECT_GT(std::stod(fields[13]), 0.0) << row;
+        // A time for every read; its Mpix/s, to three decimals, is 0.000 for a 1x1 read slower
+        // than 2 ms, as a slow build under load may make it.
+        EXPECT_GT(std::stod(fields[12]), 0.0) << row;
+        EXPECT_GE(std::stod(fields[13]), 0.0) << row;
         // The row's case by its place in the record: its round's figure is the same.
         bool found = false;
         for (const auto& [name, json] : byName) {
