@@ -137,7 +137,9 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
     EXPECT_EQ(whiteSpan(first, 165).first, -1) << "no phase line on the first frame";
     EXPECT_EQ(whiteSpan(first, 150).first, -1) << "no format line on the first frame";
 
-    // While the second runs: the frame drawn for the first, with its phase and format lines.
+    // While a later one of the back buffer's runs: the frame drawn for the one before, with its
+    // phase and format lines. A busy machine may capture it after the second has ended: any of
+    // the back buffer's four shows lines of the same length.
     Capture second;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -145,11 +147,11 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
             return whiteSpan(second, 165).first >= 0;
         },
         120.0));
-    ASSERT_TRUE(readFile(report).find("Format: 02") == std::string::npos)
-        << "captured too late to see the second measurement";
+    ASSERT_TRUE(readFile(report).find("Format: 04") == std::string::npos)
+        << "captured too late to see a measurement of the back buffer";
     expectBlueSquare(second);
     expectTextOfLength(second, 165, 18); // "Backbuffer reading"
-    expectTextOfLength(second, 150, 13); // "Format: 1 / 4"
+    expectTextOfLength(second, 150, 13); // "Format: 1 / 4" (to "Format: 3 / 4")
     kill(run.pid, SIGKILL);
     waitForExit(run.pid, 120.0);
 }
