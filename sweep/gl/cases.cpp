@@ -161,8 +161,8 @@ void releaseRun(CaseRun& run) {
     }
     GlRun& gl = glOf(run);
     deleteObjects(run, gl);
-    if (gl.pbuffer) {
-        leavePbuffer();
+    if (gl.surface != nullptr) {
+        leavePbuffer(gl.surface);
     }
     // The next case starts from the window's buffers and no error.
     glDrawBuffer(GL_BACK);

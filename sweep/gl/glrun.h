@@ -34,7 +34,8 @@ struct GlRun {
     GLuint resolved = 0;      // the multisample source's resolved copy, read from
     GLuint renderbuffers[4] = {};
     int renderbufferCount = 0;
-    bool pbuffer = false; // a pbuffer or pixmap of the platform's was made current for the case
+    // A pbuffer or pixmap of the platform's made current for the case: the platform's record.
+    void* surface = nullptr;
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
     // A persistent ring's buffers as mapped once, for as long as the case runs.

@@ -65,7 +65,6 @@ std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
     if (!problem.empty()) {
         return problem;
     }
-    gl.pbuffer = true;
     gl.targetWidth = c.width;
     gl.targetHeight = c.height;
     if (ext.glBindFramebuffer != nullptr) {
@@ -88,12 +87,12 @@ std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
 
 // A pbuffer of the rectangle's size: EGL's on the EGL platforms, GLX's beside the window.
 std::string makePbufferSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height));
+    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height, glOf(run).surface));
 }
 
 // A GLX pixmap of the rectangle's size, the frame drawn to it and read from it.
 std::string makePixmapSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height));
+    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height, glOf(run).surface));
 }
 
 // The window's buffers: drawn to the back one, read from the back or the front.
