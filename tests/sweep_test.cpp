@@ -1211,6 +1211,33 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
 }
 
+// A case faster than the leader by more than the margin in only half of its duels, as the CPU
+// time blocked with a draw is when a frame waits for the rasterizer in some blocks and not in
+// others, does not take the lead, though its median of four duels is past the margin: one faster
+// in three of four does.
+TEST(SweepAnswer, aCaseFasterInOnlySomeOfItsDuelsDoesNotTakeTheLead) {
+    const struct {
+        double duels[4]; // the challenger's time in each duel, the leader's 0.0010
+        bool leads;
+    } rows[] = {
+        {{0.0005, 0.0005, 0.0010, 0.0010}, false},
+        {{0.0005, 0.0005, 0.0005, 0.0010}, true},
+        {{0.0009, 0.0009, 0.0009, 0.0009}, true},
+    };
+    for (const auto& row : rows) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
+        };
+        for (int duel = 0; duel < 4; ++duel) {
+            addRun(results[0], 4 + duel, duel + 1, 0.0010);
+            addRun(results[1], 4 + duel, duel + 1, row.duels[duel]);
+        }
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        EXPECT_EQ(latencyOf(answers).fastest, row.leads ? 1 : 0) << row.duels[2];
+    }
+}
+
 // When a case shows itself faster than the screening's fastest in its duels and takes the lead,
 // the cases the duels had put out against the first stay out: they are further behind the new
 // one. The others are judged against the new fastest.

@@ -240,8 +240,11 @@ std::vector<int> screeningOrder(const std::vector<CaseResult>& results,
 
 // The place in the order of the case that leads instead of the first: one faster than it by more
 // than the margin on the median of three duels or more, run side by side, the duels being the
-// closer measure; 0 for none. Within the margin the lead stays, so that two cases as fast do not
-// take it in turns.
+// closer measure, and in three quarters of them, as a case is out past the cut; 0 for none.
+// Within the margin the lead stays, so that two cases as fast do not take it in turns; and a case
+// faster in only some of its duels does not take it: where a question's times have two modes (the
+// CPU time blocked with a draw), a median of a few duels falls past the margin by chance, and each
+// new leader leaves the duels against the last one behind and counts as another series of looks.
 std::size_t duelLeader(const std::vector<CaseResult>& results, const std::vector<int>& members,
                        const std::vector<int>& order, int question) {
     const CaseResult& first = results[members[order[0]]];
@@ -255,7 +258,10 @@ std::size_t duelLeader(const std::vector<CaseResult>& results, const std::vector
             continue;
         }
         const double m = medianOf(logRatios);
-        if (m < best) {
+        const std::size_t faster = static_cast<std::size_t>(
+            std::count_if(logRatios.begin(), logRatios.end(),
+                          [](double d) { return d < -std::log1p(tieMargin); }));
+        if (m < best && 4 * faster >= 3 * logRatios.size()) {
             best = m;
             leader = k;
         }
