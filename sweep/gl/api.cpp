@@ -233,7 +233,7 @@ std::string ready() {
                             : std::string("--platform ") + platformName(platform) + ": " + unusable;
 }
 
-std::string start(const SweepOptions& options, int& argc, char** argv) {
+std::string start(void*, const SweepOptions& options, int& argc, char** argv) {
     if (!windowPlatform(platform)) {
         nowDoing("making the EGL context", title);
         return openContext(platform, device);
@@ -248,7 +248,7 @@ std::string glText(GLenum name) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
-void describe(ApiEnvironment& own, RecordEnvironment& record) {
+void describe(void*, ApiEnvironment& own, RecordEnvironment& record) {
     record.vendor = glText(GL_VENDOR);
     record.renderer = glText(GL_RENDERER);
     record.version = glText(GL_VERSION);

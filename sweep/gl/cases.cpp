@@ -189,7 +189,7 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-void* prepare(PreferredFormat& preferred) {
+void* prepare(void*, PreferredFormat& preferred) {
     prepareSweep(preferred);
     catchWindowSystemErrors();
     return new GlContext();
