@@ -121,7 +121,7 @@ std::string make(void* context, CaseRun& run) {
     while (glGetError() != GL_NO_ERROR) {
     }
     run.presented = sourceTable[c.source].presented;
-    std::string problem = caseProblem(run);
+    std::string problem = caseProblem(*static_cast<const GlContext*>(context), run);
     if (problem.empty()) {
         problem = sourceTable[c.source].make(run);
     }
@@ -189,10 +189,11 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-void* prepare(void*, PreferredFormat& preferred) {
+// The context its row's open made and its start filled in.
+void* prepare(void* opened, PreferredFormat& preferred) {
     prepareSweep(preferred);
     catchWindowSystemErrors();
-    return new GlContext();
+    return opened;
 }
 
 // At the end: the frame images kept for each size measured, and the context itself.
