@@ -554,6 +554,7 @@ int sweep(const SweepOptions& options, const std::vector<OpenApi>& apis, int& ar
             open.api->start != nullptr ? open.api->start(open.context, options, argc, argv) : "";
         if (!failure.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
+            closeApis(apis);
             return usageStatus;
         }
     }
@@ -602,14 +603,20 @@ int run(const CommandLine& line, int& argc, char** argv) {
     std::vector<OpenApi> apis;
     Selection selection;
     SweepOptions options;
-    if (!checkApiOptions() || !chooseApis(line, asked) || !parseSelection(line, asked, selection) ||
-        !openApis(line, asked, apis) || !makeGrid(line, selection, apis, options)) {
+    if (!checkApiOptions() || !chooseApis(line, asked) || !parseSelection(line, asked, selection)) {
+        return usageStatus;
+    }
+    // From here on what was opened is closed again on every way out but the sweep's, whose run
+    // ends it.
+    if (!openApis(line, asked, apis) || !makeGrid(line, selection, apis, options)) {
+        closeApis(apis);
         return usageStatus;
     }
     if (line.list) {
         return listGrid(options, apis);
     }
     if (!keepApisOfGrid(options, apis) || !prepareRun(line, options)) {
+        closeApis(apis);
         return usageStatus;
     }
     return sweep(options, apis, argc, argv);
