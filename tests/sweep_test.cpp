@@ -1989,6 +1989,29 @@ TEST(SweepOutput, theHeaderNamesEachApisLinesAndTheCsvEachCasesApi) {
     EXPECT_EQ(csvFields(lines[3])[4], "x1.05");
 }
 
+// Blocks of duels reuse the memory the cases before them freed, each placed anew: what a block
+// allocates after its spacer lands elsewhere from one block to the next, and the same seed's
+// block lands where it did.
+TEST(SweepPlacement, eachBlockLandsElsewhereInTheMemoryKept) {
+    keepFreedMemory();
+    const std::size_t frameBytes = 1920u * 1080u * 4u;
+    auto landsAt = [&](std::uint64_t draw) {
+        BlockPlacement placement;
+        placeBlock(placement, &draw);
+        void* frame = std::malloc(frameBytes);
+        const auto at = reinterpret_cast<std::uintptr_t>(frame);
+        std::free(frame);
+        placeBlock(placement, nullptr);
+        return at;
+    };
+    std::set<std::uintptr_t> places;
+    for (std::uint64_t block = 1; block <= 8; ++block) {
+        places.insert(landsAt(block));
+    }
+    EXPECT_GE(places.size(), 6u);
+    EXPECT_EQ(landsAt(5), landsAt(5));
+}
+
 TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
     for (const bool forFrame : {false, true}) {
         SweepOptions options;

@@ -3,6 +3,7 @@
 #include "sweep/gl/gl.h"
 
 #include "sweep/core/running/keep.h"
+#include "sweep/gl/functions.h"
 #include "sweep/gl/glheaders.h"
 #include "sweep/gl/glrun.h"
 #include "sweep/core/running/run.h"
@@ -281,8 +282,11 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
                  {"Renderer", record.renderer},
                  {"Platform", where}};
     own.identity = record.renderer;
-    // Said once: the buffer methods' lines then have no GPU copy.
-    if (!timesCopies()) {
+    // Said once: the buffer methods' lines then have no GPU copy. The row is not handed GL's
+    // context: the current context's entry points are looked up again for the question.
+    GlEntryPoints ext = {};
+    loadGlEntryPoints(ext);
+    if (!timesCopies(ext)) {
         own.lines.push_back({"GPU copy", "not timed: neither OpenGL 3.3 nor GL_ARB_timer_query"});
     }
 }

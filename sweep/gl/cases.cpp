@@ -30,7 +30,6 @@ int indexOf(const GLenum* words, int count, GLint word) {
 } // namespace
 
 void prepareSweep(PreferredFormat& preferred) {
-    loadGlEntryPoints();
     GLint format = 0;
     GLint type = 0;
     glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
@@ -116,7 +115,9 @@ std::string readyReads(GlContext& context, CaseRun& run) {
 
 // Makes the case's surfaces and buffers and sets the state it reads with; "" or why it cannot run.
 std::string make(void* context, CaseRun& run) {
-    run.own = new GlRun();
+    auto* gl = new GlRun();
+    gl->context = static_cast<GlContext*>(context);
+    run.own = gl;
     const Case& c = run.c;
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -129,13 +130,14 @@ std::string make(void* context, CaseRun& run) {
         problem = readTargetBits(run);
     }
     if (problem.empty()) {
-        problem = readyReads(*static_cast<GlContext*>(context), run);
+        problem = readyReads(*gl->context, run);
     }
     return problem;
 }
 
 // Deletes the case's buffers, textures, framebuffer objects and renderbuffers.
 void deleteObjects(const CaseRun& run, GlRun& gl) {
+    const GlEntryPoints& ext = extOf(run);
     // The buffers were made only once the case was found to have them.
     if (gl.buffers[0] != 0) {
         deleteBuffers(run);
@@ -159,8 +161,8 @@ void releaseRun(CaseRun& run) {
     }
     GlRun& gl = glOf(run);
     deleteObjects(run, gl);
-    if (gl.pbuffer) {
-        leavePbuffer();
+    if (gl.surface != nullptr) {
+        leavePbuffer(gl.surface);
     }
     // The next case starts from the window's buffers and no error.
     glDrawBuffer(GL_BACK);
@@ -189,11 +191,14 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-// The context its row's open made and its start filled in.
+// The context its row's open made and its start filled in, with the entry points of the context
+// now current.
 void* prepare(void* opened, PreferredFormat& preferred) {
+    auto* context = static_cast<GlContext*>(opened);
+    loadGlEntryPoints(context->ext);
     prepareSweep(preferred);
     catchWindowSystemErrors();
-    return opened;
+    return context;
 }
 
 // At the end: the frame images kept for each size measured, and the context itself.

@@ -12,7 +12,7 @@ namespace {
 void bindDrawTarget(const CaseRun& run) {
     const GlRun& gl = glOf(run);
     if (gl.framebuffer != 0) {
-        ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
+        extOf(run).glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
     }
 }
 

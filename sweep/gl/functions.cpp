@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-GlEntryPoints ext;
-
 // GL 1.1 functions and unknown names may answer a non-null pointer on some platforms; only what
 // GL's version or extensions promise is used, and the version check is left to each case's own
 // GL error check.
@@ -16,7 +14,7 @@ template <typename Pointer> static void lookUp(Pointer& pointer, const char* nam
     pointer = reinterpret_cast<Pointer>(glProcAddress(name));
 }
 
-void loadGlEntryPoints() {
+void loadGlEntryPoints(GlEntryPoints& ext) {
     lookUp(ext.glGenBuffers, "glGenBuffers");
     lookUp(ext.glDeleteBuffers, "glDeleteBuffers");
     lookUp(ext.glBindBuffer, "glBindBuffer");
@@ -107,7 +105,7 @@ template <typename Pointer> const void* address(Pointer pointer) {
 
 } // namespace
 
-std::string missingBufferEntryPoints() {
+std::string missingBufferEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {{address(ext.glGenBuffers), "glGenBuffers"},
                              {address(ext.glDeleteBuffers), "glDeleteBuffers"},
                              {address(ext.glBindBuffer), "glBindBuffer"},
@@ -118,14 +116,14 @@ std::string missingBufferEntryPoints() {
     return firstMissing(entries);
 }
 
-std::string missingFenceEntryPoints() {
+std::string missingFenceEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {{address(ext.glFenceSync), "glFenceSync"},
                              {address(ext.glClientWaitSync), "glClientWaitSync"},
                              {address(ext.glDeleteSync), "glDeleteSync"}};
     return firstMissing(entries);
 }
 
-std::string missingFramebufferEntryPoints() {
+std::string missingFramebufferEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {{address(ext.glGenFramebuffers), "glGenFramebuffers"},
                              {address(ext.glDeleteFramebuffers), "glDeleteFramebuffers"},
                              {address(ext.glBindFramebuffer), "glBindFramebuffer"},
@@ -139,21 +137,21 @@ std::string missingFramebufferEntryPoints() {
     return firstMissing(entries);
 }
 
-std::string missingMultisampleEntryPoints() {
+std::string missingMultisampleEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {
         {address(ext.glRenderbufferStorageMultisample), "glRenderbufferStorageMultisample"},
         {address(ext.glBlitFramebuffer), "glBlitFramebuffer"}};
     return firstMissing(entries);
 }
 
-std::string missingPersistentEntryPoints() {
+std::string missingPersistentEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {{address(ext.glBufferStorage), "glBufferStorage"},
                              {address(ext.glBufferSubData), "glBufferSubData"},
                              {address(ext.glMemoryBarrier), "glMemoryBarrier"}};
     return firstMissing(entries);
 }
 
-std::string missingTimerEntryPoints() {
+std::string missingTimerEntryPoints(const GlEntryPoints& ext) {
     const Entry entries[] = {{address(ext.glGenQueries), "glGenQueries"},
                              {address(ext.glDeleteQueries), "glDeleteQueries"},
                              {address(ext.glBeginQuery), "glBeginQuery"},

@@ -1,5 +1,5 @@
 // GL's entry points past 1.1 (buffer objects, framebuffer objects, fences), loaded at run time
-// from the current context's platform.
+// from the current context's platform for that context.
 #pragma once
 
 #include "sweep/gl/glheaders.h"
@@ -47,19 +47,17 @@ struct GlEntryPoints {
     PFNGLREADNPIXELSPROC glReadnPixels;
 };
 
-// Null where the implementation does not have the entry point.
-extern GlEntryPoints ext;
-
-// Looks every entry point up; needs a current context. Those missing stay null.
-void loadGlEntryPoints();
+// Looks every entry point of the current context up into `ext`: each null where the
+// implementation does not have it.
+void loadGlEntryPoints(GlEntryPoints& ext);
 
 // What a group of cases needs, and the first entry point of it that is missing ("" when none).
-std::string missingBufferEntryPoints();
-std::string missingFenceEntryPoints();
-std::string missingFramebufferEntryPoints();
-std::string missingMultisampleEntryPoints();
-std::string missingPersistentEntryPoints();
-std::string missingTimerEntryPoints();
+std::string missingBufferEntryPoints(const GlEntryPoints& ext);
+std::string missingFenceEntryPoints(const GlEntryPoints& ext);
+std::string missingFramebufferEntryPoints(const GlEntryPoints& ext);
+std::string missingMultisampleEntryPoints(const GlEntryPoints& ext);
+std::string missingPersistentEntryPoints(const GlEntryPoints& ext);
+std::string missingTimerEntryPoints(const GlEntryPoints& ext);
 
 // Whether the current context names `extension`; whether it is at least GL major.minor or names
 // `extension`.

@@ -47,7 +47,7 @@ extern const MethodRow glMethodTable[];
 // OpenGL's row of the registry.
 extern const GraphicsApi glApi;
 
-// Once the window exists: state every case shares, entry points, the preferred pair.
+// Once the window exists: state every case shares, the preferred pair.
 void prepareSweep(PreferredFormat& preferred);
 // The side the window needs for the window-source cases of a grid.
 void windowSizeFor(const std::vector<Case>& cases, int& width, int& height);

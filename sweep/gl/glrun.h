@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sweep/core/measuring/backend.h"
+#include "sweep/gl/functions.h"
 #include "sweep/gl/gl.h"
 #include "sweep/gl/glheaders.h"
 #include "sweep/gl/platforms/platform.h"
@@ -17,8 +18,12 @@
 // Queries of a case's copy times, used a frame each in turn: each is read this many frames later.
 constexpr int copyQueries = 4;
 
+struct GlContext;
+
 // OpenGL's part of a case's run (CaseRun::own): its surfaces, buffers and fences.
 struct GlRun {
+    // The run's context, whose entry points the case calls.
+    GlContext* context = nullptr;
     int targetWidth = 0; // the drawn-to surface: the window or the framebuffer objects
     int targetHeight = 0;
     const GLuint* textures = nullptr; // the frame images of the case's size, kept across rounds
@@ -30,7 +35,8 @@ struct GlRun {
     GLuint resolved = 0;      // the multisample source's resolved copy, read from
     GLuint renderbuffers[4] = {};
     int renderbufferCount = 0;
-    bool pbuffer = false; // a pbuffer or pixmap of the platform's was made current for the case
+    // A pbuffer or pixmap of the platform's made current for the case: the platform's record.
+    void* surface = nullptr;
     GLuint buffers[3] = {};
     GLsync fences[3] = {};
     // A persistent ring's buffers as mapped once, for as long as the case runs.
@@ -49,12 +55,19 @@ inline GlRun& glOf(const CaseRun& run) {
 }
 
 // OpenGL's context as the program and the run hold it: where GL's context came from (its row's
-// start fills it in), and the frame images of each size and precision, made once, which every
-// case and round of that size and precision draws.
+// start fills it in), the entry points past 1.1, and the frame images of each size and precision,
+// made once, which every case and round of that size and precision draws.
 struct GlContext {
     ContextOrigin origin;
+    // Looked up for the context current when the run prepared it: WGL's belong to that context.
+    GlEntryPoints ext = {};
     std::map<std::tuple<int, int, GLenum>, std::vector<GLuint>> frameImageSets;
 };
+
+// The entry points of the context a case runs in.
+inline const GlEntryPoints& extOf(const CaseRun& run) {
+    return glOf(run).context->ext;
+}
 
 // What each source is to GL, a row each in the order of enum Source.
 struct SourceEntry {
@@ -100,7 +113,7 @@ void takeCopySplit(CaseRun& run, CaseResult* result, long long reads);
 // Frees the buffers and queries makeBuffers made.
 void deleteBuffers(const CaseRun& run);
 // Whether GL times its copies here (GL_ARB_timer_query), for the header.
-bool timesCopies();
+bool timesCopies(const GlEntryPoints& ext);
 // Waits for every read still in a ring's buffers, without mapping them.
 void drainRing(const CaseRun& run);
 // The reads in flight finished: a ring's are not left to the other side of a duel.

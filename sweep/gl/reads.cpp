@@ -34,6 +34,7 @@ void bindReadSource(const CaseRun& run) {
 // The read of the case's rectangle into `pixels`, client memory or an offset in the bound pack
 // buffer: glReadPixels, or the method's own call.
 void readInto(const CaseRun& run, void* pixels) {
+    const GlEntryPoints& ext = extOf(run);
     const GlRun& gl = glOf(run);
     const PixelFormat& f = formatOf(run);
     const GLenum format = glChannels[f.channels];
@@ -62,6 +63,7 @@ bool collectCopyTime(GlRun& gl, int query) {
     if (!gl.queryPending[query]) {
         return true;
     }
+    const GlEntryPoints& ext = gl.context->ext;
     GLint available = 0;
     ext.glGetQueryObjectiv(gl.queries[query], GL_QUERY_RESULT_AVAILABLE, &available);
     if (available == 0) {
@@ -78,6 +80,7 @@ bool collectCopyTime(GlRun& gl, int query) {
 // The read into the bound pack buffer, its copy timed by the frame's query where that one is
 // free.
 void readIntoBuffer(const CaseRun& run, long long frame) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     const int query = static_cast<int>(frame % copyQueries);
     const bool timed = gl.queries[0] != 0 && collectCopyTime(gl, query);
@@ -97,6 +100,7 @@ std::size_t copyBytes(const CaseRun& run) {
 
 // Copies the mapped buffer `slot` out; false when it cannot be mapped.
 bool copyOut(CaseRun& run, int slot) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
     double start = clockSeconds();
@@ -130,6 +134,7 @@ void readToClient(CaseRun& run, long long frame, double start) {
 
 // Into one pack buffer, mapped and copied out at once.
 void readAndMap(CaseRun& run, long long frame, double start) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readIntoBuffer(run, frame);
@@ -140,6 +145,7 @@ void readAndMap(CaseRun& run, long long frame, double start) {
 
 // Into one pack buffer, its data got with glGetBufferSubData.
 void readAndGetData(CaseRun& run, long long frame, double start) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readIntoBuffer(run, frame);
@@ -154,6 +160,7 @@ void readAndGetData(CaseRun& run, long long frame, double start) {
 
 // A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
 void readIntoRing(CaseRun& run, long long frame, double start) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     const int slot = static_cast<int>(frame % run.ringSize);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
@@ -212,11 +219,12 @@ bool isCoherent(int method) {
     return method == methodCoherentRing2 || method == methodCoherentRing3;
 }
 
-bool timesCopies() {
-    return hasGl(3, 3, "GL_ARB_timer_query") && missingTimerEntryPoints().empty();
+bool timesCopies(const GlEntryPoints& ext) {
+    return hasGl(3, 3, "GL_ARB_timer_query") && missingTimerEntryPoints(ext).empty();
 }
 
 void fillBuffers(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     const GlRun& gl = glOf(run);
     const std::vector<unsigned char> fill(run.layout.totalBytes, fillByte);
     const GLsizeiptr size = static_cast<GLsizeiptr>(fill.size());
@@ -238,6 +246,7 @@ void fillBuffers(const CaseRun& run) {
 }
 
 std::string makeBuffers(CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     ext.glGenBuffers(run.ringSize, gl.buffers);
     if (isPersistent(run.c.method)) {
@@ -259,13 +268,14 @@ std::string makeBuffers(CaseRun& run) {
         ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     }
     fillBuffers(run);
-    if (timesCopies()) {
+    if (timesCopies(ext)) {
         ext.glGenQueries(copyQueries, gl.queries);
     }
     return "";
 }
 
 void deleteBuffers(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     drainRing(run);
     for (int i = 0; i < run.ringSize; ++i) {
@@ -292,6 +302,7 @@ void takeCopySplit(CaseRun& run, CaseResult* result, long long reads) {
 }
 
 std::string readnBoundProblem(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     const PixelFormat& f = formatOf(run);
     // Short by one byte of the rectangle's last pixel, however GL counts the last row's padding.
     const std::size_t needed =
@@ -328,6 +339,7 @@ std::string readnBoundProblem(const CaseRun& run) {
 }
 
 void drainRing(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     for (GLsync& fence : gl.fences) {
         if (fence != nullptr) {

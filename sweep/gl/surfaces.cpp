@@ -32,6 +32,7 @@ GLenum colourFormatOf(const CaseRun& run) {
 }
 
 GLuint addRenderbuffer(const CaseRun& run, GLenum internalFormat, int samples) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     GLuint renderbuffer = 0;
     ext.glGenRenderbuffers(1, &renderbuffer);
@@ -46,7 +47,7 @@ GLuint addRenderbuffer(const CaseRun& run, GLenum internalFormat, int samples) {
     return renderbuffer;
 }
 
-std::string framebufferProblem(const char* which) {
+std::string framebufferProblem(const GlEntryPoints& ext, const char* which) {
     const GLenum status = ext.glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status == GL_FRAMEBUFFER_COMPLETE) {
         return "";
@@ -58,12 +59,12 @@ std::string framebufferProblem(const char* which) {
 // A surface of the platform's own made current (`problem` empty), drawn and read through
 // framebuffer 0.
 std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     const Case& c = run.c;
     if (!problem.empty()) {
         return problem;
     }
-    gl.pbuffer = true;
     gl.targetWidth = c.width;
     gl.targetHeight = c.height;
     if (ext.glBindFramebuffer != nullptr) {
@@ -86,16 +87,17 @@ std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
 
 // A pbuffer of the rectangle's size: EGL's on the EGL platforms, GLX's beside the window.
 std::string makePbufferSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height));
+    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height, glOf(run).surface));
 }
 
 // A GLX pixmap of the rectangle's size, the frame drawn to it and read from it.
 std::string makePixmapSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height));
+    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height, glOf(run).surface));
 }
 
 // The window's buffers: drawn to the back one, read from the back or the front.
 void bindWindowSource(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     // Framebuffer 0 is bound already where an indirect context could not bind another.
     if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -121,9 +123,10 @@ std::string makeWindowSource(const CaseRun& run) {
 // A framebuffer object of the rectangle's size, with depth, its colour a renderbuffer or (for the
 // texture source) a texture.
 std::string makeFramebufferSource(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     const Case& c = run.c;
-    std::string missing = missingFramebufferEntryPoints();
+    std::string missing = missingFramebufferEntryPoints(ext);
     if (!missing.empty()) {
         return missing;
     }
@@ -149,20 +152,21 @@ std::string makeFramebufferSource(const CaseRun& run) {
                                   addRenderbuffer(run, GL_DEPTH_COMPONENT24, 0));
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    return framebufferProblem("drawn");
+    return framebufferProblem(ext, "drawn");
 }
 
 // Draw and read buffers are a framebuffer object's own state: binding it binds them.
 void bindFramebufferSource(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     const GlRun& gl = glOf(run);
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.framebuffer);
 }
 
 // Why a multisampled framebuffer object cannot be read here, or ""; the samples it takes.
-std::string multisampleProblem(const Case& c, int& samples) {
-    std::string missing = missingFramebufferEntryPoints();
+std::string multisampleProblem(const GlEntryPoints& ext, const Case& c, int& samples) {
+    std::string missing = missingFramebufferEntryPoints(ext);
     if (missing.empty()) {
-        missing = missingMultisampleEntryPoints();
+        missing = missingMultisampleEntryPoints(ext);
     }
     if (!missing.empty()) {
         return missing;
@@ -182,9 +186,10 @@ std::string multisampleProblem(const Case& c, int& samples) {
 
 // A multisampled framebuffer object drawn to, resolved before each read into one read from.
 std::string makeMultisampleSource(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     int samples = 0;
-    std::string problem = multisampleProblem(run.c, samples);
+    std::string problem = multisampleProblem(ext, run.c, samples);
     if (!problem.empty()) {
         return problem;
     }
@@ -195,7 +200,7 @@ std::string makeMultisampleSource(const CaseRun& run) {
     ext.glBindFramebuffer(GL_FRAMEBUFFER, gl.resolved);
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   addRenderbuffer(run, gl.colourFormat, 0));
-    problem = framebufferProblem("resolved");
+    problem = framebufferProblem(ext, "resolved");
     if (!problem.empty()) {
         return problem;
     }
@@ -205,10 +210,11 @@ std::string makeMultisampleSource(const CaseRun& run) {
                                   addRenderbuffer(run, gl.colourFormat, samples));
     ext.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
                                   addRenderbuffer(run, GL_DEPTH_COMPONENT24, samples));
-    return framebufferProblem("multisampled");
+    return framebufferProblem(ext, "multisampled");
 }
 
 void resolveMultisample(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     const GlRun& gl = glOf(run);
     ext.glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.framebuffer);
     ext.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.resolved);
@@ -289,12 +295,12 @@ std::string formatProblem(const CaseRun& run) {
 }
 
 // What a method of OpenGL 4.4 and 4.5 needs and this context lacks, or "".
-std::string newerMethodProblem(int method) {
+std::string newerMethodProblem(const GlEntryPoints& ext, int method) {
     if (isPersistent(method)) {
         if (!hasGl(4, 4, "GL_ARB_buffer_storage")) {
             return "neither OpenGL 4.4 nor GL_ARB_buffer_storage: no persistent mapping";
         }
-        return missingPersistentEntryPoints();
+        return missingPersistentEntryPoints(ext);
     }
     if (method == methodGetTextureSub &&
         (!hasGl(4, 5, "GL_ARB_get_texture_sub_image") || ext.glGetTextureSubImage == nullptr)) {
@@ -309,21 +315,22 @@ std::string newerMethodProblem(int method) {
 
 // Why the case's method cannot read here: entry points missing, or no check of its pair; "".
 std::string methodProblem(const CaseRun& run) {
+    const GlEntryPoints& ext = extOf(run);
     const Case& c = run.c;
     const MethodRow& method = glMethodTable[c.method];
     if (method.buffers > 0) {
-        std::string missing = missingBufferEntryPoints();
+        std::string missing = missingBufferEntryPoints(ext);
         if (!missing.empty()) {
             return missing;
         }
     }
     if (method.needsFences) {
-        std::string missing = missingFenceEntryPoints();
+        std::string missing = missingFenceEntryPoints(ext);
         if (!missing.empty()) {
             return missing;
         }
     }
-    std::string newer = newerMethodProblem(c.method);
+    std::string newer = newerMethodProblem(ext, c.method);
     if (!newer.empty()) {
         return newer;
     }

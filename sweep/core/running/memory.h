@@ -1,12 +1,22 @@
-// Where the memory a case frees goes: kept for the next case in the screening rounds, handed back
-// before each block of duels.
+// Where the memory a case frees goes: kept for the next case, and each block of duels placed anew
+// within it.
 #pragma once
 
-// The screening: memory one case frees is kept for the next (making a case's surfaces then costs a
-// fraction of what fresh pages do), since a few per cent of where a surface lands cannot move a
-// cut of three times the fastest's time.
+#include <cstdint>
+
+// Memory one case frees is kept for the next (making a case's surfaces then costs a fraction of
+// what fresh pages do): in the screening, since a few per cent of where a surface lands cannot
+// move a cut of three times the fastest's time; in the duels, with each block placed anew.
 void keepFreedMemory();
-// Before a block of duels: large allocations mapped afresh and freed memory handed back, so that
-// no block takes the placement the one before left; blocks that shared where their surfaces land
-// would be dependent, and the ratios' p values too small.
-void handBackFreedMemory();
+
+// A block of duels placed anew: a spacer of a size drawn from `draw` (up to a few megabytes, at
+// a granularity finer than a cache line's), taken before the block's cases are made and given
+// back by the next call, moves everything the block allocates after it. Blocks that shared where
+// their surfaces land would be dependent, and the ratios' p values too small. Mapping every large
+// allocation afresh did the same at about 0.1 s a seat at 1920 x 1080, twice a block's timed
+// slices: the page faults took most of the duels' budget. Null `draw` gives the last spacer back
+// and takes none.
+struct BlockPlacement {
+    void* spacer = nullptr;
+};
+void placeBlock(BlockPlacement& placement, const std::uint64_t* draw);

@@ -1,4 +1,4 @@
-// Where freed memory goes, through glibc's allocator: its thresholds and its trim.
+// Where freed memory goes, through glibc's allocator: its thresholds, kept from case to case.
 #include "sweep/core/running/memory.h"
 
 #include <malloc.h>
@@ -8,17 +8,8 @@
 // it; and as much freed memory at the heap's top kept, not handed back.
 static const int keptAllocation = 32 * 1024 * 1024;
 static const int keptTop = 1024 * 1024 * 1024;
-// glibc's own defaults, fixed: its threshold would otherwise rise to the largest chunk freed, and
-// frames would come from the heap again.
-static const int freshAllocation = 128 * 1024;
 
 void keepFreedMemory() {
     mallopt(M_MMAP_THRESHOLD, keptAllocation);
     mallopt(M_TRIM_THRESHOLD, keptTop);
-}
-
-void handBackFreedMemory() {
-    mallopt(M_MMAP_THRESHOLD, freshAllocation);
-    mallopt(M_TRIM_THRESHOLD, freshAllocation);
-    malloc_trim(0);
 }

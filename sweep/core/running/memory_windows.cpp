@@ -2,5 +2,3 @@
 #include "sweep/core/running/memory.h"
 
 void keepFreedMemory() {}
-
-void handBackFreedMemory() {}

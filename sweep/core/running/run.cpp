@@ -4,7 +4,6 @@
 #include "sweep/core/running/run.h"
 
 #include "sweep/core/running/keep.h"
-#include "sweep/core/running/memory.h"
 #include "sweep/core/outputs/files.h"
 
 #include <algorithm>
@@ -100,6 +99,7 @@ int finishSweep(SweepRun& run) {
     std::fflush(stdout);
     const int status = writeFiles(run) ? 0 : 1;
     finishedWith(status);
+    placeBlock(run.placement, nullptr);
     // The machine's clock again before an API's own goes with its context.
     useClock(nullptr, nullptr);
     for (std::size_t api = 0; api < run.apis.size(); ++api) {
@@ -467,11 +467,12 @@ bool runNextCase(SweepRun& run) {
     }
     const SweepTurn turn = run.turns.back();
     run.turns.pop_back();
-    if (turn.block != 0) {
-        handBackFreedMemory();
-    } else {
-        keepFreedMemory();
-    }
+    keepFreedMemory();
+    // Each block's draw from the seed and its number: the same seed places every block alike,
+    // and the shuffles' own draws are left as they were.
+    const std::uint64_t draw =
+        run.options.environment.seed + static_cast<std::uint64_t>(turn.block);
+    placeBlock(run.placement, turn.block != 0 ? &draw : nullptr);
     if (!turn.seats.empty()) {
         runBlockTurn(run, turn);
     } else {

@@ -6,6 +6,7 @@
 #include "sweep/core/apis/api.h"
 #include "sweep/core/measuring/backend.h"
 #include "sweep/core/running/keep.h"
+#include "sweep/core/running/memory.h"
 #include "sweep/core/outputs/text.h"
 
 #include <array>
@@ -72,6 +73,7 @@ struct SweepRun {
     std::vector<SweepTurn> turns; // the round's runs still to come
     std::vector<double> lastRunSeconds;
     std::mt19937_64 shuffler;
+    BlockPlacement placement; // the block under way's, given back before the next step
     int roundNumber = 0;
     int blockCount = 0;
     int turnsInRound = 0;

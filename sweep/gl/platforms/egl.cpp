@@ -11,16 +11,21 @@
 
 namespace {
 
-// What EGL holds for the process: the display, the context, the small pbuffer that stays current
-// between cases (GL's preferred read pair and the default framebuffer's state need a surface),
-// and the pbuffer of a case reading one.
+// What EGL holds for the process: the display, the context, and the small pbuffer that stays
+// current between cases (GL's preferred read pair and the default framebuffer's state need a
+// surface). EGL keeps them current, where each case finds them.
 struct Egl {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLConfig config = nullptr;
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface rest = EGL_NO_SURFACE;
+};
+
+// The pbuffer of a case reading one, and what was current before it, to go back to.
+struct EglPbuffer {
+    Egl egl;
     EGLSurface pbuffer = EGL_NO_SURFACE;
-} egl;
+};
 
 const int restSide = 16;
 
@@ -176,7 +181,7 @@ std::string displayDevice(EGLDisplay display) {
 
 // The display of a device (onDevice) or of the surfaceless platform, initialized, or why not;
 // `origin` says which device it is.
-std::string openDisplay(bool onDevice, int device, ContextOrigin& origin) {
+std::string openDisplay(bool onDevice, int device, ContextOrigin& origin, Egl& egl) {
     const auto getPlatformDisplayEXT =
         eglEntry<PFNEGLGETPLATFORMDISPLAYEXTPROC>("eglGetPlatformDisplayEXT");
     if (!clientHas("EGL_EXT_platform_base") || getPlatformDisplayEXT == nullptr) {
@@ -241,7 +246,8 @@ bool eglListDevices(std::string& text) {
 
 // Makes a GL context current on a small pbuffer, and keeps all of it for the process.
 std::string openEgl(bool onDevice, int device, ContextOrigin& origin) {
-    std::string problem = openDisplay(onDevice, device, origin);
+    Egl egl;
+    std::string problem = openDisplay(onDevice, device, origin, egl);
     if (!problem.empty()) {
         return problem;
     }
@@ -286,25 +292,59 @@ std::string openEgl(bool onDevice, int device, ContextOrigin& origin) {
     return "";
 }
 
-void eglLeavePbuffer() {
-    if (egl.pbuffer != EGL_NO_SURFACE) {
-        eglMakeCurrent(egl.display, egl.rest, egl.rest, egl.context);
-        eglDestroySurface(egl.display, egl.pbuffer);
-        egl.pbuffer = EGL_NO_SURFACE;
+// The display, context and surface current, and the configuration the context was made with;
+// "" or why EGL does not say.
+std::string currentEgl(Egl& egl) {
+    egl.display = eglGetCurrentDisplay();
+    egl.context = eglGetCurrentContext();
+    egl.rest = eglGetCurrentSurface(EGL_DRAW);
+    if (egl.display == EGL_NO_DISPLAY || egl.context == EGL_NO_CONTEXT) {
+        return "no current EGL context";
+    }
+    EGLint id = 0;
+    EGLint configs = 0;
+    if (eglQueryContext(egl.display, egl.context, EGL_CONFIG_ID, &id) == EGL_FALSE) {
+        return eglFailure("EGL does not say the context's configuration");
+    }
+    const EGLint own[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    if (eglChooseConfig(egl.display, own, &egl.config, 1, &configs) == EGL_FALSE || configs < 1) {
+        return eglFailure("EGL does not find the context's configuration");
+    }
+    return "";
+}
+
+// Back to the surface current before, and the case's pbuffer destroyed.
+void leaveAndDestroy(EglPbuffer* made) {
+    eglMakeCurrent(made->egl.display, made->egl.rest, made->egl.rest, made->egl.context);
+    eglDestroySurface(made->egl.display, made->pbuffer);
+    delete made;
+}
+
+void eglLeavePbuffer(void*& surface) {
+    if (surface != nullptr) {
+        leaveAndDestroy(static_cast<EglPbuffer*>(surface));
+        surface = nullptr;
     }
 }
 
-std::string eglUsePbuffer(int width, int height) {
-    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    egl.pbuffer = eglCreatePbufferSurface(egl.display, egl.config, size);
-    if (egl.pbuffer == EGL_NO_SURFACE) {
-        return eglFailure("eglCreatePbufferSurface failed");
-    }
-    if (eglMakeCurrent(egl.display, egl.pbuffer, egl.pbuffer, egl.context) == EGL_FALSE) {
-        std::string problem = eglFailure("eglMakeCurrent on the pbuffer failed");
-        eglLeavePbuffer();
+std::string eglUsePbuffer(int width, int height, void*& surface) {
+    Egl egl;
+    std::string problem = currentEgl(egl);
+    if (!problem.empty()) {
         return problem;
     }
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    const EGLSurface pbuffer = eglCreatePbufferSurface(egl.display, egl.config, size);
+    if (pbuffer == EGL_NO_SURFACE) {
+        return eglFailure("eglCreatePbufferSurface failed");
+    }
+    auto* made = new EglPbuffer{egl, pbuffer};
+    if (eglMakeCurrent(egl.display, pbuffer, pbuffer, egl.context) == EGL_FALSE) {
+        problem = eglFailure("eglMakeCurrent on the pbuffer failed");
+        leaveAndDestroy(made);
+        return problem;
+    }
+    surface = made;
     return "";
 }
 

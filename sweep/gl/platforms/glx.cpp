@@ -21,7 +21,7 @@ struct GlxDrawable {
     GLXPbuffer pbuffer = 0;
     Pixmap pixmap = 0;
     GLXPixmap glxPixmap = 0;
-} drawable;
+};
 
 int configAttribute(Display* display, GLXFBConfig config, int attribute) {
     int value = 0;
@@ -32,7 +32,8 @@ int configAttribute(Display* display, GLXFBConfig config, int attribute) {
 // A configuration the context can draw to a drawable of `drawableBit` with: its own where it
 // has the bit, else the first with the bit and the same bits of colour, alpha and depth (Mesa's
 // double-buffered configurations draw to no pixmap); null and why where there is none.
-GLXFBConfig configFor(int drawableBit, const char* what, std::string& problem) {
+GLXFBConfig configFor(const GlxDrawable& drawable, int drawableBit, const char* what,
+                      std::string& problem) {
     Display* display = drawable.display;
     int id = 0;
     int screen = 0;
@@ -81,32 +82,37 @@ GLXFBConfig configFor(int drawableBit, const char* what, std::string& problem) {
     return config;
 }
 
-void glxLeaveDrawable() {
-    if (drawable.display == nullptr) {
-        return;
+// Back to the window, and the drawable freed.
+void leaveDrawable(GlxDrawable* drawable) {
+    glXMakeContextCurrent(drawable->display, drawable->window, drawable->window, drawable->context);
+    if (drawable->pbuffer != 0) {
+        glXDestroyPbuffer(drawable->display, drawable->pbuffer);
     }
-    glXMakeContextCurrent(drawable.display, drawable.window, drawable.window, drawable.context);
-    if (drawable.pbuffer != 0) {
-        glXDestroyPbuffer(drawable.display, drawable.pbuffer);
+    if (drawable->glxPixmap != 0) {
+        glXDestroyPixmap(drawable->display, drawable->glxPixmap);
     }
-    if (drawable.glxPixmap != 0) {
-        glXDestroyPixmap(drawable.display, drawable.glxPixmap);
+    if (drawable->pixmap != 0) {
+        XFreePixmap(drawable->display, drawable->pixmap);
     }
-    if (drawable.pixmap != 0) {
-        XFreePixmap(drawable.display, drawable.pixmap);
-    }
-    drawable = GlxDrawable();
+    delete drawable;
 }
 
-// The drawable made (or not: `made` is 0), then the context made current on it; "" or why not,
-// with what the X server refused, and the window current again.
-std::string useDrawable(GLXDrawable made, const char* what) {
+void glxLeaveDrawable(void*& surface) {
+    if (surface != nullptr) {
+        leaveDrawable(static_cast<GlxDrawable*>(surface));
+        surface = nullptr;
+    }
+}
+
+// The drawable made (or not: `made` is 0), then the context made current on it and `surface` the
+// case's; "" or why not, with what the X server refused, and the window current again.
+std::string useDrawable(GlxDrawable* drawable, GLXDrawable made, const char* what, void*& surface) {
     std::string problem = takeWindowSystemError();
     if (problem.empty() && made == 0) {
         problem = std::string("GLX made no ") + what;
     }
     if (problem.empty() &&
-        glXMakeContextCurrent(drawable.display, made, made, drawable.context) != True) {
+        glXMakeContextCurrent(drawable->display, made, made, drawable->context) != True) {
         problem = std::string("GLX does not make the context current on the ") + what;
     }
     const std::string refused = takeWindowSystemError();
@@ -114,62 +120,61 @@ std::string useDrawable(GLXDrawable made, const char* what) {
         problem = refused;
     }
     if (!problem.empty()) {
-        glxLeaveDrawable();
+        leaveDrawable(drawable);
         takeWindowSystemError();
+        return problem;
     }
-    return problem;
+    surface = drawable;
+    return "";
 }
 
-// Keeps the window's drawable and the context to go back to; false without a current context.
-bool keepWindow() {
-    drawable = GlxDrawable();
+// The window's drawable and the context to go back to; false without a current context.
+bool keepWindow(GlxDrawable& drawable) {
     drawable.display = glXGetCurrentDisplay();
     drawable.context = glXGetCurrentContext();
     drawable.window = glXGetCurrentDrawable();
-    if (drawable.display == nullptr || drawable.context == nullptr) {
-        drawable = GlxDrawable();
-        return false;
-    }
-    return true;
+    return drawable.display != nullptr && drawable.context != nullptr;
 }
 
-std::string glxUsePbuffer(int width, int height) {
-    if (!keepWindow()) {
+std::string glxUsePbuffer(int width, int height, void*& surface) {
+    GlxDrawable kept;
+    if (!keepWindow(kept)) {
         return "no current GLX context";
     }
     std::string problem;
-    GLXFBConfig config = configFor(GLX_PBUFFER_BIT, "pbuffers", problem);
+    GLXFBConfig config = configFor(kept, GLX_PBUFFER_BIT, "pbuffers", problem);
     if (config == nullptr) {
-        drawable = GlxDrawable();
         return problem;
     }
+    auto* drawable = new GlxDrawable(kept);
     const int size[] = {
         GLX_PBUFFER_WIDTH, width, GLX_PBUFFER_HEIGHT, height, GLX_PRESERVED_CONTENTS, True, None};
-    drawable.pbuffer = glXCreatePbuffer(drawable.display, config, size);
-    return useDrawable(drawable.pbuffer, "pbuffer");
+    drawable->pbuffer = glXCreatePbuffer(drawable->display, config, size);
+    return useDrawable(drawable, drawable->pbuffer, "pbuffer", surface);
 }
 
-std::string glxUsePixmap(int width, int height) {
-    if (!keepWindow()) {
+std::string glxUsePixmap(int width, int height, void*& surface) {
+    GlxDrawable kept;
+    if (!keepWindow(kept)) {
         return "no current GLX context";
     }
     std::string problem;
-    GLXFBConfig config = configFor(GLX_PIXMAP_BIT, "pixmaps", problem);
+    GLXFBConfig config = configFor(kept, GLX_PIXMAP_BIT, "pixmaps", problem);
     if (config == nullptr) {
-        drawable = GlxDrawable();
         return problem;
     }
-    XVisualInfo* visual = glXGetVisualFromFBConfig(drawable.display, config);
+    XVisualInfo* visual = glXGetVisualFromFBConfig(kept.display, config);
     if (visual == nullptr) {
-        drawable = GlxDrawable();
         return "the GLX configuration for pixmaps has no X visual";
     }
-    drawable.pixmap = XCreatePixmap(drawable.display, RootWindow(drawable.display, visual->screen),
-                                    static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                    static_cast<unsigned>(visual->depth));
+    auto* drawable = new GlxDrawable(kept);
+    drawable->pixmap =
+        XCreatePixmap(drawable->display, RootWindow(drawable->display, visual->screen),
+                      static_cast<unsigned>(width), static_cast<unsigned>(height),
+                      static_cast<unsigned>(visual->depth));
     XFree(visual);
-    drawable.glxPixmap = glXCreatePixmap(drawable.display, config, drawable.pixmap, nullptr);
-    return useDrawable(drawable.glxPixmap, "pixmap");
+    drawable->glxPixmap = glXCreatePixmap(drawable->display, config, drawable->pixmap, nullptr);
+    return useDrawable(drawable, drawable->glxPixmap, "pixmap", surface);
 }
 
 std::string glxProblem() {

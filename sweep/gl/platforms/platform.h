@@ -36,9 +36,10 @@ struct ContextPlatform {
     void (*windowSize)(int& width, int& height);
     void (*swap)();
     // A pbuffer of the size given, made the context's draw and read surface, and back to the
-    // surface the context had (null with a window).
-    std::string (*usePbuffer)(int width, int height);
-    void (*leavePbuffer)();
+    // surface the context had (null with a window). `surface` is the platform's record of what it
+    // made, which the case keeps: set once it is current, null again once it is left.
+    std::string (*usePbuffer)(int width, int height, void*& surface);
+    void (*leavePbuffer)(void*& surface);
     // Null when the platform has no entry point of that name.
     GlProc (*procAddress)(const char* name);
     // Whether the context draws directly (false: every call goes through the X server).
@@ -48,7 +49,7 @@ struct ContextPlatform {
     bool (*listDevices)(std::string& text);
     // A pixmap of the size given, drawn to by the context, made its draw and read surface (null
     // where the platform has none); leavePbuffer goes back from it.
-    std::string (*usePixmap)(int width, int height);
+    std::string (*usePixmap)(int width, int height, void*& surface);
 };
 
 extern const int platformCount;
@@ -70,9 +71,9 @@ std::string openContext(int platform, int device, ContextOrigin& origin);
 // The current context's platform, as the cases use it.
 void windowSize(int& width, int& height);
 void swapWindowBuffers();
-std::string usePbuffer(int width, int height);
-std::string usePixmap(int width, int height);
+std::string usePbuffer(int width, int height, void*& surface);
+std::string usePixmap(int width, int height, void*& surface);
 // Back from the pbuffer or pixmap to the surface the context had.
-void leavePbuffer();
+void leavePbuffer(void*& surface);
 GlProc glProcAddress(const char* name);
 bool contextIsDirect();

@@ -93,23 +93,23 @@ void swapWindowBuffers() {
     }
 }
 
-std::string usePbuffer(int width, int height) {
+std::string usePbuffer(int width, int height, void*& surface) {
     if (current().usePbuffer == nullptr) {
         return std::string("no pbuffers on ") + current().name;
     }
-    return current().usePbuffer(width, height);
+    return current().usePbuffer(width, height, surface);
 }
 
-std::string usePixmap(int width, int height) {
+std::string usePixmap(int width, int height, void*& surface) {
     if (current().usePixmap == nullptr) {
         return std::string("no pixmaps on ") + current().name;
     }
-    return current().usePixmap(width, height);
+    return current().usePixmap(width, height, surface);
 }
 
-void leavePbuffer() {
+void leavePbuffer(void*& surface) {
     if (current().leavePbuffer != nullptr) {
-        current().leavePbuffer();
+        current().leavePbuffer(surface);
     }
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-// The first X error since it was last taken; Xlib's own handler would end the program.
+// The first X error since it was last taken, global since X's error handler takes no user data;
+// Xlib's own handler would end the program.
 std::string windowSystemError;
 
 int keepXError(Display* display, XErrorEvent* event) {
