@@ -1395,7 +1395,7 @@ const CaseDriver fakeDriver = {measureFake, blockFake};
 // Its driver makes no run: the case's row is empty.
 const SweepBackend fakeBackend = {
     "fake",
-    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
+    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1460,7 +1460,7 @@ void madeUpFrame(CaseRun& run, long long frame) {
 
 const SweepBackend madeUpApi = {
     "made-up",
-    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
+    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1542,7 +1542,7 @@ std::vector<const CaseRun*> activated;
 
 const SweepBackend loggedApi = {
     "logged",
-    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
+    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return true; },
     [] { return std::string(); },
     [](void*) {},
@@ -1650,7 +1650,7 @@ const GraphicsApi fakeApi = apiWith(fakeBackend);
 std::vector<int> bytesMade;
 const SweepBackend rgbPreferringBackend = {
     "rgb-preferring",
-    [](PreferredFormat& preferred) {
+    [](void*, PreferredFormat& preferred) {
         preferred = preferredPair(channelsRgb, storageByte, "", "");
         return static_cast<void*>(nullptr);
     },
@@ -1693,10 +1693,10 @@ TEST(SweepPreferred, eachApisCasesReadTheirOwnApisPair) {
     EXPECT_EQ(countOf(gridListing(options.cases), " preferred sync 5x4/8 draw\n"), 2);
     bytesMade.clear();
     SweepRun run;
-    startSweep(run, options);
+    startSweep(run, options, {});
     while (runNextCase(run)) {
     }
-    useClock(nullptr);
+    useClock(nullptr, nullptr);
     disarmWatchdog();
     ASSERT_EQ(run.results.size(), 4u);
     const CaseResult& rgb = run.results[0];
@@ -1743,7 +1743,7 @@ TEST(SweepRounds, aRoundOfDuelsPastTheBudgetRunsThoseThatFit) {
     options.measure.seconds = 0.01;
     SweepRun run;
     run.driver = &closeDriver;
-    startSweep(run, options);
+    startSweep(run, options, {});
     while (run.roundNumber < options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
     }
@@ -1811,7 +1811,7 @@ void measureBesideless(const ApiInUse&, CaseResult& result, int round,
 const CaseDriver besidelessDriver = {measureBesideless, blockFake};
 const SweepBackend besidelessBackend = {
     "besideless",
-    [](PreferredFormat&) { return static_cast<void*>(nullptr); },
+    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
     [](const Case&) { return false; },
     [] { return std::string(); },
     [](void*) {},
@@ -1841,7 +1841,7 @@ TEST(SweepRounds, casesThatCannotRunBesideTakeTurnsInARandomOrderAndItsReverse) 
     besidelessSeconds.clear();
     SweepRun run;
     run.driver = &besidelessDriver;
-    startSweep(run, options);
+    startSweep(run, options, {});
     while (run.roundNumber <= options.screeningRounds || !run.turns.empty()) {
         ASSERT_TRUE(runNextCase(run));
     }
@@ -1883,20 +1883,24 @@ SimulatedSweep simulatedSweep(const char* noise, std::uint64_t seed) {
     for (int o = 0; o < simulatedApi.optionCount; ++o) {
         *simulatedApi.options[o].word = noise;
     }
-    EXPECT_EQ(simulatedApi.checkOptions(), "");
+    std::string why;
+    void* simulation = simulatedApi.open(why);
+    EXPECT_EQ(why, "");
     SweepOptions options;
     options.cases = buildGrid(true, Selection{}, {&simulatedApi});
     options.measure.seconds = quickSeconds;
     options.budget = quickBudget;
     options.environment.seed = seed;
     int argc = 0;
-    EXPECT_EQ(simulatedApi.start(options, argc, nullptr), "");
+    EXPECT_EQ(simulatedApi.start(simulation, options, argc, nullptr), "");
     SweepRun run;
-    startSweep(run, options);
+    startSweep(run, options, {{&simulatedApi, simulation}});
     while (runNextCase(run)) {
     }
-    // The clock the sweep ran on is the machine's again for what follows.
-    useClock(nullptr);
+    // The clock the sweep ran on is the machine's again for what follows, and the simulation
+    // freed with the run's context.
+    useClock(nullptr, nullptr);
+    simulatedApi.backend->release(run.contexts[0]);
     disarmWatchdog();
     return {run.results, answerOf(run.results, options.screeningRounds)};
 }
@@ -2052,7 +2056,7 @@ TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
         runsAsked.clear();
         SweepRun run;
         run.driver = &fakeDriver;
-        startSweep(run, options);
+        startSweep(run, options, {});
         while (runNextCase(run)) {
         }
         disarmWatchdog();

@@ -388,20 +388,39 @@ bool aloneWhereItMustBe(const std::vector<const GraphicsApi*>& apis) {
     return true;
 }
 
+// The rows of the APIs open.
+std::vector<const GraphicsApi*> rowsOf(const std::vector<OpenApi>& opened) {
+    std::vector<const GraphicsApi*> rows;
+    rows.reserve(opened.size());
+    for (const OpenApi& open : opened) {
+        rows.push_back(open.api);
+    }
+    return rows;
+}
+
+void closeApis(const std::vector<OpenApi>& apis) {
+    for (const OpenApi& open : apis) {
+        if (open.api->close != nullptr) {
+            open.api->close(open.context);
+        }
+    }
+}
+
 // Opens each API asked for or, without --api, each the machine may have, said once when it is
 // not there (an error when asked for by name); an API's option without its cases is an error.
-// False, said, when the sweep cannot go on.
-bool openApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
+// False, said, when the sweep cannot go on; those opened are in `opened` all the same.
+bool openApis(const CommandLine& line, const std::vector<const GraphicsApi*>& apis,
+              std::vector<OpenApi>& opened) {
     if (!noOptionsOfOthers(apis)) {
         return false;
     }
-    std::vector<const GraphicsApi*> opened;
     std::vector<std::string> missing;
     std::vector<const GraphicsApi*> gone;
     for (const GraphicsApi* api : apis) {
-        const std::string why = api->open != nullptr ? api->open() : "";
+        std::string why;
+        void* context = api->open != nullptr ? api->open(why) : nullptr;
         if (why.empty()) {
-            opened.push_back(api);
+            opened.push_back({api, context});
         } else if (!line.apis.empty()) {
             std::fprintf(stderr, "kestro-sweep: --api %s: %s is not there: %s\n", api->name,
                          api->title, why.c_str());
@@ -413,24 +432,16 @@ bool openApis(const CommandLine& line, std::vector<const GraphicsApi*>& apis) {
     }
     for (std::size_t i = 0; i < gone.size(); ++i) {
         std::fprintf(stderr, "kestro-sweep: %s is not there (%s): %s only\n", gone[i]->title,
-                     missing[i].c_str(), titlesOf(opened).c_str());
+                     missing[i].c_str(), titlesOf(rowsOf(opened)).c_str());
     }
-    apis = opened;
-    return aloneWhereItMustBe(apis);
-}
-
-void closeApis(const std::vector<const GraphicsApi*>& apis) {
-    for (const GraphicsApi* api : apis) {
-        if (api->close != nullptr) {
-            api->close();
-        }
-    }
+    return aloneWhereItMustBe(rowsOf(opened));
 }
 
 // The grid: the user's frame's or the default one (or the quick one) with the lists' values;
 // false, said, when the command line asks for both.
 bool makeGrid(const CommandLine& line, const Selection& selection,
-              const std::vector<const GraphicsApi*>& apis, SweepOptions& options) {
+              const std::vector<OpenApi>& opened, SweepOptions& options) {
+    const std::vector<const GraphicsApi*> apis = rowsOf(opened);
     if (!line.forFrame.empty()) {
         // The frame replaces the grid: its dimensions come from the frame, not from the lists.
         Case frame;
@@ -466,17 +477,25 @@ bool makeGrid(const CommandLine& line, const Selection& selection,
 
 // The APIs the grid has cases of, the others closed: without OpenGL's, no window or context.
 // False, said, when one of them cannot be used here.
-bool keepApisOfGrid(const SweepOptions& options, std::vector<const GraphicsApi*>& apis) {
+bool keepApisOfGrid(const SweepOptions& options, std::vector<OpenApi>& apis) {
     const std::vector<const GraphicsApi*> used = apisOf(options.cases);
-    std::vector<const GraphicsApi*> unused;
-    for (const GraphicsApi* api : apis) {
-        if (std::find(used.begin(), used.end(), api) == used.end()) {
-            unused.push_back(api);
+    std::vector<OpenApi> unused;
+    std::vector<OpenApi> kept;
+    for (const GraphicsApi* api : used) {
+        for (const OpenApi& open : apis) {
+            if (open.api == api) {
+                kept.push_back(open);
+            }
+        }
+    }
+    for (const OpenApi& open : apis) {
+        if (std::find(used.begin(), used.end(), open.api) == used.end()) {
+            unused.push_back(open);
         }
     }
     closeApis(unused);
-    apis = used;
-    for (const GraphicsApi* api : apis) {
+    apis = kept;
+    for (const GraphicsApi* api : used) {
         const std::string unusable = api->ready != nullptr ? api->ready() : "";
         if (!unusable.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", unusable.c_str());
@@ -528,21 +547,22 @@ bool prepareRun(const CommandLine& line, SweepOptions& options) {
 // The sweep itself: from here on every stop is named and keeps what finished, and the watchdog
 // watches all work with the APIs and the window system. Each API's context made, then the sweep
 // driven by the API that drives it (GL's window) or by the loop without a window.
-int sweep(const SweepOptions& options, const std::vector<const GraphicsApi*>& apis, int& argc,
-          char** argv) {
+int sweep(const SweepOptions& options, const std::vector<OpenApi>& apis, int& argc, char** argv) {
     catchStops();
-    for (const GraphicsApi* api : apis) {
-        const std::string failure = api->start != nullptr ? api->start(options, argc, argv) : "";
+    for (const OpenApi& open : apis) {
+        const std::string failure =
+            open.api->start != nullptr ? open.api->start(open.context, options, argc, argv) : "";
         if (!failure.empty()) {
             std::fprintf(stderr, "kestro-sweep: %s\n", failure.c_str());
+            closeApis(apis);
             return usageStatus;
         }
     }
     SweepRun run;
-    startSweep(run, options);
-    for (const GraphicsApi* api : apis) {
-        if (api->drive != nullptr) {
-            return api->drive(run);
+    startSweep(run, options, apis);
+    for (const OpenApi& open : apis) {
+        if (open.api->drive != nullptr) {
+            return open.api->drive(run);
         }
     }
     return sweepWithoutWindow(run);
@@ -566,7 +586,7 @@ int parse(CLI::App& app, CommandLine& line, int argc, char** argv) {
 }
 
 // The grid as --list prints it, the APIs closed again.
-int listGrid(const SweepOptions& options, const std::vector<const GraphicsApi*>& apis) {
+int listGrid(const SweepOptions& options, const std::vector<OpenApi>& apis) {
     const std::string text = gridListing(options.cases);
     std::fwrite(text.data(), 1, text.size(), stdout);
     closeApis(apis);
@@ -579,17 +599,24 @@ int run(const CommandLine& line, int& argc, char** argv) {
     if (line.listDevices) {
         return listDevices();
     }
-    std::vector<const GraphicsApi*> apis;
+    std::vector<const GraphicsApi*> asked;
+    std::vector<OpenApi> apis;
     Selection selection;
     SweepOptions options;
-    if (!checkApiOptions() || !chooseApis(line, apis) || !parseSelection(line, apis, selection) ||
-        !openApis(line, apis) || !makeGrid(line, selection, apis, options)) {
+    if (!checkApiOptions() || !chooseApis(line, asked) || !parseSelection(line, asked, selection)) {
+        return usageStatus;
+    }
+    // From here on what was opened is closed again on every way out but the sweep's, whose run
+    // ends it.
+    if (!openApis(line, asked, apis) || !makeGrid(line, selection, apis, options)) {
+        closeApis(apis);
         return usageStatus;
     }
     if (line.list) {
         return listGrid(options, apis);
     }
     if (!keepApisOfGrid(options, apis) || !prepareRun(line, options)) {
+        closeApis(apis);
         return usageStatus;
     }
     return sweep(options, apis, argc, argv);

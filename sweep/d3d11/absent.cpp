@@ -4,8 +4,9 @@
 
 namespace {
 
-std::string open() {
-    return "the Linux build has none: it runs in the Windows build";
+void* open(std::string& why) {
+    why = "the Linux build has none: it runs in the Windows build";
+    return nullptr;
 }
 
 std::vector<GridBlock> noBlocks(bool) {

@@ -47,7 +47,25 @@ std::vector<int> frameSources() {
     return sources;
 }
 
-void describe(ApiEnvironment& own, RecordEnvironment&) {
+// Its context with the device opened, which its backend's prepare fills in.
+void* open(std::string& why) {
+    auto* context = new D3d11Context();
+    why = openD3d11(context->device);
+    if (!why.empty()) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+void close(void* context) {
+    auto* d3d11 = static_cast<D3d11Context*>(context);
+    closeD3d11(d3d11->device);
+    delete d3d11;
+}
+
+void describe(void* context, ApiEnvironment& own, RecordEnvironment&) {
+    const D3d11Device& dx = static_cast<const D3d11Context*>(context)->device;
     own.lines.push_back({"Direct3D 11", "adapter " + std::to_string(dx.adapterNumber) + " of " +
                                             std::to_string(dx.adapters) + ": " + dx.adapter +
                                             ", feature level " + featureLevelText(dx.level)});
@@ -72,8 +90,8 @@ const GraphicsApi d3d11Api = {
     "DXGI's adapters (number, name, vendor and device ids, dedicated memory, driver version)",
     nullptr,
     listDxgiAdapters,
-    openD3d11,
-    closeD3d11,
+    open,
+    close,
     blocks,
     frameSources,
     nullptr,

@@ -54,6 +54,7 @@ std::string hresultText(HRESULT result) {
 
 // Why the case cannot run on this device before anything is made, or "".
 std::string caseProblem(const CaseRun& run, const D3d11Context& context) {
+    const D3d11Device& dx = context.device;
     const Case& c = run.c;
     if (isDepthFormat(c.format)) {
         return "Direct3D 11's frame here has no depth buffer: depth is read through OpenGL";
@@ -86,6 +87,7 @@ std::string caseProblem(const CaseRun& run, const D3d11Context& context) {
 
 // The target and its view, a staging texture a slot; "" or why not.
 std::string makeTextures(CaseRun& run) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     D3D11_TEXTURE2D_DESC desc{};
     desc.Width = static_cast<UINT>(run.c.width);
@@ -134,6 +136,7 @@ std::string makeTextures(CaseRun& run) {
 
 // An event a slot; a disjoint query and two timestamps a slot where the device gives them.
 std::string makeQueries(const CaseRun& run) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
     D3D11_QUERY_DESC disjoint{D3D11_QUERY_TIMESTAMP_DISJOINT, 0};
@@ -209,6 +212,7 @@ void releaseRun(CaseRun& run) {
     if (run.own == nullptr) {
         return;
     }
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     drainD3d11(run);
     for (int s = 0; s < 3; ++s) {
@@ -232,8 +236,9 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-void* prepare(PreferredFormat&) {
-    auto* context = new D3d11Context();
+// The context its row's open made, with the device, filled in.
+void* prepare(void* opened, PreferredFormat&) {
+    auto* context = static_cast<D3d11Context*>(opened);
     prepareShaders(*context);
     return context;
 }
@@ -244,12 +249,12 @@ std::string noError() {
 
 void releaseAll(void* context) {
     auto* d3d11 = static_cast<D3d11Context*>(context);
-    if (dx.device != nullptr) {
-        dx.context->ClearState();
+    if (d3d11->device.device != nullptr) {
+        d3d11->device.context->ClearState();
         releaseD3d11Context(*d3d11);
     }
+    closeD3d11(d3d11->device);
     delete d3d11;
-    closeD3d11();
 }
 
 } // namespace

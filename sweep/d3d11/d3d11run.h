@@ -1,5 +1,6 @@
-// What the files of Direct3D 11's backend share: the device opened before any run, the context
-// the run holds, a case's run as Direct3D 11 holds it, and what each file does for the others.
+// What the files of Direct3D 11's backend share: the device and the context that holds it, which
+// the program and the run hold, a case's run as Direct3D 11 holds it, and what each file does for
+// the others.
 #pragma once
 
 #include "sweep/core/measuring/backend.h"
@@ -12,8 +13,10 @@
 #include <tuple>
 #include <vector>
 
-// The device on the chosen adapter, opened once (device.cpp).
+// The device on the chosen adapter, opened once (device.cpp), and the libraries loaded for it.
 struct D3d11Device {
+    HMODULE d3d11Dll = nullptr;
+    HMODULE compilerDll = nullptr; // once the shaders are compiled
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
@@ -22,11 +25,10 @@ struct D3d11Device {
     std::string adapter;  // dxgiAdapterText
     std::string renderer; // direct3dRenderer
 };
-extern D3d11Device dx;
 
 // Opens the adapter --dxgi-adapter picks and a device on it: "" or why not.
-std::string openD3d11();
-void closeD3d11();
+std::string openD3d11(D3d11Device& dx);
+void closeD3d11(D3d11Device& dx);
 // "11_1".
 std::string featureLevelText(D3D_FEATURE_LEVEL level);
 
@@ -45,9 +47,10 @@ struct FrameTextures {
     std::vector<ID3D11ShaderResourceView*> views;
 };
 
-// Direct3D 11's context as the run holds it: the shaders every case draws with, and the frame
-// images kept from case to case.
+// Direct3D 11's context as the program and the run hold it: the device its row's open made, the
+// shaders every case draws with, and the frame images kept from case to case.
 struct D3d11Context {
+    D3d11Device device;
     ID3D11VertexShader* vertex = nullptr;
     ID3D11PixelShader* pixel = nullptr;
     std::string shaderProblem; // why the shaders could not be made, or ""
@@ -89,6 +92,9 @@ struct D3d11Run {
 
 inline D3d11Run& d3d11Of(const CaseRun& run) {
     return *static_cast<D3d11Run*>(run.own);
+}
+inline const D3d11Device& d3d11DeviceOf(const CaseRun& run) {
+    return d3d11Of(run).context->device;
 }
 
 // The swap chain's window and back buffer as the case's target (swapchain.cpp): "" or why not.

@@ -10,12 +10,7 @@
 
 #include <cstdio>
 
-D3d11Device dx;
-
 namespace {
-
-HMODULE d3d11Dll = nullptr;
-HMODULE compilerDll = nullptr;
 
 std::string hresultText(HRESULT result) {
     char text[16];
@@ -66,18 +61,18 @@ std::string featureLevelText(D3D_FEATURE_LEVEL level) {
     return std::to_string(value >> 12) + "_" + std::to_string((value >> 8) & 0xF);
 }
 
-std::string openD3d11() {
+std::string openD3d11(D3d11Device& dx) {
     if (dx.device != nullptr) {
         return "";
     }
-    if (d3d11Dll == nullptr) {
-        d3d11Dll = LoadLibraryA("d3d11.dll");
+    if (dx.d3d11Dll == nullptr) {
+        dx.d3d11Dll = LoadLibraryA("d3d11.dll");
     }
-    if (d3d11Dll == nullptr) {
+    if (dx.d3d11Dll == nullptr) {
         return "d3d11.dll is not there";
     }
     auto create = reinterpret_cast<CreateDevice>(
-        reinterpret_cast<void*>(GetProcAddress(d3d11Dll, "D3D11CreateDevice")));
+        reinterpret_cast<void*>(GetProcAddress(dx.d3d11Dll, "D3D11CreateDevice")));
     if (create == nullptr) {
         return "d3d11.dll has no D3D11CreateDevice";
     }
@@ -109,7 +104,7 @@ std::string openD3d11() {
     return "";
 }
 
-void closeD3d11() {
+void closeD3d11(D3d11Device& dx) {
     if (dx.context != nullptr) {
         dx.context->ClearState();
         dx.context->Release();
@@ -122,13 +117,14 @@ void closeD3d11() {
 }
 
 void prepareShaders(D3d11Context& context) {
-    if (compilerDll == nullptr) {
-        compilerDll = LoadLibraryA("d3dcompiler_47.dll");
+    D3d11Device& dx = context.device;
+    if (dx.compilerDll == nullptr) {
+        dx.compilerDll = LoadLibraryA("d3dcompiler_47.dll");
     }
-    auto d3dCompile = compilerDll == nullptr
+    auto d3dCompile = dx.compilerDll == nullptr
                           ? nullptr
-                          : reinterpret_cast<pD3DCompile>(
-                                reinterpret_cast<void*>(GetProcAddress(compilerDll, "D3DCompile")));
+                          : reinterpret_cast<pD3DCompile>(reinterpret_cast<void*>(
+                                GetProcAddress(dx.compilerDll, "D3DCompile")));
     if (d3dCompile == nullptr) {
         context.shaderProblem = "d3dcompiler_47.dll and its D3DCompile are not there";
         return;
@@ -157,6 +153,7 @@ void prepareShaders(D3d11Context& context) {
 
 std::string useFrameTextures(D3d11Context& context, const FrameSize& size, int image,
                              const FrameTextures*& out) {
+    const D3d11Device& dx = context.device;
     FrameTextures& frames = context.frames[size];
     out = &frames;
     if (!frames.textures.empty()) {

@@ -24,7 +24,7 @@ std::size_t pixelBytes(const CaseRun& run) {
 }
 
 // Polls a query until its data is there: S_OK, or the failure or S_FALSE once timed out.
-HRESULT pollQuery(ID3D11Query* query, void* data, UINT size) {
+HRESULT pollQuery(const D3d11Device& dx, ID3D11Query* query, void* data, UINT size) {
     const double start = clockSeconds();
     HRESULT result = S_FALSE;
     while ((result = dx.context->GetData(query, data, size, 0)) == S_FALSE) {
@@ -39,12 +39,13 @@ HRESULT pollQuery(ID3D11Query* query, void* data, UINT size) {
 // The GPU's time between the slot's two timestamps, added to the run's copy time, or counted as
 // implausible.
 void addCopyTime(const CaseRun& run, int slot) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{};
     UINT64 stamps[2] = {0, 0};
-    if (pollQuery(dr.disjoint[slot], &disjoint, sizeof disjoint) != S_OK ||
-        pollQuery(dr.stamps[slot][0], &stamps[0], sizeof stamps[0]) != S_OK ||
-        pollQuery(dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK ||
+    if (pollQuery(dx, dr.disjoint[slot], &disjoint, sizeof disjoint) != S_OK ||
+        pollQuery(dx, dr.stamps[slot][0], &stamps[0], sizeof stamps[0]) != S_OK ||
+        pollQuery(dx, dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK ||
         disjoint.Disjoint != FALSE || disjoint.Frequency == 0) {
         return;
     }
@@ -63,6 +64,7 @@ void addCopyTime(const CaseRun& run, int slot) {
 // The copy into the staging texture of `slot`, between two timestamps where the device gives
 // them, and its event.
 void issueCopy(const CaseRun& run, int slot) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     const bool timed = dr.disjoint[slot] != nullptr;
     if (timed) {
@@ -80,13 +82,14 @@ void issueCopy(const CaseRun& run, int slot) {
 
 // Waits for the slot's event; false (the run's failure set) when it failed or hung.
 bool waitFor(CaseRun& run, int slot) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     if (!dr.pending[slot]) {
         return true;
     }
     dr.pending[slot] = false;
     BOOL done = FALSE;
-    const HRESULT result = pollQuery(dr.events[slot], &done, sizeof done);
+    const HRESULT result = pollQuery(dx, dr.events[slot], &done, sizeof done);
     if (result != S_OK) {
         run.failed = result == S_FALSE ? "a copy's event query never came"
                                        : "waiting for a copy's event query failed";
@@ -98,6 +101,7 @@ bool waitFor(CaseRun& run, int slot) {
 // The staging texture of `slot` mapped for reading: a ring's with DO_NOT_WAIT first, and again
 // without it where the driver says the copy is still running; false (the run's failure set).
 bool mapSlot(CaseRun& run, int slot, D3D11_MAPPED_SUBRESOURCE& mapped) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     const D3d11Run& dr = d3d11Of(run);
     HRESULT result = DXGI_ERROR_WAS_STILL_DRAWING;
     if (run.ringSize > 1) {
@@ -139,6 +143,7 @@ bool copyRows(CaseRun& run, const D3D11_MAPPED_SUBRESOURCE& mapped) {
 // Hands the client a frame once its copy is done: this one, or for a ring the frame copied N - 1
 // frames before (none while the ring fills).
 void handOver(CaseRun& run, long long frame, int slot) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     long long read = 0;
     int readSlot = 0;
@@ -172,6 +177,7 @@ void handOver(CaseRun& run, long long frame, int slot) {
 } // namespace
 
 void drawD3d11Frame(const CaseRun& run, long long frame) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     const D3d11Run& dr = d3d11Of(run);
     ID3D11DeviceContext* context = dx.context;
     context->OMSetRenderTargets(1, &dr.targetView, nullptr);
@@ -206,6 +212,7 @@ void drawAndReadD3d11(CaseRun& run, long long frame) {
 }
 
 bool probeD3d11DoNotWait(const CaseRun& run) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     const D3d11Run& dr = d3d11Of(run);
     // A copy just issued is still running on any GPU that queues work: a driver that maps it at
     // once, every time, waited for it.
@@ -236,6 +243,7 @@ void drainD3d11(CaseRun& run) {
 }
 
 void fillD3d11Staging(CaseRun& run) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     const D3d11Run& dr = d3d11Of(run);
     for (int s = 0; s < dr.slots; ++s) {
         D3D11_MAPPED_SUBRESOURCE mapped{};

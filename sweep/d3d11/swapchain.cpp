@@ -34,7 +34,7 @@ HWND makeWindow(int width, int height) {
 }
 
 // The factory that made the device's adapter, which makes its swap chains.
-IDXGIFactory* factoryOfDevice() {
+IDXGIFactory* factoryOfDevice(const D3d11Device& dx) {
     IDXGIDevice* device = nullptr;
     IDXGIAdapter* adapter = nullptr;
     IDXGIFactory* factory = nullptr;
@@ -55,6 +55,7 @@ IDXGIFactory* factoryOfDevice() {
 } // namespace
 
 std::string makeD3d11SwapChain(CaseRun& run) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     if (run.c.load == loadIdle) {
         return "a back buffer is undefined once presented: an idle frame is read from the target";
@@ -63,7 +64,7 @@ std::string makeD3d11SwapChain(CaseRun& run) {
     if (dr.window == nullptr) {
         return "no window for a swap chain here";
     }
-    IDXGIFactory* factory = factoryOfDevice();
+    IDXGIFactory* factory = factoryOfDevice(dx);
     if (factory == nullptr) {
         return "the device's DXGI factory is not there";
     }

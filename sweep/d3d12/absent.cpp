@@ -2,13 +2,14 @@
 // its backend is never reached.
 #include "sweep/d3d12/d3d12.h"
 
-std::string openD3d12() {
-    return "the Linux build has none (it is Windows' own)";
+void* openD3d12(std::string& why) {
+    why = "the Linux build has none (it is Windows' own)";
+    return nullptr;
 }
 
-void closeD3d12() {}
+void closeD3d12(void*) {}
 
-void describeD3d12(ApiEnvironment&, RecordEnvironment&) {}
+void describeD3d12(void*, ApiEnvironment&, RecordEnvironment&) {}
 
 const SweepBackend d3d12Backend = {
     "d3d12", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

@@ -40,7 +40,7 @@ DXGI_FORMAT dxgiFormat(int format) {
 }
 
 // What the device can do with the format: draw to it and copy from it.
-std::string formatProblem(DXGI_FORMAT format) {
+std::string formatProblem(D3d12Device& d3d, DXGI_FORMAT format) {
     D3D12_FEATURE_DATA_FORMAT_SUPPORT support{};
     support.Format = format;
     if (FAILED(d3d.device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &support,
@@ -66,7 +66,7 @@ std::string caseProblem(const CaseRun& run) {
         return "Direct3D 12's textures are " +
                std::to_string(D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION) + " wide at most";
     }
-    return formatProblem(format);
+    return formatProblem(d3d12DeviceOf(run), format);
 }
 
 D3D12_HEAP_PROPERTIES heapOf(D3D12_HEAP_TYPE type) {
@@ -87,7 +87,7 @@ D3D12_RESOURCE_DESC bufferDesc(UINT64 bytes) {
     return desc;
 }
 
-std::string makeReadbackBuffer(UINT64 bytes, ID3D12Resource*& buffer) {
+std::string makeReadbackBuffer(D3d12Device& d3d, UINT64 bytes, ID3D12Resource*& buffer) {
     const D3D12_HEAP_PROPERTIES heap = heapOf(D3D12_HEAP_TYPE_READBACK);
     const D3D12_RESOURCE_DESC desc = bufferDesc(bytes);
     const HRESULT result = d3d.device->CreateCommittedResource(
@@ -102,6 +102,7 @@ std::string makeReadbackBuffer(UINT64 bytes, ID3D12Resource*& buffer) {
 
 // The render target, its view, and the footprint its copies take; left for a copy.
 std::string makeTexture(CaseRun& run) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     D3d12Run& dr = d3d12Of(run);
     D3D12_RESOURCE_DESC desc{};
     desc.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
@@ -140,8 +141,8 @@ std::string makeTexture(CaseRun& run) {
     return "";
 }
 
-std::string makeLists(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator*& allocator,
-                      ID3D12GraphicsCommandList*& list) {
+std::string makeLists(D3d12Device& d3d, D3D12_COMMAND_LIST_TYPE type,
+                      ID3D12CommandAllocator*& allocator, ID3D12GraphicsCommandList*& list) {
     HRESULT result = d3d.device->CreateCommandAllocator(type, __uuidof(ID3D12CommandAllocator),
                                                         reinterpret_cast<void**>(&allocator));
     if (FAILED(result)) {
@@ -162,17 +163,18 @@ std::string makeLists(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandAllocator*& all
 // A readback buffer, command lists a slot, and two timestamps a slot around the copy where the
 // queue that copies has them.
 std::string makeSlots(CaseRun& run) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     D3d12Run& dr = d3d12Of(run);
     std::string problem;
     for (int s = 0; s < dr.slots && problem.empty(); ++s) {
-        problem = makeReadbackBuffer(dr.bufferBytes, dr.readback[s]);
+        problem = makeReadbackBuffer(d3d, dr.bufferBytes, dr.readback[s]);
         if (problem.empty()) {
-            problem =
-                makeLists(D3D12_COMMAND_LIST_TYPE_DIRECT, dr.drawAllocators[s], dr.drawLists[s]);
+            problem = makeLists(d3d, D3D12_COMMAND_LIST_TYPE_DIRECT, dr.drawAllocators[s],
+                                dr.drawLists[s]);
         }
         if (problem.empty() && dr.onCopyQueue) {
             problem =
-                makeLists(D3D12_COMMAND_LIST_TYPE_COPY, dr.copyAllocators[s], dr.copyLists[s]);
+                makeLists(d3d, D3D12_COMMAND_LIST_TYPE_COPY, dr.copyAllocators[s], dr.copyLists[s]);
         }
     }
     dr.frequency = dr.onCopyQueue ? d3d.copyFrequency : d3d.directFrequency;
@@ -182,7 +184,7 @@ std::string makeSlots(CaseRun& run) {
         heap.Count = static_cast<UINT>(2 * dr.slots);
         if (FAILED(d3d.device->CreateQueryHeap(&heap, __uuidof(ID3D12QueryHeap),
                                                reinterpret_cast<void**>(&dr.queries))) ||
-            !makeReadbackBuffer(sizeof(UINT64) * heap.Count, dr.queryBuffer).empty()) {
+            !makeReadbackBuffer(d3d, sizeof(UINT64) * heap.Count, dr.queryBuffer).empty()) {
             dr.frequency = 0;
         }
     }
@@ -191,6 +193,7 @@ std::string makeSlots(CaseRun& run) {
 
 // The pipeline that draws the frame into the case's format, made the first time; "" or why not.
 std::string usePipeline(D3d12Context& context, int caseFormat, ID3D12PipelineState*& out) {
+    D3d12Device& d3d = context.device;
     const FormatRow& row = *formatRowOf(caseFormat);
     const DXGI_FORMAT format = row.format;
     const auto kept = context.pipelines.find(format);
@@ -202,7 +205,7 @@ std::string usePipeline(D3d12Context& context, int caseFormat, ID3D12PipelineSta
     ID3DBlob* pixel = d3d.pixelShader;
     if (std::strcmp(row.pixelShader, "pixelMain") != 0) {
         pixel = nullptr;
-        const std::string why = compileWidePixelShader(row.pixelShader, pixel);
+        const std::string why = compileWidePixelShader(d3d, row.pixelShader, pixel);
         if (!why.empty()) {
             return why.substr(0, why.find_first_of("\r\n"));
         }
@@ -239,6 +242,7 @@ std::string usePipeline(D3d12Context& context, int caseFormat, ID3D12PipelineSta
 std::string make(void* context, CaseRun& run) {
     run.own = new D3d12Run();
     D3d12Run& dr = d3d12Of(run);
+    dr.device = &static_cast<D3d12Context*>(context)->device;
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
     dr.format = dxgiFormat(run.c.format);
@@ -298,8 +302,9 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-void* prepare(PreferredFormat&) {
-    return new D3d12Context();
+// The context its row's open made, with the device: its pipelines are made as cases need them.
+void* prepare(void* opened, PreferredFormat&) {
+    return opened;
 }
 
 std::string noError() {
@@ -311,8 +316,8 @@ void releaseAll(void* context) {
     for (auto& kept : own->pipelines) {
         kept.second->Release();
     }
-    delete own;
-    closeD3d12();
+    own->pipelines.clear();
+    closeD3d12(own);
 }
 
 } // namespace

@@ -30,10 +30,11 @@ extern const GraphicsApi d3d12Api;
 
 // Opens d3d12.dll and d3dcompiler_47.dll, makes the device on the chosen adapter, its queues,
 // fences, root signature and shaders: "" or one line of why Direct3D 12 is not there.
-std::string openD3d12();
-// Frees them, when opened.
-void closeD3d12();
+// Its context, which holds them; null with why in `why` when it is not there.
+void* openD3d12(std::string& why);
+// Frees them and the context.
+void closeD3d12(void* context);
 // The header's and the record's lines: the adapter, the feature level, the timestamps.
-void describeD3d12(ApiEnvironment& own, RecordEnvironment& record);
+void describeD3d12(void* context, ApiEnvironment& own, RecordEnvironment& record);
 // Direct3D 12 as the sweep's backend, once openD3d12 has succeeded.
 extern const SweepBackend d3d12Backend;

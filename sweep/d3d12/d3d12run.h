@@ -1,6 +1,6 @@
 // What the files of Direct3D 12's backend share: the device and its queues opened at run time,
-// the context the run holds, a case's run as Direct3D 12 holds it, and what each file does for the
-// others.
+// the context that holds them, which the program and the run hold, a case's run as Direct3D 12
+// holds it, and what each file does for the others.
 #pragma once
 
 // MinGW's headers call the methods that return a struct (a descriptor handle, a resource's
@@ -39,7 +39,6 @@ struct D3d12Device {
     UINT64 copyFrequency = 0;
     std::string adapter; // what the adapter says of itself
 };
-extern D3d12Device d3d;
 
 // D3D12_QUERY_HEAP_TYPE_COPY_QUEUE_TIMESTAMP, which MinGW's headers do not name yet.
 extern const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap;
@@ -47,8 +46,10 @@ extern const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap;
 // A fence that has not reached its value after this long counts as a hung read (milliseconds).
 extern const DWORD d3d12FenceTimeout;
 
-// What every case shares: a pipeline for each format drawn to, made the first time.
+// Direct3D 12's context as the program and the run hold it: the device its row's open made, and
+// what every case shares: a pipeline for each format drawn to, made the first time.
 struct D3d12Context {
+    D3d12Device device;
     std::map<DXGI_FORMAT, ID3D12PipelineState*> pipelines;
 };
 
@@ -56,6 +57,7 @@ struct D3d12Context {
 // readback-copy-queue, the ring's size for a ring.
 struct D3d12Run {
     DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+    D3d12Device* device = nullptr; // the context's: its queues' fence values move on
     ID3D12Resource* texture = nullptr;
     ID3D12DescriptorHeap* targets = nullptr;
     ID3D12PipelineState* pipeline = nullptr; // the context's
@@ -83,12 +85,15 @@ struct D3d12Run {
 inline D3d12Run& d3d12Of(const CaseRun& run) {
     return *static_cast<D3d12Run*>(run.own);
 }
+inline D3d12Device& d3d12DeviceOf(const CaseRun& run) {
+    return *d3d12Of(run).device;
+}
 
 // "DXGI_FORMAT_R8G8B8A8_UNORM" (cases.cpp).
 const char* dxgiFormatName(DXGI_FORMAT format);
 // A pixel shader of the formats of more than 8 bits a channel (device.cpp's wideShaders) by its
 // entry point: "" or why not, with what the compiler said.
-std::string compileWidePixelShader(const char* entry, ID3DBlob*& code);
+std::string compileWidePixelShader(D3d12Device& d3d, const char* entry, ID3DBlob*& code);
 // "E_INVALIDARG", or the HRESULT's number (device.cpp).
 std::string hresultName(HRESULT result);
 

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 
-D3d12Device d3d;
 const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap = static_cast<D3D12_QUERY_HEAP_TYPE>(5);
 const DWORD d3d12FenceTimeout = 10000;
 
@@ -82,8 +81,8 @@ template <typename Function> Function entryPoint(HMODULE module, const char* nam
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-std::string compile(const char* source, std::size_t length, const char* entry, const char* target,
-                    ID3DBlob*& code) {
+std::string compile(D3d12Device& d3d, const char* source, std::size_t length, const char* entry,
+                    const char* target, ID3DBlob*& code) {
     const auto d3dCompile = entryPoint<pD3DCompile>(d3d.compiler, "D3DCompile");
     ID3DBlob* errors = nullptr;
     const HRESULT result =
@@ -102,7 +101,7 @@ std::string compile(const char* source, std::size_t length, const char* entry, c
     return why;
 }
 
-std::string makeRootSignature() {
+std::string makeRootSignature(D3d12Device& d3d) {
     D3D12_ROOT_PARAMETER constants{};
     constants.ParameterType = D3D12_ROOT_PARAMETER_TYPE_32BIT_CONSTANTS;
     constants.Constants.Num32BitValues = patternConstants;
@@ -133,7 +132,7 @@ std::string makeRootSignature() {
     return "";
 }
 
-std::string makeQueue(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandQueue*& queue,
+std::string makeQueue(D3d12Device& d3d, D3D12_COMMAND_LIST_TYPE type, ID3D12CommandQueue*& queue,
                       ID3D12Fence*& fence) {
     D3D12_COMMAND_QUEUE_DESC desc{};
     desc.Type = type;
@@ -153,7 +152,7 @@ std::string makeQueue(D3D12_COMMAND_LIST_TYPE type, ID3D12CommandQueue*& queue,
 }
 
 // The highest feature level the device has of those Direct3D 12 knows here.
-D3D_FEATURE_LEVEL highestFeatureLevel() {
+D3D_FEATURE_LEVEL highestFeatureLevel(D3d12Device& d3d) {
     const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_11_1,
                                         D3D_FEATURE_LEVEL_12_0, D3D_FEATURE_LEVEL_12_1};
     D3D12_FEATURE_DATA_FEATURE_LEVELS data{};
@@ -166,7 +165,7 @@ D3D_FEATURE_LEVEL highestFeatureLevel() {
 }
 
 // The timestamp frequencies: the direct queue's, and the copy queue's where it has timestamps.
-void timestampFrequencies() {
+void timestampFrequencies(D3d12Device& d3d) {
     if (FAILED(d3d.direct->GetTimestampFrequency(&d3d.directFrequency))) {
         d3d.directFrequency = 0;
     }
@@ -191,7 +190,7 @@ void timestampFrequencies() {
     queries->Release();
 }
 
-std::string makeDevice() {
+std::string makeDevice(D3d12Device& d3d) {
     const auto createDevice = entryPoint<PFN_D3D12_CREATE_DEVICE>(d3d.library, "D3D12CreateDevice");
     if (createDevice == nullptr) {
         return "d3d12.dll has no D3D12CreateDevice";
@@ -212,11 +211,11 @@ std::string makeDevice() {
         d3d.device = nullptr;
         return "D3D12CreateDevice at feature level 11_0 failed: " + hresultName(result);
     }
-    d3d.featureLevel = highestFeatureLevel();
+    d3d.featureLevel = highestFeatureLevel(d3d);
     return "";
 }
 
-std::string openDevice() {
+std::string openDevice(D3d12Device& d3d) {
     d3d.library = LoadLibraryA("d3d12.dll");
     if (d3d.library == nullptr) {
         return "d3d12.dll cannot be loaded";
@@ -229,28 +228,29 @@ std::string openDevice() {
     if (d3dCompile == nullptr) {
         return "d3dcompiler_47.dll has no D3DCompile";
     }
-    std::string why = makeDevice();
+    std::string why = makeDevice(d3d);
     if (why.empty()) {
-        why = makeQueue(D3D12_COMMAND_LIST_TYPE_DIRECT, d3d.direct, d3d.directFence);
+        why = makeQueue(d3d, D3D12_COMMAND_LIST_TYPE_DIRECT, d3d.direct, d3d.directFence);
     }
     if (why.empty()) {
-        why = makeQueue(D3D12_COMMAND_LIST_TYPE_COPY, d3d.copy, d3d.copyFence);
+        why = makeQueue(d3d, D3D12_COMMAND_LIST_TYPE_COPY, d3d.copy, d3d.copyFence);
     }
     if (why.empty()) {
-        why = makeRootSignature();
+        why = makeRootSignature(d3d);
     }
     if (why.empty()) {
-        why =
-            compile(frameShader, sizeof frameShader - 1, "vertexMain", "vs_5_0", d3d.vertexShader);
+        why = compile(d3d, frameShader, sizeof frameShader - 1, "vertexMain", "vs_5_0",
+                      d3d.vertexShader);
     }
     if (why.empty()) {
-        why = compile(frameShader, sizeof frameShader - 1, "pixelMain", "ps_5_0", d3d.pixelShader);
+        why = compile(d3d, frameShader, sizeof frameShader - 1, "pixelMain", "ps_5_0",
+                      d3d.pixelShader);
     }
     if (!why.empty()) {
         return why;
     }
     d3d.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    timestampFrequencies();
+    timestampFrequencies(d3d);
     return "";
 }
 
@@ -276,8 +276,8 @@ const char* featureLevelName(D3D_FEATURE_LEVEL level) {
 
 } // namespace
 
-std::string compileWidePixelShader(const char* entry, ID3DBlob*& code) {
-    return compile(wideShaders, sizeof wideShaders - 1, entry, "ps_5_0", code);
+std::string compileWidePixelShader(D3d12Device& d3d, const char* entry, ID3DBlob*& code) {
+    return compile(d3d, wideShaders, sizeof wideShaders - 1, entry, "ps_5_0", code);
 }
 
 std::string hresultName(HRESULT result) {
@@ -302,15 +302,9 @@ std::string hresultName(HRESULT result) {
     }
 }
 
-std::string openD3d12() {
-    const std::string why = openDevice();
-    if (!why.empty()) {
-        closeD3d12();
-    }
-    return why;
-}
+namespace {
 
-void closeD3d12() {
+void closeDevice(D3d12Device& d3d) {
     release(d3d.vertexShader);
     release(d3d.pixelShader);
     release(d3d.rootSignature);
@@ -331,7 +325,26 @@ void closeD3d12() {
     d3d = D3d12Device();
 }
 
-void describeD3d12(ApiEnvironment& own, RecordEnvironment&) {
+} // namespace
+
+void* openD3d12(std::string& why) {
+    auto* context = new D3d12Context();
+    why = openDevice(context->device);
+    if (!why.empty()) {
+        closeD3d12(context);
+        return nullptr;
+    }
+    return context;
+}
+
+void closeD3d12(void* context) {
+    auto* d3d12 = static_cast<D3d12Context*>(context);
+    closeDevice(d3d12->device);
+    delete d3d12;
+}
+
+void describeD3d12(void* context, ApiEnvironment& own, RecordEnvironment&) {
+    const D3d12Device& d3d = static_cast<const D3d12Context*>(context)->device;
     const std::string adapter = d3d.adapter.empty() ? "the default adapter" : d3d.adapter;
     own.lines.push_back({"Direct3D 12", adapter + ", feature level " +
                                             featureLevelName(d3d.featureLevel) +

@@ -43,6 +43,7 @@ void patternOf(const CaseRun& run, long long frame, UINT (&values)[patternValues
 
 // The frame drawn into the texture, left for a copy.
 void recordDraw(const CaseRun& run, ID3D12GraphicsCommandList* list, long long frame) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     const D3d12Run& dr = d3d12Of(run);
     transition(list, dr.texture, D3D12_RESOURCE_STATE_COPY_SOURCE,
                D3D12_RESOURCE_STATE_RENDER_TARGET);
@@ -121,6 +122,7 @@ bool reset(CaseRun& run, ID3D12CommandAllocator* allocator, ID3D12GraphicsComman
 
 // Waits until the fence reaches the value; false (the run's failure set) when it does not.
 bool waitForValue(CaseRun& run, ID3D12Fence* fence, UINT64 value) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     if (fence->GetCompletedValue() >= value) {
         return true;
     }
@@ -205,6 +207,7 @@ void copyOut(CaseRun& run, int slot) {
 // the copy queue's last copy, which reads the same texture. False (the run's failure set) when a
 // call failed.
 bool submitFrame(CaseRun& run, long long frame, int slot) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     D3d12Run& dr = d3d12Of(run);
     const bool draw = run.c.load == loadDraw;
     if (draw || !dr.onCopyQueue) {
@@ -278,6 +281,7 @@ void d3d12DrawAndRead(CaseRun& run, long long frame) {
 }
 
 std::string d3d12DrawOnce(CaseRun& run) {
+    D3d12Device& d3d = d3d12DeviceOf(run);
     D3d12Run& dr = d3d12Of(run);
     if (!reset(run, dr.drawAllocators[0], dr.drawLists[0], dr.pipeline)) {
         return run.failed;

@@ -234,13 +234,23 @@ std::string ready() {
                             : std::string("--platform ") + platformName(platform) + ": " + unusable;
 }
 
-std::string start(const SweepOptions& options, int& argc, char** argv) {
+// Its context, which its start and its backend's prepare fill in.
+void* openGl(std::string&) {
+    return new GlContext();
+}
+
+void closeGl(void* context) {
+    delete static_cast<GlContext*>(context);
+}
+
+std::string start(void* context, const SweepOptions& options, int& argc, char** argv) {
+    ContextOrigin& origin = static_cast<GlContext*>(context)->origin;
     if (!windowPlatform(platform)) {
         nowDoing("making the EGL context", title);
-        return openContext(platform, device);
+        return openContext(platform, device, origin);
     }
     nowDoing("making the window and its context", title);
-    openSweepWindow(options.cases, platform, argc, argv);
+    openSweepWindow(options.cases, platform, argc, argv, origin);
     return "";
 }
 
@@ -249,18 +259,19 @@ std::string glText(GLenum name) {
     return text != nullptr ? reinterpret_cast<const char*>(text) : "";
 }
 
-void describe(ApiEnvironment& own, RecordEnvironment& record) {
+void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
+    const ContextOrigin& origin = static_cast<const GlContext*>(context)->origin;
     record.vendor = glText(GL_VENDOR);
     record.renderer = glText(GL_RENDERER);
     record.version = glText(GL_VERSION);
-    record.platform = platformName(contextOrigin.platform);
+    record.platform = platformName(origin.platform);
     record.direct = contextIsDirect();
-    record.device = contextOrigin.deviceName;
-    record.deviceNumber = contextOrigin.device;
+    record.device = origin.deviceName;
+    record.deviceNumber = origin.device;
     std::string where = record.platform;
-    if (contextOrigin.device >= 0) {
-        where += ", device " + std::to_string(contextOrigin.device) + " of " +
-                 std::to_string(contextOrigin.devices) + ": " + record.device;
+    if (origin.device >= 0) {
+        where += ", device " + std::to_string(origin.device) + " of " +
+                 std::to_string(origin.devices) + ": " + record.device;
     } else if (!record.device.empty()) {
         where += ", device: " + record.device;
     } else {
@@ -311,8 +322,8 @@ const GraphicsApi glApi = {
     "EGL's devices (number, software or DRM node, extensions)",
     checkOptions,
     listDevices,
-    nullptr,
-    nullptr,
+    openGl,
+    closeGl,
     blocks,
     frameSources,
     ready,

@@ -122,7 +122,7 @@ std::string make(void* context, CaseRun& run) {
     while (glGetError() != GL_NO_ERROR) {
     }
     run.presented = sourceTable[c.source].presented;
-    std::string problem = caseProblem(run);
+    std::string problem = caseProblem(*static_cast<const GlContext*>(context), run);
     if (problem.empty()) {
         problem = sourceTable[c.source].make(run);
     }
@@ -191,8 +191,10 @@ std::string takeCallErrors() {
     return glProblem();
 }
 
-void* prepare(PreferredFormat& preferred) {
-    auto* context = new GlContext();
+// The context its row's open made and its start filled in, with the entry points of the context
+// now current.
+void* prepare(void* opened, PreferredFormat& preferred) {
+    auto* context = static_cast<GlContext*>(opened);
     loadGlEntryPoints(context->ext);
     prepareSweep(preferred);
     catchWindowSystemErrors();

@@ -7,6 +7,7 @@
 #include "sweep/gl/functions.h"
 #include "sweep/gl/gl.h"
 #include "sweep/gl/glheaders.h"
+#include "sweep/gl/platforms/platform.h"
 
 #include <map>
 #include <string>
@@ -53,9 +54,11 @@ inline GlRun& glOf(const CaseRun& run) {
     return *static_cast<GlRun*>(run.own);
 }
 
-// OpenGL's context as the run holds it: the entry points past 1.1, and the frame images of each
-// size and precision, made once, which every case and round of that size and precision draws.
+// OpenGL's context as the program and the run hold it: where GL's context came from (its row's
+// start fills it in), the entry points past 1.1, and the frame images of each size and precision,
+// made once, which every case and round of that size and precision draws.
 struct GlContext {
+    ContextOrigin origin;
     // Looked up for the context current when the run prepared it: WGL's belong to that context.
     GlEntryPoints ext = {};
     std::map<std::tuple<int, int, GLenum>, std::vector<GLuint>> frameImageSets;
@@ -83,8 +86,8 @@ struct SourceEntry {
 // The table (surfaces.cpp), and a case's row of it.
 extern const SourceEntry sourceTable[];
 const SourceEntry& sourceOf(const CaseRun& run);
-// Why the case cannot run here before anything is made, or "".
-std::string caseProblem(const CaseRun& run);
+// Why the case cannot run on the context's platform before anything is made, or "".
+std::string caseProblem(const GlContext& context, const CaseRun& run);
 
 // GL's words for the grid's channels and storage, in the order of their enums (reads.cpp).
 extern const GLenum glChannels[];

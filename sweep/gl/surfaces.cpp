@@ -250,8 +250,7 @@ const SourceEntry& sourceOf(const CaseRun& run) {
 namespace {
 
 // Why the case's source cannot be read here, or "".
-std::string sourceProblem(const Case& c) {
-    const int platform = contextOrigin.platform;
+std::string sourceProblem(const Case& c, int platform) {
     const SourceEntry& source = sourceTable[c.source];
     if (source.window && !windowPlatform(platform)) {
         return std::string("no window on ") + platformName(platform) +
@@ -345,8 +344,8 @@ std::string methodProblem(const CaseRun& run) {
 
 } // namespace
 
-std::string caseProblem(const CaseRun& run) {
-    std::string problem = sourceProblem(run.c);
+std::string caseProblem(const GlContext& context, const CaseRun& run) {
+    std::string problem = sourceProblem(run.c, context.origin.platform);
     if (problem.empty()) {
         problem = formatProblem(run);
     }

@@ -51,9 +51,13 @@ const std::uint64_t streamApart = 0x9E3779B97F4A7C15ULL;
 
 std::string noiseAsked = simulatedNoiseNames[noiseSteady];
 bool noiseGiven = false;
-int noise = noiseSteady;
-std::mt19937_64 draws;
-double now = clockStart;
+
+// Its context: the noise asked for, the draws of the reads' times and the clock they advance.
+struct Simulation {
+    int noise = noiseSteady;
+    std::mt19937_64 draws;
+    double now = clockStart;
+};
 
 const ApiOption options[] = {
     {"--simulated-noise", "NAME",
@@ -61,37 +65,47 @@ const ApiOption options[] = {
      nullptr, 0, 0, &noiseAsked, simulatedNoiseNames, &noiseGiven, true},
 };
 
-std::string checkOptions() {
+// Always there: its context with the noise asked for.
+void* openSimulation(std::string&) {
+    auto* simulation = new Simulation();
     for (int n = 0; n < simulatedNoiseCount; ++n) {
         if (noiseAsked == simulatedNoiseNames[n]) {
-            noise = n;
+            simulation->noise = n;
         }
     }
-    return "";
+    return simulation;
 }
 
-double simulatedClock() {
-    return now;
+void closeSimulation(void* context) {
+    delete static_cast<Simulation*>(context);
+}
+
+double simulatedClock(void* context) {
+    return static_cast<const Simulation*>(context)->now;
 }
 
 double uniform(std::mt19937_64& from) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(from);
 }
 
-// One case's run: its true time and, in the bimodal noise, its mode for the whole run.
+// One case's run: its true time and, in the bimodal noise, its mode for the whole run; the
+// simulation its reads draw from.
 struct Run {
     double trueSeconds = 0.0;
     double modeFactor = 1.0;
+    Simulation* simulation = nullptr;
 };
 
 // What it cannot read: there is no depth buffer to simulate.
-std::string make(void*, CaseRun& run) {
+std::string make(void* context, CaseRun& run) {
     if (isDepthFormat(run.c.format)) {
         return "the simulated API has no depth buffer";
     }
+    auto* simulation = static_cast<Simulation*>(context);
     auto* own = new Run();
     own->trueSeconds = simulatedTrueSeconds(run.c, formatOf(run));
-    own->modeFactor = simulatedRunMode(noise, draws);
+    own->modeFactor = simulatedRunMode(simulation->noise, simulation->draws);
+    own->simulation = simulation;
     run.own = own;
     return "";
 }
@@ -117,8 +131,10 @@ void writeFrame(CaseRun& run, long long frame) {
 // written: the timed ones cost the simulated clock alone.
 void frame(CaseRun& run, long long frame) {
     const Run& own = *static_cast<const Run*>(run.own);
-    const double seconds = simulatedReadSeconds(noise, own.trueSeconds, own.modeFactor, draws);
-    now += seconds;
+    Simulation& simulation = *own.simulation;
+    const double seconds =
+        simulatedReadSeconds(simulation.noise, own.trueSeconds, own.modeFactor, simulation.draws);
+    simulation.now += seconds;
     run.blocked += seconds;
     if (run.copyAll) {
         writeFrame(run, frame);
@@ -132,22 +148,25 @@ void releaseRun(CaseRun& run) {
 }
 
 // Its clock anew and its draws from the sweep's seed: the same seed, the same sweep.
-std::string startSimulation(const SweepOptions& options, int&, char**) {
+std::string startSimulation(void* context, const SweepOptions& options, int&, char**) {
+    Simulation& simulation = *static_cast<Simulation*>(context);
     std::seed_seq seed = {static_cast<std::uint32_t>(options.environment.seed),
                           static_cast<std::uint32_t>(options.environment.seed >> 32),
                           static_cast<std::uint32_t>(streamApart)};
-    draws.seed(seed);
-    now = clockStart;
+    simulation.draws.seed(seed);
+    simulation.now = clockStart;
     return "";
 }
 
-void* prepare(PreferredFormat& preferred) {
+// Its context is the simulation its open made.
+void* prepare(void* context, PreferredFormat& preferred) {
     // It prefers RGBA bytes, as a GPU of the kind it stands in for would.
     preferred = preferredPair(channelsRgba, storageByte, "", "");
-    return nullptr;
+    return context;
 }
 
-void describe(ApiEnvironment& own, RecordEnvironment&) {
+void describe(void* context, ApiEnvironment& own, RecordEnvironment&) {
+    const int noise = static_cast<const Simulation*>(context)->noise;
     std::string ratios;
     for (int m = 0; m < simulatedMethodCount; ++m) {
         char ratio[16];
@@ -184,7 +203,7 @@ const SweepBackend backend = {
     prepare,
     [](const Case&) { return true; },
     [] { return std::string(); },
-    [](void*) {},
+    closeSimulation,
     make,
     frame,
     nullptr,
@@ -232,10 +251,10 @@ const GraphicsApi simulatedApi = {
     "--seed and counted on a clock of its own, so that a sweep takes seconds and says what the "
     "answer should find.",
     "",
-    checkOptions,
     nullptr,
     nullptr,
-    nullptr,
+    openSimulation,
+    closeSimulation,
     blocks,
     frameSources,
     nullptr,

@@ -2,7 +2,7 @@
 // grids, the loader and device opened and closed, and what the device says of itself.
 #include "sweep/vulkan/vulkan.h"
 
-#include "sweep/vulkan/device.h"
+#include "sweep/vulkan/vkrun.h"
 
 #include <climits>
 
@@ -29,8 +29,25 @@ const ApiOption options[] = {
      &deviceNumber, 0, INT_MAX, nullptr, nullptr, &deviceGiven, true},
 };
 
-std::string open() {
-    return openVulkan(deviceNumber);
+// Its context with the device opened, which its backend's prepare fills in.
+void* open(std::string& why) {
+    auto* context = new VulkanContext();
+    why = openVulkan(context->device, deviceNumber);
+    if (!why.empty()) {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}
+
+void close(void* context) {
+    auto* vulkan = static_cast<VulkanContext*>(context);
+    closeVulkan(vulkan->device);
+    delete vulkan;
+}
+
+void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
+    describeVulkan(static_cast<const VulkanContext*>(context)->device, own, record);
 }
 
 const std::vector<int> sources = {sourceImage, sourceLinear};
@@ -92,12 +109,12 @@ const GraphicsApi vulkanApi = {
     nullptr,
     listVulkanDevices,
     open,
-    closeVulkan,
+    close,
     blocks,
     frameSources,
     nullptr,
     nullptr,
-    describeVulkan,
+    describe,
     nullptr,
     nullptr,
     &vulkanBackend,

@@ -64,7 +64,8 @@ const char* formatName(VkFormat format) {
 namespace {
 
 // Whether the device can do `features` with the format in that tiling.
-bool formatHas(VkFormat format, VkImageTiling tiling, VkFormatFeatureFlags features) {
+bool formatHas(const VulkanDevice& vk, VkFormat format, VkImageTiling tiling,
+               VkFormatFeatureFlags features) {
     VkFormatProperties properties;
     vkGetPhysicalDeviceFormatProperties(vk.physical, format, &properties);
     const VkFormatFeatureFlags has = tiling == VK_IMAGE_TILING_LINEAR
@@ -76,6 +77,7 @@ bool formatHas(VkFormat format, VkImageTiling tiling, VkFormatFeatureFlags featu
 // Why the device cannot draw the case's image and copy, blit or map it, or "".
 std::string drawProblem(const CaseRun& run) {
     const VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     const VkImageTiling tiling = isMap(run) ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL;
     const VkFormat drawn = isBlit(run) ? blitSourceFormat : vr.format;
     VkFormatFeatureFlags needs = VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
@@ -84,7 +86,7 @@ std::string drawProblem(const CaseRun& run) {
     } else if (!isMap(run)) {
         needs |= VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
     }
-    if (!formatHas(drawn, tiling, needs)) {
+    if (!formatHas(vk, drawn, tiling, needs)) {
         return std::string("the device cannot draw to ") + formatName(drawn) +
                (isBlit(run)  ? " and blit from it"
                 : isMap(run) ? ""
@@ -92,7 +94,7 @@ std::string drawProblem(const CaseRun& run) {
                (tiling == VK_IMAGE_TILING_LINEAR ? " in linear tiling" : " in optimal tiling");
     }
     if (isBlit(run) &&
-        !formatHas(vr.format, VK_IMAGE_TILING_LINEAR, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
+        !formatHas(vk, vr.format, VK_IMAGE_TILING_LINEAR, VK_FORMAT_FEATURE_BLIT_DST_BIT)) {
         return std::string("the device cannot blit into ") + formatName(vr.format) +
                " in linear tiling";
     }
@@ -101,6 +103,7 @@ std::string drawProblem(const CaseRun& run) {
 
 // Why the case's rows or size do not fit the device's buffers and images, or "".
 std::string sizeProblem(const CaseRun& run) {
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     const Case& c = run.c;
     const int bpp = formatOf(run).bytesPerPixel;
     if (run.ringSize > 0 && run.layout.rowBytes % static_cast<std::size_t>(bpp) != 0) {
@@ -132,22 +135,23 @@ std::string caseProblem(const CaseRun& run) {
 // staging buffers; "" or why not.
 std::string makeImages(CaseRun& run, VkFormat drawnFormat) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     const Case& c = run.c;
     std::string problem;
     if (isMap(run)) {
-        problem = makeImage(vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_LINEAR,
+        problem = makeImage(vk, vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_LINEAR,
                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT);
     } else {
-        problem = makeImage(vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_OPTIMAL,
+        problem = makeImage(vk, vr.drawn, drawnFormat, c.width, c.height, VK_IMAGE_TILING_OPTIMAL,
                             VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
     }
     if (problem.empty() && isBlit(run)) {
-        problem = makeImage(vr.linear, vr.format, c.width, c.height, VK_IMAGE_TILING_LINEAR,
+        problem = makeImage(vk, vr.linear, vr.format, c.width, c.height, VK_IMAGE_TILING_LINEAR,
                             VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     }
     for (int s = 0; s < run.ringSize && problem.empty(); ++s) {
         problem =
-            makeBuffer(vr.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+            makeBuffer(vk, vr.staging[s], run.layout.totalBytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
     }
     return problem;
 }
@@ -155,6 +159,7 @@ std::string makeImages(CaseRun& run, VkFormat drawnFormat) {
 // The framebuffer the pipeline's render pass draws into the drawn image; "" or why not.
 std::string makeFramebuffer(CaseRun& run) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     VkFramebufferCreateInfo framebuffer{};
     framebuffer.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
     framebuffer.renderPass = vr.pipeline->pass;
@@ -175,9 +180,10 @@ std::string makeFramebuffer(CaseRun& run) {
 // queue has timestamps (a mapped image has no copy to time).
 void makeSlots(CaseRun& run) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     for (int s = 0; s < vr.slots; ++s) {
-        vr.commands[s] = newCommands();
-        vr.fences[s] = newFence();
+        vr.commands[s] = newCommands(vk);
+        vr.fences[s] = newFence(vk);
     }
     if (vk.timestampBits > 0 && !isMap(run)) {
         VkQueryPoolCreateInfo pool{};
@@ -210,6 +216,7 @@ std::string make(void* context, CaseRun& run) {
     VulkanRun& vr = vulkanOf(run);
     VulkanContext& vulkan = *static_cast<VulkanContext*>(context);
     vr.shared = &vulkan.shared;
+    vr.device = &vulkan.device;
     run.target.depthBits = 0;
     run.target.rowsFromTop = true;
     vr.format = vulkanFormat(formatOf(run));
@@ -234,7 +241,7 @@ std::string make(void* context, CaseRun& run) {
         // The frame is drawn once; each read reads it again.
         beginCommands(vr.commands[0]);
         recordDraw(run, vr.commands[0], 0);
-        problem = submitAndWait(vr.commands[0], vr.fences[0]);
+        problem = submitAndWait(vulkan.device, vr.commands[0], vr.fences[0]);
     }
     return problem;
 }
@@ -244,6 +251,7 @@ void releaseRun(CaseRun& run) {
         return;
     }
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     drain(run);
     for (int s = 0; s < 3; ++s) {
         if (vr.fences[s] != VK_NULL_HANDLE) {
@@ -252,7 +260,7 @@ void releaseRun(CaseRun& run) {
         if (vr.commands[s] != VK_NULL_HANDLE) {
             vkFreeCommandBuffers(vk.device, vk.pool, 1, &vr.commands[s]);
         }
-        freeBuffer(vr.staging[s]);
+        freeBuffer(vk, vr.staging[s]);
     }
     if (vr.queries != VK_NULL_HANDLE) {
         vkDestroyQueryPool(vk.device, vr.queries, nullptr);
@@ -260,8 +268,8 @@ void releaseRun(CaseRun& run) {
     if (vr.framebuffer != VK_NULL_HANDLE) {
         vkDestroyFramebuffer(vk.device, vr.framebuffer, nullptr);
     }
-    freeImage(vr.drawn);
-    freeImage(vr.linear);
+    freeImage(vk, vr.drawn);
+    freeImage(vk, vr.linear);
     delete &vr;
     run.own = nullptr;
 }
@@ -271,10 +279,11 @@ bool canRunBeside(const Case&) {
     return true;
 }
 
-// Vulkan has no preferred pair of its own: its preferred cases read the table's row.
-void* prepare(PreferredFormat&) {
-    auto* context = new VulkanContext();
-    prepareShared(context->shared);
+// Vulkan has no preferred pair of its own: its preferred cases read the table's row. The context
+// is the one its row's open made, with the device, filled in.
+void* prepare(void* opened, PreferredFormat&) {
+    auto* context = static_cast<VulkanContext*>(opened);
+    prepareShared(context->device, context->shared);
     return context;
 }
 
@@ -284,13 +293,11 @@ std::string noError() {
 
 void releaseAll(void* context) {
     auto* vulkan = static_cast<VulkanContext*>(context);
-    if (vk.device == VK_NULL_HANDLE) {
-        delete vulkan;
-        return;
+    if (vulkan->device.device != VK_NULL_HANDLE) {
+        releaseContext(*vulkan);
+        closeVulkan(vulkan->device);
     }
-    releaseContext(*vulkan);
     delete vulkan;
-    closeVulkan();
 }
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-VkShaderModule shaderModule(const std::uint32_t* code, std::size_t bytes) {
+VkShaderModule shaderModule(const VulkanDevice& vk, const std::uint32_t* code, std::size_t bytes) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = bytes;
@@ -22,7 +22,7 @@ VkShaderModule shaderModule(const std::uint32_t* code, std::size_t bytes) {
 }
 
 // The descriptor's layout, one sampled image for the fragment shader, and the pipelines' layout.
-void makeLayouts(Shared& shared) {
+void makeLayouts(const VulkanDevice& vk, Shared& shared) {
     VkDescriptorSetLayoutBinding binding{};
     binding.binding = 0;
     binding.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
@@ -41,7 +41,7 @@ void makeLayouts(Shared& shared) {
 }
 
 // The descriptor pool of a size's frame images; "" or why not.
-std::string makeDescriptorPool(FrameImages& set) {
+std::string makeDescriptorPool(const VulkanDevice& vk, FrameImages& set) {
     VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER,
                               static_cast<std::uint32_t>(frameImages)};
     VkDescriptorPoolCreateInfo poolInfo{};
@@ -59,17 +59,17 @@ std::string makeDescriptorPool(FrameImages& set) {
 
 // Frame `f`'s image: the pattern's bytes copied in through `staging`, left for the fragment shader
 // to read; "" or why not.
-std::string uploadFrameImage(const Shared& shared, const Buffer& staging, Image& image, int width,
-                             int height, int f) {
+std::string uploadFrameImage(const VulkanDevice& vk, const Shared& shared, const Buffer& staging,
+                             Image& image, int width, int height, int f) {
     std::string problem =
-        makeImage(image, VK_FORMAT_R8G8B8A8_UNORM, width, height, VK_IMAGE_TILING_OPTIMAL,
+        makeImage(vk, image, VK_FORMAT_R8G8B8A8_UNORM, width, height, VK_IMAGE_TILING_OPTIMAL,
                   VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
     if (!problem.empty()) {
         return problem;
     }
     const std::vector<unsigned char> pattern = patternImage(width, height, f);
     std::memcpy(staging.mapped, pattern.data(), pattern.size());
-    syncMapped(staging.memory, staging.memoryType, vkFlushMappedMemoryRanges);
+    syncMapped(vk, staging.memory, staging.memoryType, vkFlushMappedMemoryRanges);
     beginCommands(shared.upload);
     imageBarrier(shared.upload, image.image, VK_IMAGE_LAYOUT_UNDEFINED,
                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_HOST_BIT,
@@ -84,11 +84,11 @@ std::string uploadFrameImage(const Shared& shared, const Buffer& staging, Image&
                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
                  VK_ACCESS_TRANSFER_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
                  VK_ACCESS_SHADER_READ_BIT);
-    return submitAndWait(shared.upload, shared.uploadFence);
+    return submitAndWait(vk, shared.upload, shared.uploadFence);
 }
 
 // Frame `f`'s descriptor set: its image through the sampler.
-void describeFrameImage(const Shared& shared, FrameImages& set, int f) {
+void describeFrameImage(const VulkanDevice& vk, const Shared& shared, FrameImages& set, int f) {
     VkDescriptorSetAllocateInfo setInfo{};
     setInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
     setInfo.descriptorPool = set.pool;
@@ -107,25 +107,26 @@ void describeFrameImage(const Shared& shared, FrameImages& set, int f) {
 }
 
 // Every frame image of a size, uploaded through one staging buffer and described; "" or why not.
-std::string makeFrameImages(const Shared& shared, FrameImages& set, int width, int height) {
+std::string makeFrameImages(const VulkanDevice& vk, const Shared& shared, FrameImages& set,
+                            int width, int height) {
     set.images.assign(static_cast<std::size_t>(frameImages), Image());
     set.sets.assign(static_cast<std::size_t>(frameImages), VK_NULL_HANDLE);
     const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * height * 4;
     Buffer staging;
-    std::string problem = makeBuffer(staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
+    std::string problem = makeBuffer(vk, staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT);
     for (int f = 0; f < frameImages && problem.empty(); ++f) {
-        problem = uploadFrameImage(shared, staging, set.images[f], width, height, f);
+        problem = uploadFrameImage(vk, shared, staging, set.images[f], width, height, f);
         if (problem.empty()) {
-            describeFrameImage(shared, set, f);
+            describeFrameImage(vk, shared, set, f);
         }
     }
-    freeBuffer(staging);
+    freeBuffer(vk, staging);
     return problem;
 }
 
-void freeFrameImages(FrameImages& set) {
+void freeFrameImages(const VulkanDevice& vk, FrameImages& set) {
     for (Image& image : set.images) {
-        freeImage(image);
+        freeImage(vk, image);
     }
     vkDestroyDescriptorPool(vk.device, set.pool, nullptr);
 }
@@ -149,7 +150,8 @@ void fillDependencies(VkSubpassDependency (&dependencies)[2]) {
 }
 
 // The render pass that draws a frame into `format` and leaves it in `finalLayout`; "" or why not.
-std::string makeRenderPass(VkFormat format, VkImageLayout finalLayout, VkRenderPass& pass) {
+std::string makeRenderPass(const VulkanDevice& vk, VkFormat format, VkImageLayout finalLayout,
+                           VkRenderPass& pass) {
     VkAttachmentDescription attachment{};
     attachment.format = format;
     attachment.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -222,7 +224,8 @@ void fillDrawStates(DrawStates& s) {
 }
 
 // The pipeline drawing a frame in `pass` with the shared shaders; "" or why not.
-std::string makeGraphicsPipeline(const Shared& shared, VkRenderPass pass, VkPipeline& pipeline) {
+std::string makeGraphicsPipeline(const VulkanDevice& vk, const Shared& shared, VkRenderPass pass,
+                                 VkPipeline& pipeline) {
     VkPipelineShaderStageCreateInfo stages[2] = {};
     stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
@@ -257,9 +260,9 @@ std::string makeGraphicsPipeline(const Shared& shared, VkRenderPass pass, VkPipe
 
 } // namespace
 
-void prepareShared(Shared& shared) {
-    shared.vertex = shaderModule(frame_vert_spv, sizeof frame_vert_spv);
-    shared.fragment = shaderModule(frame_frag_spv, sizeof frame_frag_spv);
+void prepareShared(const VulkanDevice& vk, Shared& shared) {
+    shared.vertex = shaderModule(vk, frame_vert_spv, sizeof frame_vert_spv);
+    shared.fragment = shaderModule(vk, frame_frag_spv, sizeof frame_frag_spv);
     VkSamplerCreateInfo sampler{};
     sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     sampler.magFilter = VK_FILTER_NEAREST;
@@ -268,24 +271,25 @@ void prepareShared(Shared& shared) {
     sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
     vkCreateSampler(vk.device, &sampler, nullptr, &shared.sampler);
-    makeLayouts(shared);
-    shared.upload = newCommands();
-    shared.uploadFence = newFence();
+    makeLayouts(vk, shared);
+    shared.upload = newCommands(vk);
+    shared.uploadFence = newFence(vk);
 }
 
 std::string useFrameImages(VulkanContext& context, int width, int height, const FrameImages*& out) {
+    const VulkanDevice& vk = context.device;
     FrameImages& set = context.frameImageSets[{width, height}];
     out = &set;
     if (set.pool != VK_NULL_HANDLE) {
         return "";
     }
-    std::string problem = makeDescriptorPool(set);
+    std::string problem = makeDescriptorPool(vk, set);
     if (problem.empty()) {
-        problem = makeFrameImages(context.shared, set, width, height);
+        problem = makeFrameImages(vk, context.shared, set, width, height);
     }
     if (!problem.empty()) {
         // Made again, whole, by the next case of the size.
-        freeFrameImages(set);
+        freeFrameImages(vk, set);
         context.frameImageSets.erase({width, height});
         out = nullptr;
     }
@@ -294,14 +298,15 @@ std::string useFrameImages(VulkanContext& context, int width, int height, const 
 
 std::string usePipeline(VulkanContext& context, VkFormat format, VkImageLayout finalLayout,
                         const Pipeline*& out) {
+    const VulkanDevice& vk = context.device;
     Pipeline& p = context.pipelines[{format, finalLayout}];
     out = &p;
     if (p.pipeline != VK_NULL_HANDLE) {
         return "";
     }
-    std::string problem = makeRenderPass(format, finalLayout, p.pass);
+    std::string problem = makeRenderPass(vk, format, finalLayout, p.pass);
     if (problem.empty()) {
-        problem = makeGraphicsPipeline(context.shared, p.pass, p.pipeline);
+        problem = makeGraphicsPipeline(vk, context.shared, p.pass, p.pipeline);
         if (!problem.empty()) {
             vkDestroyRenderPass(vk.device, p.pass, nullptr);
         }
@@ -314,9 +319,10 @@ std::string usePipeline(VulkanContext& context, VkFormat format, VkImageLayout f
 }
 
 void releaseContext(VulkanContext& context) {
+    const VulkanDevice& vk = context.device;
     vkDeviceWaitIdle(vk.device);
     for (auto& entry : context.frameImageSets) {
-        freeFrameImages(entry.second);
+        freeFrameImages(vk, entry.second);
     }
     for (auto& entry : context.pipelines) {
         vkDestroyPipeline(vk.device, entry.second.pipeline, nullptr);

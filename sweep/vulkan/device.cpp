@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <vector>
 
-VulkanDevice vk;
-
 // The lowest instance version the backend asks for: vkGetPhysicalDeviceProperties2 and the rest
 // of 1.1 are core there.
 static const std::uint32_t lowestInstanceVersion = VK_API_VERSION_1_1;
@@ -92,7 +90,8 @@ std::string memoryFlagsText(VkMemoryPropertyFlags flags) {
     return text.empty() ? "none" : text;
 }
 
-int memoryTypeFor(std::uint32_t allowed, VkMemoryPropertyFlags needed, bool cached) {
+int memoryTypeFor(const VulkanDevice& vk, std::uint32_t allowed, VkMemoryPropertyFlags needed,
+                  bool cached) {
     int best = -1;
     int bestScore = 0;
     for (std::uint32_t t = 0; t < vk.memory.memoryTypeCount; ++t) {
@@ -116,13 +115,13 @@ int memoryTypeFor(std::uint32_t allowed, VkMemoryPropertyFlags needed, bool cach
     return best;
 }
 
-bool needsInvalidate(std::uint32_t type) {
+bool needsInvalidate(const VulkanDevice& vk, std::uint32_t type) {
     return vk.treatAsNonCoherent ||
            (vk.memory.memoryTypes[type].propertyFlags & VK_MEMORY_PROPERTY_HOST_COHERENT_BIT) == 0;
 }
 
 // The loader and an instance; "" or why not.
-static std::string makeInstance() {
+static std::string makeInstance(VulkanDevice& vk) {
     if (volkInitialize() != VK_SUCCESS) {
         return "no Vulkan loader here";
     }
@@ -146,7 +145,7 @@ static std::string makeInstance() {
     return "";
 }
 
-static std::vector<VkPhysicalDevice> physicalDevices() {
+static std::vector<VkPhysicalDevice> physicalDevices(const VulkanDevice& vk) {
     std::uint32_t count = 0;
     vkEnumeratePhysicalDevices(vk.instance, &count, nullptr);
     std::vector<VkPhysicalDevice> devices(count);
@@ -175,15 +174,14 @@ static void driverOf(VkPhysicalDevice device, std::string& name, std::string& in
 }
 
 bool listVulkanDevices(std::string& text) {
-    const bool opened = vk.instance != VK_NULL_HANDLE;
-    if (!opened) {
-        const std::string problem = makeInstance();
-        if (!problem.empty()) {
-            text = "Vulkan is not there: " + problem;
-            return false;
-        }
+    // An instance of its own: the devices are listed before any is opened.
+    VulkanDevice vk;
+    const std::string problem = makeInstance(vk);
+    if (!problem.empty()) {
+        text = "Vulkan is not there: " + problem;
+        return false;
     }
-    const std::vector<VkPhysicalDevice> devices = physicalDevices();
+    const std::vector<VkPhysicalDevice> devices = physicalDevices(vk);
     text.clear();
     for (std::size_t d = 0; d < devices.size(); ++d) {
         VkPhysicalDeviceProperties p;
@@ -203,15 +201,12 @@ bool listVulkanDevices(std::string& text) {
     if (devices.empty()) {
         text = "vulkan: no devices\n";
     }
-    if (!opened) {
-        vkDestroyInstance(vk.instance, nullptr);
-        vk.instance = VK_NULL_HANDLE;
-    }
+    vkDestroyInstance(vk.instance, nullptr);
     return true;
 }
 
 // The memory type a staging buffer takes, asked of a small one.
-static int stagingMemoryType() {
+static int stagingMemoryType(const VulkanDevice& vk) {
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = 4096;
@@ -223,25 +218,25 @@ static int stagingMemoryType() {
     VkMemoryRequirements needs;
     vkGetBufferMemoryRequirements(vk.device, buffer, &needs);
     vkDestroyBuffer(vk.device, buffer, nullptr);
-    return memoryTypeFor(needs.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true);
+    return memoryTypeFor(vk, needs.memoryTypeBits, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true);
 }
 
-std::string openVulkan(int device) {
+std::string openVulkan(VulkanDevice& vk, int device) {
     if (vk.device != VK_NULL_HANDLE) {
         return "";
     }
-    std::string problem = makeInstance();
+    std::string problem = makeInstance(vk);
     if (!problem.empty()) {
         return problem;
     }
-    const std::vector<VkPhysicalDevice> devices = physicalDevices();
+    const std::vector<VkPhysicalDevice> devices = physicalDevices(vk);
     vk.devices = static_cast<int>(devices.size());
     if (devices.empty()) {
-        closeVulkan();
+        closeVulkan(vk);
         return "the Vulkan loader found no device";
     }
     if (device >= vk.devices) {
-        closeVulkan();
+        closeVulkan(vk);
         return "there is no Vulkan device " + std::to_string(device) + " (" +
                std::to_string(vk.devices) + " found: see --list-devices)";
     }
@@ -251,7 +246,7 @@ std::string openVulkan(int device) {
     vkGetPhysicalDeviceMemoryProperties(vk.physical, &vk.memory);
     if (vk.properties.apiVersion < lowestInstanceVersion) {
         const std::string name = vk.properties.deviceName;
-        closeVulkan();
+        closeVulkan(vk);
         return "the Vulkan device " + name + " has only version " +
                versionText(vk.properties.apiVersion);
     }
@@ -266,7 +261,7 @@ std::string openVulkan(int device) {
         }
     }
     if (chosen == families) {
-        closeVulkan();
+        closeVulkan(vk);
         return "the Vulkan device has no graphics queue";
     }
     vk.queueFamily = chosen;
@@ -284,7 +279,7 @@ std::string openVulkan(int device) {
     VkResult result = vkCreateDevice(vk.physical, &info, nullptr, &vk.device);
     if (result != VK_SUCCESS) {
         vk.device = VK_NULL_HANDLE;
-        closeVulkan();
+        closeVulkan(vk);
         return "vkCreateDevice failed: " + resultName(result);
     }
     volkLoadDevice(vk.device);
@@ -295,17 +290,17 @@ std::string openVulkan(int device) {
     pool.queueFamilyIndex = chosen;
     result = vkCreateCommandPool(vk.device, &pool, nullptr, &vk.pool);
     if (result != VK_SUCCESS) {
-        closeVulkan();
+        closeVulkan(vk);
         return "vkCreateCommandPool failed: " + resultName(result);
     }
     const char* nonCoherent = std::getenv("KESTRO_VK_NONCOHERENT");
     vk.treatAsNonCoherent =
         nonCoherent != nullptr && *nonCoherent != '\0' && std::string(nonCoherent) != "0";
-    vk.stagingType = stagingMemoryType();
+    vk.stagingType = stagingMemoryType(vk);
     return "";
 }
 
-void closeVulkan() {
+void closeVulkan(VulkanDevice& vk) {
     if (vk.device != VK_NULL_HANDLE) {
         vkDeviceWaitIdle(vk.device);
         if (vk.pool != VK_NULL_HANDLE) {
@@ -319,7 +314,7 @@ void closeVulkan() {
     vk = VulkanDevice();
 }
 
-void describeVulkan(ApiEnvironment& own, RecordEnvironment& record) {
+void describeVulkan(const VulkanDevice& vk, ApiEnvironment& own, RecordEnvironment& record) {
     RecordVulkan& v = record.vulkan;
     v.device = vk.properties.deviceName;
     v.deviceType = deviceTypeName(vk.properties.deviceType);

@@ -1,5 +1,5 @@
-// The Vulkan device the sweep's Vulkan cases share, and what both halves of its backend (the
-// device's file and the cases') need of it.
+// The Vulkan device the sweep's Vulkan cases share, which its context holds, and what both halves
+// of its backend (the device's file and the cases') need of it.
 #pragma once
 
 #include <volk.h>
@@ -28,17 +28,23 @@ struct VulkanDevice {
     // The memory type the staging buffers took last, for the environment; -1 before any.
     int stagingType = -1;
 };
-extern VulkanDevice vk;
+
+// Opens the loader and makes an instance, and a device and queue on device `device` (by number,
+// as --list-devices gives them): "" once Vulkan is ready, or why it is not there.
+std::string openVulkan(VulkanDevice& vk, int device);
+// Frees the device and the instance, when opened.
+void closeVulkan(VulkanDevice& vk);
 
 // The memory type among `allowed` (a bit per type) with every flag of `needed`, those with
 // HOST_CACHED first when `cached`, then the fewest other flags; -1 when there is none.
-int memoryTypeFor(std::uint32_t allowed, VkMemoryPropertyFlags needed, bool cached);
+int memoryTypeFor(const VulkanDevice& vk, std::uint32_t allowed, VkMemoryPropertyFlags needed,
+                  bool cached);
 // "device-local, host-visible, host-coherent, host-cached"
 std::string memoryFlagsText(VkMemoryPropertyFlags flags);
 // Whether mapped memory of that type needs vkInvalidateMappedMemoryRanges before a read.
-bool needsInvalidate(std::uint32_t type);
+bool needsInvalidate(const VulkanDevice& vk, std::uint32_t type);
 // "VK_ERROR_OUT_OF_DEVICE_MEMORY": a result as the API names it.
 std::string resultName(VkResult result);
 // What the device and its driver say of themselves: Vulkan's lines of the header and the record,
 // and the record's "vulkan" object.
-void describeVulkan(ApiEnvironment& own, RecordEnvironment& record);
+void describeVulkan(const VulkanDevice& vk, ApiEnvironment& own, RecordEnvironment& record);

@@ -74,6 +74,7 @@ void recordRead(const CaseRun& run, VkCommandBuffer commands, int slot) {
 
 // The GPU's time between the slot's two timestamps, added to the run's copy time.
 void addCopyTime(VulkanRun& vr, int slot) {
+    const VulkanDevice& vk = *vr.device;
     std::uint64_t stamps[2] = {0, 0};
     if (vkGetQueryPoolResults(vk.device, vr.queries, static_cast<std::uint32_t>(2 * slot), 2,
                               sizeof stamps, stamps, sizeof stamps[0],
@@ -90,6 +91,7 @@ void addCopyTime(VulkanRun& vr, int slot) {
 // Waits for the slot's submission; false (the run's failure set) when it failed or hung.
 bool waitFor(CaseRun& run, int slot) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     if (!vr.pending[slot]) {
         return true;
     }
@@ -126,15 +128,16 @@ void copyRows(CaseRun& run, const Image& image) {
 // The CPU's side of a read: the mapped bytes made visible and copied into the client's rows.
 void copyOut(CaseRun& run, int slot) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     const double start = clockSeconds();
     if (run.ringSize > 0) {
         const Buffer& staging = vr.staging[slot];
-        syncMapped(staging.memory, staging.memoryType, vkInvalidateMappedMemoryRanges);
+        syncMapped(vk, staging.memory, staging.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         std::memcpy(run.destination.data(), staging.mapped, copyBytes(run));
     } else {
         const Image& image = isBlit(run) ? vr.linear : vr.drawn;
-        syncMapped(image.memory, image.memoryType, vkInvalidateMappedMemoryRanges);
+        syncMapped(vk, image.memory, image.memoryType, vkInvalidateMappedMemoryRanges);
         run.blocked += clockSeconds() - start;
         copyRows(run, image);
     }
@@ -145,6 +148,7 @@ void copyOut(CaseRun& run, int slot) {
 // run's failure set) when the submission failed.
 bool submitFrame(CaseRun& run, long long frame, int slot) {
     VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     VkCommandBuffer commands = vr.commands[slot];
     beginCommands(commands);
     if (vr.queries != VK_NULL_HANDLE) {
@@ -157,7 +161,7 @@ bool submitFrame(CaseRun& run, long long frame, int slot) {
         recordRead(run, commands, slot);
     }
     vkResetFences(vk.device, 1, &vr.fences[slot]);
-    const VkResult result = submit(commands, vr.fences[slot]);
+    const VkResult result = submit(vk, commands, vr.fences[slot]);
     if (result != VK_SUCCESS) {
         run.failed = "vkQueueSubmit failed: " + resultName(result);
         return false;
@@ -238,9 +242,10 @@ void drain(CaseRun& run) {
 
 void fillStaging(const CaseRun& run) {
     const VulkanRun& vr = vulkanOf(run);
+    const VulkanDevice& vk = vulkanDeviceOf(run);
     for (int s = 0; s < run.ringSize; ++s) {
         std::memset(vr.staging[s].mapped, fillByte, run.layout.totalBytes);
-        syncMapped(vr.staging[s].memory, vr.staging[s].memoryType, vkFlushMappedMemoryRanges);
+        syncMapped(vk, vr.staging[s].memory, vr.staging[s].memoryType, vkFlushMappedMemoryRanges);
     }
 }
 

@@ -4,9 +4,10 @@
 
 namespace {
 
-std::string allocate(const VkMemoryRequirements& needs, VkMemoryPropertyFlags flags, bool cached,
-                     VkDeviceMemory& memory, std::uint32_t& type) {
-    const int chosen = memoryTypeFor(needs.memoryTypeBits, flags, cached);
+std::string allocate(const VulkanDevice& vk, const VkMemoryRequirements& needs,
+                     VkMemoryPropertyFlags flags, bool cached, VkDeviceMemory& memory,
+                     std::uint32_t& type) {
+    const int chosen = memoryTypeFor(vk, needs.memoryTypeBits, flags, cached);
     if (chosen < 0) {
         return "no memory type that is " + memoryFlagsText(flags);
     }
@@ -24,8 +25,8 @@ std::string allocate(const VkMemoryRequirements& needs, VkMemoryPropertyFlags fl
 }
 
 // The image itself, of `format` and the case's size; "" or why not.
-std::string createImage(Image& image, VkFormat format, int width, int height, VkImageTiling tiling,
-                        VkImageUsageFlags usage) {
+std::string createImage(const VulkanDevice& vk, Image& image, VkFormat format, int width,
+                        int height, VkImageTiling tiling, VkImageUsageFlags usage) {
     VkImageCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
     info.imageType = VK_IMAGE_TYPE_2D;
@@ -48,12 +49,13 @@ std::string createImage(Image& image, VkFormat format, int width, int height, Vk
 }
 
 // Its memory, host-visible (and cached where there is such) when linear, bound; "" or why not.
-std::string bindImageMemory(Image& image, bool linear) {
+std::string bindImageMemory(const VulkanDevice& vk, Image& image, bool linear) {
     VkMemoryRequirements needs;
     vkGetImageMemoryRequirements(vk.device, image.image, &needs);
-    std::string problem = allocate(
-        needs, linear ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
-        linear, image.memory, image.memoryType);
+    std::string problem =
+        allocate(vk, needs,
+                 linear ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT,
+                 linear, image.memory, image.memoryType);
     if (problem.empty()) {
         const VkResult result = vkBindImageMemory(vk.device, image.image, image.memory, 0);
         if (result != VK_SUCCESS) {
@@ -64,7 +66,7 @@ std::string bindImageMemory(Image& image, bool linear) {
 }
 
 // A linear image's memory mapped, with where its first pixel is and how far apart its rows are.
-std::string mapLinear(Image& image) {
+std::string mapLinear(const VulkanDevice& vk, Image& image) {
     VkImageSubresource subresource{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
     VkSubresourceLayout layout;
     vkGetImageSubresourceLayout(vk.device, image.image, &subresource, &layout);
@@ -79,7 +81,7 @@ std::string mapLinear(Image& image) {
 }
 
 // The view a render pass draws to or a shader samples.
-std::string makeView(Image& image, VkFormat format) {
+std::string makeView(const VulkanDevice& vk, Image& image, VkFormat format) {
     VkImageViewCreateInfo view{};
     view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     view.image = image.image;
@@ -96,24 +98,24 @@ std::string makeView(Image& image, VkFormat format) {
 
 } // namespace
 
-std::string makeImage(Image& image, VkFormat format, int width, int height, VkImageTiling tiling,
-                      VkImageUsageFlags usage) {
-    std::string problem = createImage(image, format, width, height, tiling, usage);
+std::string makeImage(const VulkanDevice& vk, Image& image, VkFormat format, int width, int height,
+                      VkImageTiling tiling, VkImageUsageFlags usage) {
+    std::string problem = createImage(vk, image, format, width, height, tiling, usage);
     const bool linear = tiling == VK_IMAGE_TILING_LINEAR;
     if (problem.empty()) {
-        problem = bindImageMemory(image, linear);
+        problem = bindImageMemory(vk, image, linear);
     }
     if (problem.empty() && linear) {
-        problem = mapLinear(image);
+        problem = mapLinear(vk, image);
     }
     if (problem.empty() &&
         (usage & (VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_SAMPLED_BIT)) != 0) {
-        problem = makeView(image, format);
+        problem = makeView(vk, image, format);
     }
     return problem;
 }
 
-void freeImage(Image& image) {
+void freeImage(const VulkanDevice& vk, Image& image) {
     if (image.view != VK_NULL_HANDLE) {
         vkDestroyImageView(vk.device, image.view, nullptr);
     }
@@ -126,7 +128,8 @@ void freeImage(Image& image) {
     image = Image();
 }
 
-std::string makeBuffer(Buffer& buffer, VkDeviceSize bytes, VkBufferUsageFlags usage) {
+std::string makeBuffer(const VulkanDevice& vk, Buffer& buffer, VkDeviceSize bytes,
+                       VkBufferUsageFlags usage) {
     VkBufferCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     info.size = bytes;
@@ -139,8 +142,8 @@ std::string makeBuffer(Buffer& buffer, VkDeviceSize bytes, VkBufferUsageFlags us
     }
     VkMemoryRequirements needs;
     vkGetBufferMemoryRequirements(vk.device, buffer.buffer, &needs);
-    std::string problem = allocate(needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true, buffer.memory,
-                                   buffer.memoryType);
+    std::string problem = allocate(vk, needs, VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, true,
+                                   buffer.memory, buffer.memoryType);
     if (problem.empty()) {
         result = vkBindBufferMemory(vk.device, buffer.buffer, buffer.memory, 0);
         void* mapped = nullptr;
@@ -155,7 +158,7 @@ std::string makeBuffer(Buffer& buffer, VkDeviceSize bytes, VkBufferUsageFlags us
     return problem;
 }
 
-void freeBuffer(Buffer& buffer) {
+void freeBuffer(const VulkanDevice& vk, Buffer& buffer) {
     if (buffer.buffer != VK_NULL_HANDLE) {
         vkDestroyBuffer(vk.device, buffer.buffer, nullptr);
     }
@@ -165,8 +168,9 @@ void freeBuffer(Buffer& buffer) {
     buffer = Buffer();
 }
 
-void syncMapped(VkDeviceMemory memory, std::uint32_t type, PFN_vkFlushMappedMemoryRanges call) {
-    if (needsInvalidate(type)) {
+void syncMapped(const VulkanDevice& vk, VkDeviceMemory memory, std::uint32_t type,
+                PFN_vkFlushMappedMemoryRanges call) {
+    if (needsInvalidate(vk, type)) {
         VkMappedMemoryRange range{};
         range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
         range.memory = memory;
@@ -175,7 +179,7 @@ void syncMapped(VkDeviceMemory memory, std::uint32_t type, PFN_vkFlushMappedMemo
     }
 }
 
-VkCommandBuffer newCommands() {
+VkCommandBuffer newCommands(const VulkanDevice& vk) {
     VkCommandBufferAllocateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
     info.commandPool = vk.pool;
@@ -194,7 +198,7 @@ void beginCommands(VkCommandBuffer commands) {
     vkBeginCommandBuffer(commands, &begin);
 }
 
-VkResult submit(VkCommandBuffer commands, VkFence fence) {
+VkResult submit(const VulkanDevice& vk, VkCommandBuffer commands, VkFence fence) {
     vkEndCommandBuffer(commands);
     VkSubmitInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -219,9 +223,9 @@ void imageBarrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, V
     vkCmdPipelineBarrier(commands, fromStage, toStage, 0, 0, nullptr, 0, nullptr, 1, &barrier);
 }
 
-std::string submitAndWait(VkCommandBuffer commands, VkFence fence) {
+std::string submitAndWait(const VulkanDevice& vk, VkCommandBuffer commands, VkFence fence) {
     vkResetFences(vk.device, 1, &fence);
-    VkResult result = submit(commands, fence);
+    VkResult result = submit(vk, commands, fence);
     if (result == VK_SUCCESS) {
         result = vkWaitForFences(vk.device, 1, &fence, VK_TRUE, fenceTimeout);
     }
@@ -229,7 +233,7 @@ std::string submitAndWait(VkCommandBuffer commands, VkFence fence) {
                                 : "a submission of setup commands failed: " + resultName(result);
 }
 
-VkFence newFence() {
+VkFence newFence(const VulkanDevice& vk) {
     VkFenceCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
     VkFence fence = VK_NULL_HANDLE;

@@ -56,9 +56,10 @@ struct Pipeline {
     VkPipeline pipeline = VK_NULL_HANDLE;
 };
 
-// Vulkan's context as the run holds it: what every case shares, and the frame images and
-// pipelines made once and kept from case to case.
+// Vulkan's context as the program and the run hold it: the device its row's open made, what every
+// case shares, and the frame images and pipelines made once and kept from case to case.
 struct VulkanContext {
+    VulkanDevice device;
     Shared shared;
     std::map<std::pair<int, int>, FrameImages> frameImageSets;
     std::map<std::pair<VkFormat, VkImageLayout>, Pipeline> pipelines;
@@ -74,6 +75,7 @@ struct VulkanRun {
     const Pipeline* pipeline = nullptr;
     const FrameImages* frames = nullptr;
     const Shared* shared = nullptr;
+    const VulkanDevice* device = nullptr; // the context's
     Buffer staging[3];
     VkCommandBuffer commands[3] = {};
     VkFence fences[3] = {};
@@ -88,6 +90,9 @@ struct VulkanRun {
 inline VulkanRun& vulkanOf(const CaseRun& run) {
     return *static_cast<VulkanRun*>(run.own);
 }
+inline const VulkanDevice& vulkanDeviceOf(const CaseRun& run) {
+    return *vulkanOf(run).device;
+}
 inline bool isBlit(const CaseRun& run) {
     return run.c.method == methodBlit;
 }
@@ -100,29 +105,31 @@ const char* formatName(VkFormat format);
 
 // An image of `format` and the case's size, with a view where it is drawn to or sampled;
 // host-visible and mapped when linear (memory.cpp). "" or why not.
-std::string makeImage(Image& image, VkFormat format, int width, int height, VkImageTiling tiling,
-                      VkImageUsageFlags usage);
-void freeImage(Image& image);
+std::string makeImage(const VulkanDevice& vk, Image& image, VkFormat format, int width, int height,
+                      VkImageTiling tiling, VkImageUsageFlags usage);
+void freeImage(const VulkanDevice& vk, Image& image);
 // A host-visible buffer, cached where the device has such memory, mapped.
-std::string makeBuffer(Buffer& buffer, VkDeviceSize bytes, VkBufferUsageFlags usage);
-void freeBuffer(Buffer& buffer);
+std::string makeBuffer(const VulkanDevice& vk, Buffer& buffer, VkDeviceSize bytes,
+                       VkBufferUsageFlags usage);
+void freeBuffer(const VulkanDevice& vk, Buffer& buffer);
 // What the CPU is about to read, or has written, through a mapping made visible to it or to the
 // device where the memory is not coherent (or is treated as not): `call` is
 // vkInvalidateMappedMemoryRanges before a read, vkFlushMappedMemoryRanges after a write.
-void syncMapped(VkDeviceMemory memory, std::uint32_t type, PFN_vkFlushMappedMemoryRanges call);
+void syncMapped(const VulkanDevice& vk, VkDeviceMemory memory, std::uint32_t type,
+                PFN_vkFlushMappedMemoryRanges call);
 // Command buffers and fences of the device's pool, a submission, a barrier on a whole image.
-VkCommandBuffer newCommands();
-VkFence newFence();
+VkCommandBuffer newCommands(const VulkanDevice& vk);
+VkFence newFence(const VulkanDevice& vk);
 void beginCommands(VkCommandBuffer commands);
-VkResult submit(VkCommandBuffer commands, VkFence fence);
+VkResult submit(const VulkanDevice& vk, VkCommandBuffer commands, VkFence fence);
 void imageBarrier(VkCommandBuffer commands, VkImage image, VkImageLayout from, VkImageLayout to,
                   VkPipelineStageFlags fromStage, VkAccessFlags fromAccess,
                   VkPipelineStageFlags toStage, VkAccessFlags toAccess);
 // Submits one-off commands and waits for them; "" or why they failed.
-std::string submitAndWait(VkCommandBuffer commands, VkFence fence);
+std::string submitAndWait(const VulkanDevice& vk, VkCommandBuffer commands, VkFence fence);
 
 // The shaders, sampler, layouts and upload commands every case shares (context.cpp).
-void prepareShared(Shared& shared);
+void prepareShared(const VulkanDevice& vk, Shared& shared);
 // The frame images of a size, made the first time; "" or why they cannot be.
 std::string useFrameImages(VulkanContext& context, int width, int height, const FrameImages*& out);
 // The render pass and pipeline that draw into `format` and leave it in `finalLayout`, made the

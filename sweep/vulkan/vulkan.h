@@ -26,14 +26,9 @@ extern const MethodRow vulkanMethodTable[];
 // Vulkan's row of the registry.
 extern const GraphicsApi vulkanApi;
 
-// Opens the loader and makes an instance, and a device and queue on device `device` (by number,
-// as --list-devices gives them): "" once Vulkan is ready, or why it is not there.
-std::string openVulkan(int device);
 // Vulkan's devices, a line each: number, name, type, driver and API version. False, with why in
 // `text`, when Vulkan is not there.
 bool listVulkanDevices(std::string& text);
-// Frees the device and the instance, when opened.
-void closeVulkan();
 
-// Vulkan as the sweep's backend, once openVulkan has succeeded.
+// Vulkan as the sweep's backend, on the context its row's open made.
 extern const SweepBackend vulkanBackend;

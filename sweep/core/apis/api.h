@@ -78,11 +78,13 @@ struct GraphicsApi {
     // Its devices for --list-devices, a line each; false with why in `text` when there are none
     // to list. Null for an API without devices.
     bool (*listDevices)(std::string& text);
-    // Opened when its cases are asked for or, by default, tried: "" or one line of why it is not
-    // there. Null when there is nothing to open.
-    std::string (*open)();
-    // Closed again: when none of the grid's cases is its, and at the end of --list.
-    void (*close)();
+    // Opened when its cases are asked for or, by default, tried: its context, the state the
+    // program then holds and passes back to its functions; null with one line of why in `why`
+    // when it is not there. Null when there is nothing to open: its context is null.
+    void* (*open)(std::string& why);
+    // Closed again, its context freed: when none of the grid's cases is its, and at the end of
+    // --list. A sweep's run ends it with its backend's release instead.
+    void (*close)(void* context);
     // Its blocks of the default grid, or of the quick one.
     std::vector<GridBlock> (*blocks)(bool quick);
     // The sources the user's frame (--for) is read from.
@@ -93,17 +95,24 @@ struct GraphicsApi {
     // With the stops caught, before the sweep starts: its context made (a window, if it needs
     // one for the cases), its own state seeded from the sweep's seed: "" or one line of why not.
     // Null when the backend's prepare does it all.
-    std::string (*start)(const SweepOptions& options, int& argc, char** argv);
+    std::string (*start)(void* context, const SweepOptions& options, int& argc, char** argv);
     // What it says of itself, once its context is ready: its lines of the header and the record,
     // and what the record has always held of it at its own places (an earlier reader looks there).
-    void (*describe)(ApiEnvironment& own, RecordEnvironment& record);
+    void (*describe)(void* context, ApiEnvironment& own, RecordEnvironment& record);
     // Where the API drives the sweep itself (GL's window, whose display events run the steps):
     // the sweep run to its end, the exit status. Null: the core's loop without a window.
     int (*drive)(SweepRun& run);
     // Where the API keeps time itself (a simulated one): the clock the runs are timed by, which
     // then reads alone; such an API runs with no other. Null: the machine's steady clock.
-    double (*clock)();
+    double (*clock)(void* context);
     const SweepBackend* backend;
+};
+
+// An API as the program holds it once open: its row and the context its open made (null where it
+// has none).
+struct OpenApi {
+    const GraphicsApi* api = nullptr;
+    void* context = nullptr;
 };
 
 // A case's source and method rows, through its API.

@@ -45,16 +45,18 @@ bool frameToHandOver(const CaseRun& run, long long frame, int slot, long long& r
 
 struct SweepBackend {
     const char* api; // as the record names it
-    // Once the API is open (OpenGL's context current): makes its context, the state every case
-    // shares, which the run holds and passes back; the API's preferred pair, where it has one, in
-    // `preferred`, which the run holds too; from then on the window system's errors are kept for
-    // takeError instead of ending the program.
-    void* (*prepare)(PreferredFormat& preferred);
+    // Once the API is open and started (OpenGL's context current): from the context its open made
+    // (null where it has none), the backend's, the state every case shares, which the run holds
+    // and passes back: the same one filled in, or another that keeps it; the API's preferred pair,
+    // where it has one, in `preferred`, which the run holds too; from then on the window system's
+    // errors are kept for takeError instead of ending the program.
+    void* (*prepare)(void* apiContext, PreferredFormat& preferred);
     // Whether a case can hold its surfaces while another case runs, of this API or another.
     bool (*canRunBeside)(const Case& c);
     // The window system's first error since the last call, "" when none.
     std::string (*takeError)();
-    // At the end: the context and what it kept from case to case.
+    // At the end: the context and what it kept from case to case, and the API with it (what its
+    // open made: no close follows).
     void (*release)(void* context);
 
     // A case's run, the driver's `c`, `layout`, `destination` and `ringSize` set: makes its

@@ -69,15 +69,18 @@ void dropFigures(CaseResult& result) {
     result.hostCopyPerRead.clear();
 }
 
-// The clock an API keeps itself, when the sweep's runs are timed by it.
-static double (*apiClock)() = nullptr;
+// The clock an API keeps itself and its context, when the sweep's runs are timed by it: every
+// timing asks it, deep in the driver, where no run is at hand.
+static double (*apiClock)(void*) = nullptr;
+static void* apiClockContext = nullptr;
 
-void useClock(double (*clock)()) {
+void useClock(double (*clock)(void* context), void* context) {
     apiClock = clock;
+    apiClockContext = context;
 }
 
 double clockSeconds() {
-    return apiClock != nullptr ? apiClock() : machineSeconds();
+    return apiClock != nullptr ? apiClock(apiClockContext) : machineSeconds();
 }
 
 double machineSeconds() {

@@ -74,6 +74,6 @@ double memcpyRate(std::size_t bytes, const MeasureOptions& options);
 double clockSeconds();
 // The machine's steady clock, whatever the runs are timed by: what writing the files costs.
 double machineSeconds();
-// The runs timed by `clock` from now on (an API's own, a simulated one's), or by the machine's
-// steady clock again (null).
-void useClock(double (*clock)());
+// The runs timed by `clock` of the API's `context` from now on (an API's own, a simulated one's),
+// or by the machine's steady clock again (null).
+void useClock(double (*clock)(void* context), void* context);

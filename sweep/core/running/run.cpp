@@ -100,11 +100,12 @@ int finishSweep(SweepRun& run) {
     const int status = writeFiles(run) ? 0 : 1;
     finishedWith(status);
     placeBlock(run.placement, nullptr);
+    // The machine's clock again before an API's own goes with its context.
+    useClock(nullptr, nullptr);
     for (std::size_t api = 0; api < run.apis.size(); ++api) {
         run.apis[api]->backend->release(run.contexts[api]);
         run.contexts[api] = nullptr;
     }
-    useClock(nullptr);
     return status;
 }
 
@@ -328,7 +329,7 @@ std::string headerText(const SweepOptions& options) {
            "\nGrid:     " + grid + "\n\n";
 }
 
-void startSweep(SweepRun& run, const SweepOptions& options) {
+void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<OpenApi>& opened) {
     run.apis = apisOf(options.cases);
     run.contexts.clear();
     run.preferred.clear();
@@ -338,18 +339,24 @@ void startSweep(SweepRun& run, const SweepOptions& options) {
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
     run.options.environment.date = date;
     run.options.environment.apiParts.clear();
-    useClock(nullptr);
+    useClock(nullptr, nullptr);
     for (const GraphicsApi* api : run.apis) {
+        void* context = nullptr;
+        for (const OpenApi& open : opened) {
+            if (open.api == api) {
+                context = open.context;
+            }
+        }
         if (api->clock != nullptr) {
-            useClock(api->clock);
+            useClock(api->clock, context);
         }
         PreferredFormat preferred;
-        run.contexts.push_back(api->backend->prepare(preferred));
+        run.contexts.push_back(api->backend->prepare(context, preferred));
         run.preferred.push_back(preferred);
         ApiEnvironment part;
         part.api = api->name;
         if (api->describe != nullptr) {
-            api->describe(part, run.options.environment.described);
+            api->describe(context, part, run.options.environment.described);
         }
         run.options.environment.apiParts.push_back(part);
     }

@@ -58,8 +58,8 @@ struct SweepTurn {
 struct SweepRun {
     SweepOptions options;
     std::vector<const GraphicsApi*> apis; // those of the cases, in the order their cases come
-    // Each API's context, by its place in `apis`: made by its backend's prepare and released at
-    // the end.
+    // Each API's context, by its place in `apis`: its backend's prepare made it of the one the
+    // API's open made, and its release frees both at the end.
     std::vector<void*> contexts;
     // Each API's preferred pair, by its place in `apis`, as its prepare named it; each case's
     // result holds its own API's.
@@ -87,9 +87,10 @@ struct SweepRun {
 std::string headerText(const SweepOptions& options);
 // The APIs of the cases, in the order their cases first come: the registry's.
 std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases);
-// Readies the context of each API the cases read through (its clock the runs' where it keeps
-// one) and prints the header; the contexts are current.
-void startSweep(SweepRun& run, const SweepOptions& options);
+// Readies the context of each API the cases read through, of the one its open made in `opened`
+// (null for an API not there), its clock the runs' where it keeps one, and prints the header; the
+// contexts are current.
+void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<OpenApi>& opened);
 // The step: the next case's run (a round planned first when the last one is over), the files
 // written when due, progress. False when the sweep is over and nothing was run.
 bool runNextCase(SweepRun& run);

@@ -11,7 +11,7 @@ using GlProc = void (*)();
 // order of preference when no platform is asked for.
 enum PlatformNumber { platformGlx, platformWgl, platformEglDevice, platformEglSurfaceless };
 
-// Where the current context came from.
+// Where a context came from.
 struct ContextOrigin {
     int platform = platformGlx; // the platform's number in the table
     int device = -1;            // egl-device: the device's number; -1 elsewhere
@@ -64,10 +64,9 @@ std::string platformProblem(int platform);
 int defaultPlatform();
 // The platform's devices (see ContextPlatform::listDevices), or false and why not.
 bool listPlatformDevices(int platform, std::string& text);
-// Makes the platform's context current and keeps it for the process (see ContextPlatform::open).
-std::string openContext(int platform, int device);
-
-extern ContextOrigin contextOrigin;
+// Makes the platform's context current and keeps it for the process (see ContextPlatform::open),
+// where it came from in `origin`; the calls below go to its platform from then on.
+std::string openContext(int platform, int device, ContextOrigin& origin);
 
 // The current context's platform, as the cases use it.
 void windowSize(int& width, int& height);

@@ -18,14 +18,17 @@ static_assert(platforms[platformGlx] == &glxPlatform && platforms[platformWgl] =
                   platforms[platformEglSurfaceless] == &eglSurfacelessPlatform,
               "the numbers the sweep names are the rows' places in the table");
 
+// The platform of GL's current context, the process's own: GL's entry points are asked of it by
+// code that holds no context of ours.
+int currentPlatform = platformGlx;
+
 const ContextPlatform& current() {
-    return *platforms[contextOrigin.platform];
+    return *platforms[currentPlatform];
 }
 
 } // namespace
 
 const int platformCount = static_cast<int>(sizeof platforms / sizeof platforms[0]);
-ContextOrigin contextOrigin;
 
 const ContextPlatform& contextPlatform(int platform) {
     return *platforms[platform];
@@ -67,10 +70,11 @@ bool listPlatformDevices(int platform, std::string& text) {
     return row.listDevices(text);
 }
 
-std::string openContext(int platform, int device) {
-    contextOrigin = ContextOrigin();
-    contextOrigin.platform = platform;
-    return platforms[platform]->open(device, contextOrigin);
+std::string openContext(int platform, int device, ContextOrigin& origin) {
+    origin = ContextOrigin();
+    origin.platform = platform;
+    currentPlatform = platform;
+    return platforms[platform]->open(device, origin);
 }
 
 // A platform has either a window or pbuffers; what it has not is asked of no case, and answers

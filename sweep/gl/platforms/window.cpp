@@ -12,7 +12,8 @@ static const unsigned char escapeKey = 27;
 // GLUT's callbacks take no argument: the sweep they step.
 static SweepRun* shown = nullptr;
 
-void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, char** argv) {
+void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, char** argv,
+                     ContextOrigin& origin) {
     int width = 0;
     int height = 0;
     windowSizeFor(cases, width, height);
@@ -22,7 +23,7 @@ void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, ch
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow(argv[0]);
     // GLUT's window holds the context: the platform only takes it.
-    openContext(platform, -1);
+    openContext(platform, -1, origin);
 }
 
 static void keyboard(unsigned char key, int, int) {
