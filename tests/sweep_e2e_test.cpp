@@ -1373,6 +1373,38 @@ TEST_F(SweepVulkan, everyReadIsCheckedAndValidationStaysSilent) {
 
 // An OpenGL case and a Vulkan case duel side by side, both held at once, each block a single run
 // of each (taking turns would be two of each); the validation layer says nothing of it.
+// The user's frame reads each of Vulkan's formats once: BGRA bytes and their 8_8_8_8_REV packing
+// are one VkFormat, the same copy of the same bytes, which the grid lists but the sweep runs once.
+TEST_F(SweepVulkan, theUsersFrameReadsOneVkFormatOnce) {
+    const std::vector<std::string> frame = {"--api", "vulkan", "--for", "64x48:rgba"};
+    std::string listing;
+    std::string errors;
+    std::vector<std::string> list = frame;
+    list.insert(list.begin(), sweepPath());
+    list.push_back("--list");
+    ASSERT_EQ(runCommand(list, listing, errors), 0) << errors;
+    EXPECT_NE(listing.find("vulkan image BGRA/UNSIGNED_INT_8_8_8_8_REV copy 64x48/4 draw"),
+              std::string::npos)
+        << listing;
+    std::vector<std::string> arguments = frame;
+    arguments.insert(arguments.end(), {"--seconds", "0.005", "--budget", "3"});
+    const Sweep sweep = runSweep(arguments, {"DISPLAY="});
+    ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
+    ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
+    const nlohmann::json record = nlohmann::json::parse(sweep.json, nullptr, false);
+    ASSERT_FALSE(record.is_discarded());
+    std::set<std::string> names;
+    for (const nlohmann::json& c : record["cases"]) {
+        names.insert(c["name"].get<std::string>());
+    }
+    EXPECT_EQ(names.count("vulkan image BGRA/UNSIGNED_BYTE copy 64x48/4 draw"), 1u);
+    EXPECT_EQ(names.count("vulkan linear BGRA/UNSIGNED_BYTE map 64x48/4 idle"), 1u);
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find("UNSIGNED_INT_8_8_8_8_REV"), std::string::npos) << name;
+    }
+    EXPECT_EQ(sweep.output.find("UNSIGNED_INT_8_8_8_8_REV"), std::string::npos) << sweep.output;
+}
+
 TEST_F(SweepVulkan, anOpenGlAndAVulkanCaseDuelSideBySide) {
     startPrivateXServer();
     // At 1024 x 1024 with a draw the two paths are within 1.5 times of each other here, and a

@@ -24,4 +24,5 @@ const GraphicsApi d3d11Api = {
     d3d11MethodTable, d3d11MethodCount, nullptr, 0,       d3d11Help,        "",
     nullptr,          nullptr,          open,    nullptr, noBlocks,         noSources,
     nullptr,          nullptr,          nullptr, nullptr, nullptr,          nullptr,
+    nullptr,
 };

@@ -100,4 +100,5 @@ const GraphicsApi d3d11Api = {
     nullptr,
     nullptr,
     &d3d11Backend,
+    d3d11ReadsAs,
 };

@@ -259,6 +259,17 @@ void releaseAll(void* context) {
 
 } // namespace
 
+int d3d11ReadsAs(int format) {
+    const FormatRow* own = format < preferredFormat ? formatRowOf(format) : nullptr;
+    for (int f = 0; f < format && own != nullptr; ++f) {
+        const FormatRow* other = formatRowOf(f);
+        if (other != nullptr && other->dxgi == own->dxgi) {
+            return f;
+        }
+    }
+    return format;
+}
+
 const SweepBackend d3d11Backend = {
     "d3d11",          prepare, canRunBeside,       noError,    releaseAll, make,
     drawAndReadD3d11, nullptr, refillD3d11Staging, drainD3d11, nullptr,    takeD3d11Split,

@@ -103,6 +103,10 @@ std::string makeD3d11SwapChain(CaseRun& run);
 void presentD3d11(CaseRun& run);
 void releaseD3d11SwapChain(D3d11Run& dr);
 
+// The first of the table's formats of the same DXGI format as `format` (BGRA bytes for their
+// 8_8_8_8_REV packing), or `format` itself: its row's readsAs.
+int d3d11ReadsAs(int format);
+
 // The frame drawn into the target (frames.cpp).
 void drawD3d11Frame(const CaseRun& run, long long frame);
 // One frame: drawn (unless idle) and read by the case's method.

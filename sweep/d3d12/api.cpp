@@ -84,4 +84,5 @@ const GraphicsApi d3d12Api = {
     nullptr,
     nullptr,
     &d3d12Backend,
+    nullptr,
 };

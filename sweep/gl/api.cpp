@@ -332,4 +332,5 @@ const GraphicsApi glApi = {
     drive,
     nullptr,
     &glBackend,
+    nullptr,
 };

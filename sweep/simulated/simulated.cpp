@@ -263,4 +263,5 @@ const GraphicsApi simulatedApi = {
     nullptr,
     simulatedClock,
     &backend,
+    nullptr,
 };

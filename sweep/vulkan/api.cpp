@@ -118,4 +118,5 @@ const GraphicsApi vulkanApi = {
     nullptr,
     nullptr,
     &vulkanBackend,
+    vulkanReadsAs,
 };

@@ -40,6 +40,17 @@ const VkFormat blitSourceFormat = VK_FORMAT_B8G8R8A8_UNORM;
 
 } // namespace
 
+int vulkanReadsAs(int format) {
+    const VkFormat own =
+        format < preferredFormat ? vulkanFormat(pixelFormats[format]) : VK_FORMAT_UNDEFINED;
+    for (int f = 0; f < format && own != VK_FORMAT_UNDEFINED; ++f) {
+        if (vulkanFormat(pixelFormats[f]) == own) {
+            return f;
+        }
+    }
+    return format;
+}
+
 const char* formatName(VkFormat format) {
     switch (format) {
     case VK_FORMAT_R8G8B8A8_UNORM:

@@ -102,6 +102,9 @@ inline bool isMap(const CaseRun& run) {
 
 // "VK_FORMAT_R8G8B8A8_UNORM" (cases.cpp).
 const char* formatName(VkFormat format);
+// The first of the table's formats read through the same VkFormat as `format` (BGRA bytes for
+// their 8_8_8_8_REV packing), or `format` itself: its row's readsAs.
+int vulkanReadsAs(int format);
 
 // An image of `format` and the case's size, with a view where it is drawn to or sampled;
 // host-visible and mapped when linear (memory.cpp). "" or why not.

@@ -106,6 +106,11 @@ struct GraphicsApi {
     // then reads alone; such an API runs with no other. Null: the machine's steady clock.
     double (*clock)(void* context);
     const SweepBackend* backend;
+    // The table's format that one of its formats is read as: the same call on the same bytes
+    // (Vulkan's and Direct3D 11's BGRA bytes and 8_8_8_8_REV packing are one format of theirs).
+    // The user's frame reads such a pair once: the two are one path, which no duel could part.
+    // Null: each format is its own.
+    int (*readsAs)(int format);
 };
 
 // An API as the program holds it once open: its row and the context its open made (null where it

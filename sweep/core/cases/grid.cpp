@@ -291,13 +291,13 @@ std::vector<int> formatsNamed(std::initializer_list<const char*> names) {
     return formats;
 }
 
-namespace {
-
 bool sameCase(const Case& a, const Case& b) {
     return a.api == b.api && a.source == b.source && a.format == b.format && a.method == b.method &&
            a.width == b.width && a.height == b.height && a.alignment == b.alignment &&
            a.load == b.load;
 }
+
+namespace {
 
 // The API's rows of those named on the command line, by index.
 std::vector<int> rowsNamed(const std::vector<std::string>& names, int count,

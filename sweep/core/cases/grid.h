@@ -87,6 +87,8 @@ struct Case {
     int alignment = 4; // GL_PACK_ALIGNMENT
     int load = loadDraw;
 };
+// The same case: every dimension alike.
+bool sameCase(const Case& a, const Case& b);
 
 // One dimension's values, as chosen on the command line; empty means "as the grid has it".
 // Sources and methods by name: each API takes those of its own that are named.

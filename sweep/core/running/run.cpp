@@ -372,8 +372,19 @@ void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<Op
             }
             return false;
         };
+        // A format its API reads as another of the grid's, the same call on the same bytes: one
+        // path, whose two cases no duel could part.
+        const std::vector<Case> grid = run.options.cases;
+        const auto readAsAnother = [&](const Case& c) {
+            Case other = c;
+            other.format = c.api->readsAs != nullptr ? c.api->readsAs(c.format) : c.format;
+            return other.format != c.format &&
+                   std::any_of(grid.begin(), grid.end(),
+                               [&](const Case& g) { return sameCase(g, other); });
+        };
         run.options.cases.erase(
-            std::remove_if(run.options.cases.begin(), run.options.cases.end(), same),
+            std::remove_if(run.options.cases.begin(), run.options.cases.end(),
+                           [&](const Case& c) { return same(c) || readAsAnother(c); }),
             run.options.cases.end());
         run.options.environment.cases = static_cast<int>(run.options.cases.size());
     }
