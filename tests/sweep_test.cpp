@@ -2020,6 +2020,9 @@ TEST(SweepOutput, theHeaderNamesEachApisLinesAndTheCsvEachCasesApi) {
 // allocates after its spacer lands elsewhere from one block to the next, and the same seed's
 // block lands where it did.
 TEST(SweepPlacement, eachBlockLandsElsewhereInTheMemoryKept) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator places every allocation itself";
+#endif
     keepFreedMemory();
     const std::size_t frameBytes = 1920u * 1080u * 4u;
     auto landsAt = [&](std::uint64_t draw) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 // Memory one case frees is kept for the next (making a case's surfaces then costs a fraction of
 // what fresh pages do): in the screening, since a few per cent of where a surface lands cannot
@@ -15,8 +16,8 @@ void keepFreedMemory();
 // their surfaces land would be dependent, and the ratios' p values too small. Mapping every large
 // allocation afresh did the same at about 0.1 s a seat at 1920 x 1080, twice a block's timed
 // slices: the page faults took most of the duels' budget. Null `draw` gives the last spacer back
-// and takes none.
+// and takes none; so does the placement's end, however the run that holds it ends.
 struct BlockPlacement {
-    void* spacer = nullptr;
+    std::unique_ptr<char[]> spacer; // never written: its pages are not touched
 };
 void placeBlock(BlockPlacement& placement, const std::uint64_t* draw);
