@@ -282,11 +282,9 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
                  {"Renderer", record.renderer},
                  {"Platform", where}};
     own.identity = record.renderer;
-    // Said once: the buffer methods' lines then have no GPU copy. The row is not handed GL's
-    // context: the current context's entry points are looked up again for the question.
-    GlEntryPoints ext = {};
-    loadGlEntryPoints(ext);
-    if (!timesCopies(ext)) {
+    // Said once: the buffer methods' lines then have no GPU copy. The entry points are those
+    // prepare looked up into the context, before the run describes it.
+    if (!timesCopies(static_cast<const GlContext*>(context)->ext)) {
         own.lines.push_back({"GPU copy", "not timed: neither OpenGL 3.3 nor GL_ARB_timer_query"});
     }
 }
