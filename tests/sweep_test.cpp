@@ -1213,28 +1213,78 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
 
 // A case faster than the leader by more than the margin in only half of its duels, as the CPU
 // time blocked with a draw is when a frame waits for the rasterizer in some blocks and not in
-// others, does not take the lead, though its median of four duels is past the margin: one faster
-// in three of four does.
-TEST(SweepAnswer, aCaseFasterInOnlySomeOfItsDuelsDoesNotTakeTheLead) {
+// others, does not take the lead, though its median of four duels is past the margin. One faster
+// in most of its duels does, however slow it is in the rest: a ring that blocks for nearly
+// nothing in three lives of five is the fastest by its median.
+TEST(SweepAnswer, aCaseTakesTheLeadOnlyWhenFasterInMostOfItsDuels) {
     const struct {
-        double duels[4]; // the challenger's time in each duel, the leader's 0.0010
+        std::vector<double> duels; // the challenger's time in each duel, the leader's 0.0010
         bool leads;
     } rows[] = {
         {{0.0005, 0.0005, 0.0010, 0.0010}, false},
         {{0.0005, 0.0005, 0.0005, 0.0010}, true},
         {{0.0009, 0.0009, 0.0009, 0.0009}, true},
+        {{0.00001, 0.0012, 0.00001, 0.0012, 0.00001}, true},
+        {{0.00001, 0.0012, 0.0012, 0.0012, 0.00001}, false},
     };
     for (const auto& row : rows) {
         std::vector<CaseResult> results = {
             madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
             madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
         };
-        for (int duel = 0; duel < 4; ++duel) {
-            addRun(results[0], 4 + duel, duel + 1, 0.0010);
-            addRun(results[1], 4 + duel, duel + 1, row.duels[duel]);
+        for (std::size_t duel = 0; duel < row.duels.size(); ++duel) {
+            const int block = static_cast<int>(duel) + 1;
+            addRun(results[0], 3 + block, block, 0.0010);
+            addRun(results[1], 3 + block, block, row.duels[duel]);
         }
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-        EXPECT_EQ(latencyOf(answers).fastest, row.leads ? 1 : 0) << row.duels[2];
+        EXPECT_EQ(latencyOf(answers).fastest, row.leads ? 1 : 0)
+            << ::testing::PrintToString(row.duels);
+    }
+}
+
+// A leader whose time has two modes, each for a whole life of its surfaces (near nothing, or
+// hundreds of times that): a path always at the slow mode is out, though it matches the leader in
+// every block where the leader took that mode; a path with the same two modes stays in.
+TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
+    const double fast = 0.00002;
+    const double slow = 0.0065;
+    // Each duel's time: the leader fast in five blocks of eight.
+    const double leader[8] = {fast, fast, slow, fast, fast, slow, fast, slow};
+    const struct {
+        std::vector<double> screening;
+        std::vector<double> duels;
+        Verdict verdict;
+    } rows[] = {
+        // 250 times the leader's usual time in every block.
+        {{0.005, 0.005, 0.005},
+         {0.005, 0.005, 0.005, 0.005, 0.005, 0.005, 0.005, 0.005},
+         verdictOut},
+        // Two modes of its own, taken in other blocks than the leader's.
+        {{0.000021, 0.000021, 0.000021},
+         {0.000021, 0.000021, 0.000021, 0.000021, 0.0066, 0.000021, 0.0066, 0.0066},
+         verdictUndecided},
+        // Its screening beside two duels, in one of them matched by the leader's slow mode.
+        {{0.005, 0.005, 0.005}, {0.005, 0.005, 0.005}, verdictOut},
+        // A single duel is never enough, however far.
+        {{0.005, 0.005, 0.005}, {0.005}, verdictUndecided},
+    };
+    for (const auto& row : rows) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {fast, slow, fast}),
+            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, row.screening),
+        };
+        for (std::size_t duel = 0; duel < 8; ++duel) {
+            const int block = static_cast<int>(duel) + 1;
+            addRun(results[0], 3 + block, block, leader[duel]);
+            if (duel < row.duels.size()) {
+                addRun(results[1], 3 + block, block, row.duels[duel]);
+            }
+        }
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.fastest, 0);
+        EXPECT_EQ(verdictOf(a, 1), row.verdict) << row.screening[0];
     }
 }
 

@@ -204,6 +204,44 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor, bool from
     return 4 * past >= 3 * logRatios.size();
 }
 
+// A case's figure for each life of its surfaces: each run of a round's own, and each block it
+// ran in as a duel.
+std::vector<double> lifeFigures(const CaseResult& result, int question) {
+    const std::vector<double> figures = questionFigures(result, question);
+    std::vector<double> lives;
+    std::set<int> blocks;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const int block = blockOf(result.blocks, i);
+        if (block == 0) {
+            lives.push_back(figures[i]);
+        } else if (blocks.insert(block).second) {
+            lives.push_back(inBlock(figures, result.blocks, block));
+        }
+    }
+    return lives;
+}
+
+// Out behind the leader's usual time. Where the leader's time has two modes, each holding for a
+// whole life of its surfaces (a ring whose fence has or has not signalled by the time it is
+// waited on: nearly nothing, or the whole copy), a path hundreds of times slower than its usual
+// mode matches it in every block where it took the other, and no count of paired ratios puts that
+// path out. It is out, after two duels at least, when the median of its paired ratios is past the
+// cut, and its time in three quarters of its lives past the cut times the leader's median over
+// its own. The paired median keeps a path near the cut in: unpaired, a burst on one block moves
+// its ratio alone.
+bool behindTheUsual(const CaseResult& leader, const CaseResult& candidate, int question,
+                    double cutFactor, const Candidate& paired) {
+    const std::vector<double> own = lifeFigures(candidate, question);
+    const std::vector<double> leaders = lifeFigures(leader, question);
+    if (paired.sharedRounds < 2 || paired.ratio <= cutFactor || leaders.empty()) {
+        return false;
+    }
+    const double past = cutFactor * medianOf(leaders);
+    const std::size_t beyond = static_cast<std::size_t>(
+        std::count_if(own.begin(), own.end(), [&](double f) { return f > past; }));
+    return 4 * beyond >= 3 * own.size();
+}
+
 // The members' places by their median, best first, the best of the screening moved to the front:
 // the first leader, which the duels leave as it is. A leader taken from medians that every duel
 // moves would change with each round, and the duels against the last one would count for nothing.
@@ -240,11 +278,13 @@ std::vector<int> screeningOrder(const std::vector<CaseResult>& results,
 
 // The place in the order of the case that leads instead of the first: one faster than it by more
 // than the margin on the median of three duels or more, run side by side, the duels being the
-// closer measure, and in three quarters of them, as a case is out past the cut; 0 for none.
-// Within the margin the lead stays, so that two cases as fast do not take it in turns; and a case
-// faster in only some of its duels does not take it: where a question's times have two modes (the
-// CPU time blocked with a draw), a median of a few duels falls past the margin by chance, and each
-// new leader leaves the duels against the last one behind and counts as another series of looks.
+// closer measure, and in more than half of them; 0 for none. Within the margin the lead stays, so
+// that two cases as fast do not take it in turns; and a case faster in only half of its duels
+// does not take it: where a question's times have two modes (the CPU time blocked with a draw), a
+// median of an even count falls past the margin by chance, and each new leader leaves the duels
+// against the last one behind and counts as another series of looks. A case faster in most of its
+// duels leads however slow its other mode: a ring that blocks for nearly nothing in most lives of
+// its surfaces and for the whole copy in the rest is the fastest by its median.
 std::size_t duelLeader(const std::vector<CaseResult>& results, const std::vector<int>& members,
                        const std::vector<int>& order, int question) {
     const CaseResult& first = results[members[order[0]]];
@@ -261,7 +301,7 @@ std::size_t duelLeader(const std::vector<CaseResult>& results, const std::vector
         const std::size_t faster = static_cast<std::size_t>(
             std::count_if(logRatios.begin(), logRatios.end(),
                           [](double d) { return d < -std::log1p(tieMargin); }));
-        if (m < best && 4 * faster >= 3 * logRatios.size()) {
+        if (m < best && 2 * faster > logRatios.size()) {
             best = m;
             leader = k;
         }
@@ -382,6 +422,8 @@ bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& membe
         screeningLeader != answer.fastest && c.result != screeningLeader &&
         pairedLogRatios(results[screeningLeader], results[c.result], answer.question, againstFirst);
     return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
+           (fromDuels && behindTheUsual(results[answer.fastest], results[c.result], answer.question,
+                                        answer.cut, c)) ||
            farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor,
                      firstFromDuels) ||
            outWhenItStopped(results, members, answer.question, c.result);
