@@ -175,7 +175,8 @@ done
   echo "cwd=$(pwd)"
   echo "report-open=$open"
 } >> "$here/viewer.log"
-[ -f "$1" ] && cp "$1" "$here/viewed.txt" 2>/dev/null
+# The copy lands under its name whole: a test that sees the name reads every byte.
+[ -f "$1" ] && cp "$1" "$here/viewed.tmp" 2>/dev/null && mv "$here/viewed.tmp" "$here/viewed.txt"
 exit 0
 )sh";
 

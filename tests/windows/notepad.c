@@ -28,7 +28,12 @@ int main(int argc, char** argv) {
         fprintf(log, "command=%s\ncwd=%s\nreport-closed=%d\n", GetCommandLineA(), cwd, closed);
         fclose(log);
     }
+    /* The copy lands under its name whole: a test that sees the name reads every byte. */
+    char copy[MAX_PATH + 32];
+    snprintf(copy, sizeof copy, "%s\\viewed.tmp", here);
     snprintf(path, sizeof path, "%s\\viewed.txt", here);
-    CopyFileA(file, path, FALSE);
+    if (CopyFileA(file, copy, FALSE)) {
+        MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING);
+    }
     return 0;
 }
