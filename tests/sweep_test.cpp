@@ -1072,6 +1072,36 @@ TEST(SweepAnswer, aCaseHoldsOneSeatInABlockWhateverItIs) {
     EXPECT_TRUE(contendersRan);
 }
 
+// A case faster than the leader past the margin by its median rides in every block of the round
+// beside the leader, the fastest such of each question only: it takes the lead or loses its claim
+// within a round, and every contender has met it.
+TEST(SweepAnswer, theFastestChallengerRidesInEveryBlock) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 16; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+    }
+    QuestionAnswer a;
+    a.question = questionBlocked;
+    a.fastest = 0;
+    a.noiseRatios = {1.0, 1.0, 1.0};
+    for (int i = 1; i < 16; ++i) {
+        Candidate c;
+        c.result = i;
+        // Case 3 at a hundredth of the leader's time, case 7 at 0.9; case 5, as fast, within
+        // the margin.
+        c.ratio = i == 3 ? 0.01 : i == 7 ? 0.9 : i == 5 ? 0.97 : 1.2;
+        a.others.push_back(c);
+    }
+    std::mt19937_64 random(6);
+    const std::vector<Duel> duels = duelsToRun({a}, results, random);
+    ASSERT_EQ(duels.size(), 3u); // 13 contenders
+    for (const Duel& d : duels) {
+        EXPECT_EQ(d.leaders, 2);
+        EXPECT_EQ(std::set<int>(d.cases.begin(), d.cases.begin() + 2), (std::set<int>{0, 3}));
+        EXPECT_EQ(std::count(d.cases.begin(), d.cases.end(), 3), 1);
+    }
+}
+
 // Drawn and idle questions share no case: their blocks are apart, each with the leaders of its own
 // load only.
 TEST(SweepAnswer, blocksKeepEachLoadApart) {

@@ -789,13 +789,35 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
 
 namespace {
 
+// The undecided case of a question faster than its leader past the margin on the median of its
+// ratios, the fastest such; -1 for none.
+int challengerOf(const QuestionAnswer& answer) {
+    int challenger = -1;
+    double best = 1.0 / (1.0 + tieMargin);
+    for (const Candidate& c : answer.others) {
+        if (c.verdict == verdictUndecided && c.ratio < best) {
+            best = c.ratio;
+            challenger = c.result;
+        }
+    }
+    return challenger;
+}
+
 std::vector<Duel> blocksOfGroup(const std::vector<QuestionAnswer>& answers,
                                 const std::vector<CaseResult>& results, std::mt19937_64& draws) {
-    // Every open question's leader, once however many questions it leads.
+    // Every open question's leader, once however many questions it leads, and its challenger: it
+    // rides in every block of the round, so that it earns the lead or loses its claim within a
+    // round, and every contender holds a duel against it when it takes the lead. Met in a block
+    // of five now and then, a challenger took the lead rounds late, and the minute ended with the
+    // contenders one duel each against it.
     std::vector<int> leaders;
     for (const QuestionAnswer& a : answers) {
         if (!a.settled && a.fastest >= 0) {
             addOnce(leaders, a.fastest);
+            const int challenger = challengerOf(a);
+            if (challenger >= 0) {
+                addOnce(leaders, challenger);
+            }
         }
     }
     // The A/A controls: each question's fastest in one block a round, and in the first rounds of

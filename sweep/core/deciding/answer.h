@@ -118,7 +118,9 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
 // against every other contender of the block, which still counts when the lead moves.
 struct Duel {
     std::vector<int> cases; // indices into the results: the leaders, then the contenders
-    int leaders = 0;        // how many of `cases` lead a question
+    // How many of `cases` lead a question or challenge its leader (faster than it past the margin
+    // on its median, the fastest such of each question: it rides in every block of the round).
+    int leaders = 0;
     // The leaders whose A/A control rides in the block: the same case again, held apart, whose
     // figures are its twin's.
     std::vector<int> twins;
