@@ -231,9 +231,12 @@ std::vector<double> lifeFigures(const CaseResult& result, int question) {
 // its ratio alone.
 bool behindTheUsual(const CaseResult& leader, const CaseResult& candidate, int question,
                     double cutFactor, const Candidate& paired) {
+    if (paired.sharedRounds < 2 || paired.ratio <= cutFactor) {
+        return false;
+    }
     const std::vector<double> own = lifeFigures(candidate, question);
     const std::vector<double> leaders = lifeFigures(leader, question);
-    if (paired.sharedRounds < 2 || paired.ratio <= cutFactor || leaders.empty()) {
+    if (leaders.empty()) {
         return false;
     }
     const double past = cutFactor * medianOf(leaders);
