@@ -75,10 +75,11 @@ std::string makeRun(const ApiInUse& api, Held& held, const CaseResult& result) {
     return api.backend->make(api.context, run);
 }
 
-// Warms a case up (a ring full, the driver's paths taken); the time a frame took, or a negative
-// time after a failure, which the result then holds.
-double warmUp(Held& held, double seconds, CaseResult& result) {
-    const double perFrame = warmUpFrames(held.run.ringSize, seconds, oneFrame, stopped, &held);
+// Warms a case up (a ring full, the driver's paths taken, unless `taken` says frames before did
+// both); the time a frame took, or a negative time after a failure, which the result then holds.
+double warmUp(Held& held, double seconds, CaseResult& result, bool taken) {
+    const int first = taken ? 0 : std::max(held.run.ringSize, 1);
+    const double perFrame = warmUpFrames(first, seconds, oneFrame, stopped, &held);
     const std::string problem = failure(held);
     if (!problem.empty()) {
         markUnsupported(result, problem);
@@ -154,23 +155,26 @@ void judge(Held& held, const CheckResult& check, CaseResult& result) {
 
 void measure(Held& held, const MeasureOptions& options, CaseResult& result, int round, bool twin,
              int block) {
-    const double perFrame = warmUp(held, options.seconds, result);
+    // The whole frame is checked on the case's first run, before its timed reads: the checked
+    // frames fill a ring and take the driver's paths, as a warm-up's first frames would, and the
+    // screening of some 200 long frames pays for them once. A ring's frame numbers are checked on
+    // every frame of every run.
+    const bool first = result.rounds.empty();
+    CheckResult check;
+    if (first) {
+        check = checkedFrame(held);
+    }
+    const double perFrame = warmUp(held, options.seconds, result, first);
     if (perFrame < 0.0) {
         return;
     }
     // About ten batches a round, so that the clock is read rarely.
     const long long batch =
         std::max(1LL, static_cast<long long>(options.seconds / 10.0 / std::max(perFrame, 1e-9)));
-    const bool first = result.rounds.empty();
     const RunFigures timed = timedRun(held, options.seconds, batch);
     keepFigures(result, round, twin, block, timed);
     if (!twin && held.backend->takeSplit != nullptr) {
         held.backend->takeSplit(held.run, &result, timed.reads);
-    }
-    // The whole frame is checked on the case's first run; a ring's frame numbers every run.
-    CheckResult check;
-    if (first) {
-        check = checkedFrame(held);
     }
     judge(held, check, result);
 }
@@ -220,7 +224,7 @@ void makeDuelRun(const ApiInUse& api, Held& held, CaseResult& result, const Meas
         markUnsupported(result, problem);
         return;
     }
-    perFrame = warmUp(held, options.seconds, result);
+    perFrame = warmUp(held, options.seconds, result, false);
 }
 
 void activate(void* h) {

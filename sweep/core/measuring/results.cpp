@@ -36,10 +36,10 @@ void keepFigures(CaseResult& result, int round, bool twin, int block, const RunF
     }
 }
 
-double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*stop)(void*),
+double warmUpFrames(int firstFrames, double seconds, void (*frame)(void*), bool (*stop)(void*),
                     void* run) {
     const double warmStart = clockSeconds();
-    const long long first = std::max(ringSize, 1);
+    const long long first = std::max(firstFrames, 0);
     long long warm = 0;
     long long steady = 0;
     double steadyStart = warmStart;

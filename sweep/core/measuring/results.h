@@ -59,13 +59,13 @@ struct RunFigures {
 void keepFigures(CaseResult& result, int round, bool twin, int block, const RunFigures& figures);
 // Forgets a case's figures: those of a read that turned out unsupported mean nothing.
 void dropFigures(CaseResult& result);
-// Warms a case up by running `frame(run)` until its ring of `ringSize` buffers (0: none) is
-// filled, each read into once, then at least one frame more and a quarter of `seconds` in all;
-// returns the time a frame took after the first ones. The first frame pays once for what the
-// driver makes (an idle case's draw, rendered at its first read, took 5 to 14 times a later frame
-// on llvmpipe); a drawn case's frames are as long as the timed ones from the first on. `stop` ends
-// it early when a frame failed.
-double warmUpFrames(int ringSize, double seconds, void (*frame)(void*), bool (*stop)(void*),
+// Warms a case up by running `frame(run)` `firstFrames` times (a ring's buffers each read into
+// once, or the one frame that pays for what the driver makes; 0 when frames before did both), then
+// at least one frame more and a quarter of `seconds` in all; returns the time a frame took after
+// the first ones. The first frame pays once for what the driver makes (an idle case's draw,
+// rendered at its first read, took 5 to 14 times a later frame on llvmpipe); a drawn case's frames
+// are as long as the timed ones from the first on. `stop` ends it early when a frame failed.
+double warmUpFrames(int firstFrames, double seconds, void (*frame)(void*), bool (*stop)(void*),
                     void* run);
 // memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
 // count: the ceiling a read's rate is compared with.
