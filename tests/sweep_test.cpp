@@ -980,10 +980,11 @@ void addRun(CaseResult& r, int round, int block, double seconds, bool twin = fal
 // turn; the A/A twin of each question's fastest in one block.
 TEST(SweepAnswer, blocksHoldTheLeadersAndFourToSixContendersTheFewestDuelsFirst) {
     std::vector<CaseResult> results;
-    // Case 0 leads throughput and latency, case 1 the CPU time blocked; 2 to 15 are undecided.
+    // Case 0 leads throughput and latency, case 1 the CPU time blocked; 2 to 15 are undecided,
+    // and the leaders met none of them.
     for (int i = 0; i < 16; ++i) {
         results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
-        for (int d = 0; d < (i >= 12 ? 2 : i % 2); ++d) {
+        for (int d = 0; d < (i < 2 ? 0 : i >= 12 ? 2 : i % 2); ++d) {
             addRun(results.back(), 4 + d, 100 + d, 0.001);
         }
     }
@@ -1070,6 +1071,52 @@ TEST(SweepAnswer, aCaseHoldsOneSeatInABlockWhateverItIs) {
         contendersRan = contendersRan || std::count(d.cases.begin(), d.cases.end(), 2) == 1;
     }
     EXPECT_TRUE(contendersRan);
+}
+
+// A new leader met some contenders often and others never: those it never met go first, however
+// many duels they ran against the leader before it, since a verdict against it needs two.
+TEST(SweepAnswer, contendersTheNewLeaderNeverMetGoFirst) {
+    std::vector<CaseResult> results;
+    for (int i = 0; i < 14; ++i) {
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001}));
+    }
+    // Cases 2 to 5 ran three blocks beside case 0, the leader now; 6 to 13 five beside case 1,
+    // the leader before.
+    for (int d = 0; d < 3; ++d) {
+        addRun(results[0], 2 + d, 10 + d, 0.001);
+        for (int i = 2; i < 6; ++i) {
+            addRun(results[i], 2 + d, 10 + d, 0.001);
+        }
+    }
+    for (int d = 0; d < 5; ++d) {
+        addRun(results[1], 5 + d, 20 + d, 0.001);
+        for (int i = 6; i < 14; ++i) {
+            addRun(results[i], 5 + d, 20 + d, 0.001);
+        }
+    }
+    QuestionAnswer a;
+    a.fastest = 0;
+    a.noiseRatios = {1.0, 1.0, 1.0};
+    for (int i = 1; i < 14; ++i) {
+        Candidate c;
+        c.result = i;
+        c.ratio = 1.02;
+        a.others.push_back(c);
+    }
+    for (const std::uint64_t seed : {7u, 8u, 9u}) {
+        std::mt19937_64 random(seed);
+        const std::vector<Duel> duels = duelsToRun({a}, results, random);
+        ASSERT_EQ(duels.size(), 3u) << seed; // 13 contenders, case 1 among them
+        std::vector<int> seen;
+        for (const Duel& d : duels) {
+            seen.insert(seen.end(), d.cases.begin() + d.leaders, d.cases.end());
+        }
+        ASSERT_EQ(seen.size(), 13u) << seed;
+        // Case 1 and 6 to 13 never met the leader: the first nine seats, 2 to 5 the last four.
+        for (std::size_t k = 0; k < seen.size(); ++k) {
+            EXPECT_EQ(seen[k] >= 2 && seen[k] < 6, k >= 9) << "seed " << seed << " place " << k;
+        }
+    }
 }
 
 // A case faster than the leader past the margin by its median rides in every block of the round

@@ -739,13 +739,33 @@ template <typename Draws> void shuffled(std::vector<int>& list, Draws& draws) {
     }
 }
 
+// The blocks two cases ran side by side in.
+int duelsTogether(const CaseResult& a, const CaseResult& b) {
+    std::set<int> blocks;
+    for (const int block : a.blocks) {
+        if (block != 0) {
+            blocks.insert(block);
+        }
+    }
+    std::set<int> shared;
+    for (const int block : b.blocks) {
+        if (block != 0 && blocks.count(block) > 0) {
+            shared.insert(block);
+        }
+    }
+    return static_cast<int>(shared.size());
+}
+
 // The undecided cases of the open questions, none of them a leader, those with the fewest duels
-// first; among equals each question's in turn, its first before any question's second, and at
-// random among those.
+// against their question's leader first, then the fewest duels in all; among equals each
+// question's in turn, its first before any question's second, and at random among those. Against
+// the leader: a case that ran many duels against the last one holds none against a new leader,
+// and a verdict needs two at least, so it goes before those the new leader has already met.
 std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
                                   const std::vector<CaseResult>& results,
                                   const std::vector<int>& leaders, std::mt19937_64& draws) {
     std::vector<std::vector<int>> perQuestion;
+    std::map<int, int> againstLeader; // the fewest over the questions it is open in
     for (const QuestionAnswer& a : answers) {
         if (a.settled) {
             continue;
@@ -755,11 +775,18 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
             if (stillOpen(c) &&
                 std::find(leaders.begin(), leaders.end(), c.result) == leaders.end()) {
                 undecided.push_back(c.result);
+                const int together =
+                    a.fastest >= 0 ? duelsTogether(results[a.fastest], results[c.result]) : 0;
+                const auto known = againstLeader.emplace(c.result, together);
+                known.first->second = std::min(known.first->second, together);
             }
         }
         shuffled(undecided, draws);
-        std::stable_sort(undecided.begin(), undecided.end(),
-                         [&](int x, int y) { return duelsRun(results[x]) < duelsRun(results[y]); });
+        std::stable_sort(undecided.begin(), undecided.end(), [&](int x, int y) {
+            const int ax = a.fastest >= 0 ? duelsTogether(results[a.fastest], results[x]) : 0;
+            const int ay = a.fastest >= 0 ? duelsTogether(results[a.fastest], results[y]) : 0;
+            return ax != ay ? ax < ay : duelsRun(results[x]) < duelsRun(results[y]);
+        });
         perQuestion.push_back(undecided);
     }
     // Each contender's turn: the first place it takes in any question's list.
@@ -781,6 +808,9 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
     }
     shuffled(inTurn, draws);
     std::stable_sort(inTurn.begin(), inTurn.end(), [&](int x, int y) {
+        if (againstLeader[x] != againstLeader[y]) {
+            return againstLeader[x] < againstLeader[y];
+        }
         const int dx = duelsRun(results[x]);
         const int dy = duelsRun(results[y]);
         return dx != dy ? dx < dy : turnOf[x] < turnOf[y];

@@ -131,11 +131,12 @@ extern const int fewestContenders;
 // How many duels (blocks) a case has run, whatever its seat.
 int duelsRun(const CaseResult& result);
 // What a round after the screening measures: every undecided case of a question not settled, in
-// blocks of mostContenders or fewer with the leaders, those with the fewest duels first (at random
-// among equals, drawn from `random`, and each question's in turn, so that every question gets
-// some), blocks that carry A/A controls first; each question's fastest against itself in one block
-// a round, and in as many as its A/A band lacks ratios to set the duels' cut (blocks of the
-// leaders alone where there are fewer).
+// blocks of mostContenders or fewer with the leaders, those with the fewest duels against their
+// question's leader first, then the fewest duels in all (at random among equals, drawn from
+// `random`, and each question's in turn, so that every question gets some), blocks that carry A/A
+// controls first; each question's fastest against itself in one block a round, and in as many as
+// its A/A band lacks ratios to set the duels' cut (blocks of the leaders alone where there are
+// fewer).
 std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
                              const std::vector<CaseResult>& results, std::mt19937_64& draws);
 // Whether a screening round still runs the case: it leads a question, is not out of one of the
