@@ -2169,7 +2169,7 @@ TEST(SweepPlacement, eachBlockLandsElsewhereInTheMemoryKept) {
     EXPECT_EQ(landsAt(5), landsAt(5));
 }
 
-TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
+TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsAQuarterAsLong) {
     for (const bool forFrame : {false, true}) {
         SweepOptions options;
         for (const int method : {methodSync, methodPbo, methodRing2}) {
@@ -2192,9 +2192,14 @@ TEST(SweepRounds, theUsersFrameScreensItsFirstRoundWithRunsHalfAsLong) {
         disarmWatchdog();
         ASSERT_FALSE(runsAsked.empty());
         for (const auto& [round, seconds] : runsAsked) {
-            EXPECT_EQ(seconds, forFrame && round == 1 ? 0.02 : 0.04)
+            EXPECT_EQ(seconds, forFrame && round == 1 ? 0.01 : 0.04)
                 << "round " << round << (forFrame ? " of --for" : "");
         }
+        // The header gives the screening's time a case as it is.
+        const std::string header = headerText(options);
+        EXPECT_NE(header.find(forFrame ? "rounds of 0.01 s a case" : "rounds of 0.04 s a case"),
+                  std::string::npos)
+            << header;
         EXPECT_EQ(runsAsked.back().first, options.screeningRounds);
     }
 }

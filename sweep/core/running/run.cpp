@@ -311,13 +311,20 @@ std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases) {
     return apis;
 }
 
+// The time a case's own run of a round is timed for. The user's frame screens some 250 cases of
+// long frames, and its first round has only to put out those three times the fastest's time: a
+// quarter of a run tells them, a frame or two of 1920 x 1080 here.
+static double roundSeconds(const SweepOptions& options, int round) {
+    return options.forFrame && round == 1 ? options.measure.seconds / 4.0 : options.measure.seconds;
+}
+
 std::string headerText(const SweepOptions& options) {
     const Environment& e = options.environment;
     char grid[200];
     std::snprintf(grid, sizeof grid,
                   "%zu cases, %d screening rounds of %.3g s a case, then the contenders; "
                   "budget %.0f s",
-                  options.cases.size(), options.screeningRounds, options.measure.seconds,
+                  options.cases.size(), options.screeningRounds, roundSeconds(options, 1),
                   options.budget);
     std::string text = "kestro-sweep " + e.programVersion + "\n";
     for (const ApiEnvironment& part : e.apiParts) {
@@ -493,11 +500,8 @@ bool runNextCase(SweepRun& run) {
         // A block's runs one at a time are half as long: each seat's two cost what a run of a
         // round would.
         MeasureOptions options = run.options.measure;
-        // The user's frame screens some 200 cases of long frames, and its first round has only
-        // to put out those three times the fastest's time: half a run tells them.
-        if (turn.block != 0 || (run.options.forFrame && run.roundNumber == 1)) {
-            options.seconds /= 2.0;
-        }
+        options.seconds =
+            turn.block != 0 ? options.seconds / 2.0 : roundSeconds(run.options, run.roundNumber);
         run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
                           turn.block);
         const std::string xError = backendOf(result.c).takeError();
