@@ -157,7 +157,7 @@ void measure(Held& held, const MeasureOptions& options, CaseResult& result, int 
              int block) {
     // The whole frame is checked on the case's first run, before its timed reads: the checked
     // frames fill a ring and take the driver's paths, as a warm-up's first frames would, and the
-    // screening of some 200 long frames pays for them once. A ring's frame numbers are checked on
+    // screening of some 250 long frames pays for them once. A ring's frame numbers are checked on
     // every frame of every run.
     const bool first = result.rounds.empty();
     CheckResult check;
