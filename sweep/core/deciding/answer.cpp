@@ -112,21 +112,23 @@ double inBlock(const std::vector<double>& figures, const std::vector<int>& block
 // had any (each ratio from the runs of one block, in the order ABBA or BAAB), otherwise from the
 // rounds both ran their own runs in (the screening rounds).
 // True when they came from duels.
+// The blocks two cases ran side by side in.
+std::set<int> sharedBlocks(const CaseResult& a, const CaseResult& b) {
+    const std::set<int> own(a.blocks.begin(), a.blocks.end());
+    std::set<int> shared;
+    for (const int block : b.blocks) {
+        if (block != 0 && own.count(block) > 0) {
+            shared.insert(block);
+        }
+    }
+    return shared;
+}
+
 bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
                      std::vector<double>& logRatios) {
     const std::vector<double> a = questionFigures(leader, question);
     const std::vector<double> b = questionFigures(candidate, question);
-    std::set<int> leaderBlocks;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        leaderBlocks.insert(blockOf(leader.blocks, i));
-    }
-    std::set<int> shared;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        const int block = blockOf(candidate.blocks, i);
-        if (block != 0 && leaderBlocks.count(block) > 0) {
-            shared.insert(block);
-        }
-    }
+    const std::set<int> shared = sharedBlocks(leader, candidate);
     for (const int block : shared) {
         logRatios.push_back(
             std::log(inBlock(b, candidate.blocks, block) / inBlock(a, leader.blocks, block)));
@@ -739,23 +741,6 @@ template <typename Draws> void shuffled(std::vector<int>& list, Draws& draws) {
     }
 }
 
-// The blocks two cases ran side by side in.
-int duelsTogether(const CaseResult& a, const CaseResult& b) {
-    std::set<int> blocks;
-    for (const int block : a.blocks) {
-        if (block != 0) {
-            blocks.insert(block);
-        }
-    }
-    std::set<int> shared;
-    for (const int block : b.blocks) {
-        if (block != 0 && blocks.count(block) > 0) {
-            shared.insert(block);
-        }
-    }
-    return static_cast<int>(shared.size());
-}
-
 // The undecided cases of the open questions, none of them a leader, those with the fewest duels
 // against their question's leader first, then the fewest duels in all; among equals each
 // question's in turn, its first before any question's second, and at random among those. Against
@@ -771,21 +756,24 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
             continue;
         }
         std::vector<int> undecided;
+        std::map<int, int> together; // its duels against this question's leader
         for (const Candidate& c : a.others) {
             if (stillOpen(c) &&
                 std::find(leaders.begin(), leaders.end(), c.result) == leaders.end()) {
                 undecided.push_back(c.result);
-                const int together =
-                    a.fastest >= 0 ? duelsTogether(results[a.fastest], results[c.result]) : 0;
-                const auto known = againstLeader.emplace(c.result, together);
-                known.first->second = std::min(known.first->second, together);
+                const int duels =
+                    a.fastest >= 0 ? static_cast<int>(
+                                         sharedBlocks(results[a.fastest], results[c.result]).size())
+                                   : 0;
+                together[c.result] = duels;
+                const auto known = againstLeader.emplace(c.result, duels);
+                known.first->second = std::min(known.first->second, duels);
             }
         }
         shuffled(undecided, draws);
         std::stable_sort(undecided.begin(), undecided.end(), [&](int x, int y) {
-            const int ax = a.fastest >= 0 ? duelsTogether(results[a.fastest], results[x]) : 0;
-            const int ay = a.fastest >= 0 ? duelsTogether(results[a.fastest], results[y]) : 0;
-            return ax != ay ? ax < ay : duelsRun(results[x]) < duelsRun(results[y]);
+            return together[x] != together[y] ? together[x] < together[y]
+                                              : duelsRun(results[x]) < duelsRun(results[y]);
         });
         perQuestion.push_back(undecided);
     }
