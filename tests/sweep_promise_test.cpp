@@ -79,6 +79,7 @@ std::vector<QuestionAnswer> oneSweep(int noise, std::uint64_t seed,
     }
     std::vector<QuestionAnswer> answers = answerOf(results, screeningRounds);
     for (int block = 1; block <= mostBlocks; ++block) {
+        markLeaders(answers, results);
         std::vector<int> members;
         std::vector<int> leaders;
         for (const QuestionAnswer& a : answers) {

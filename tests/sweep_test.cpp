@@ -1288,6 +1288,52 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
 }
 
+// A candidate's tests allow for each case that led its own question, and only those: the case
+// that led the CPU time blocked rode in every block beside it, but no verdict on its latency was
+// taken against that case. Seven duels all within the margin show it as fast against one
+// leader; against two they do not yet.
+TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
+    const struct {
+        unsigned blockedLeaderLed; // the questions case 1 was marked the fastest of
+        Verdict verdict;           // case 2's in the latency question
+    } rows[] = {
+        {1U << questionBlocked, verdictWithin},
+        {(1U << questionBlocked) | (1U << questionLatency), verdictUndecided},
+    };
+    for (const auto& row : rows) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
+            madeUp(sourceTexture, "rgba", methodSync, 256, statusGood, {0.00101, 0.00101, 0.00101}),
+        };
+        for (int block = 1; block <= 7; ++block) {
+            addRun(results[0], 3 + block, block, 0.0010);
+            addRun(results[1], 3 + block, block, 0.0020);
+            addRun(results[2], 3 + block, block, 0.00101);
+            // Each leader's A/A twin, as the sweep seats them.
+            addRun(results[block % 2], 3 + block, block, block % 2 == 0 ? 0.0010 : 0.0020, true);
+        }
+        // Case 1 blocks for a tenth of the others' time: the fastest there.
+        for (std::vector<double>* blocked :
+             {&results[1].blockedPerRead, &results[1].twinBlockedPerRead}) {
+            for (double& b : *blocked) {
+                b = 0.00005;
+            }
+        }
+        results[0].led = (1U << questionThroughput) | (1U << questionLatency);
+        results[1].led = row.blockedLeaderLed;
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& latency = latencyOf(answers);
+        ASSERT_EQ(latency.fastest, 0);
+        EXPECT_EQ(verdictOf(latency, 2), row.verdict) << row.blockedLeaderLed;
+        for (const QuestionAnswer& a : answers) {
+            if (a.question == questionBlocked) {
+                EXPECT_EQ(a.fastest, 1);
+            }
+        }
+    }
+}
+
 // A case faster than the leader by more than the margin in only half of its duels, as the CPU
 // time blocked with a draw is when a frame waits for the rasterizer in some blocks and not in
 // others, does not take the lead, though its median of four duels is past the margin. One faster
@@ -1394,6 +1440,43 @@ TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
     EXPECT_EQ(verdictOf(a, 2), verdictOut);
     EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
     EXPECT_EQ(verdictOf(a, 0), verdictUndecided);
+}
+
+// The lead moves twice: a case out against the second leader, which it met alone, stays out when a
+// third takes the lead, as long as the second is known to have led the question.
+TEST(SweepAnswer, aCaseOutAgainstAnyEarlierLeaderStaysOut) {
+    for (const bool secondLed : {true, false}) {
+        std::vector<CaseResult> results = {
+            // The screening's fastest.
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+            // 0.9 times the first's time in its duels: the second leader.
+            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
+            // Twice the second's time in three duels beside it alone; 1.08 times the third's in
+            // the screening.
+            madeUp(sourceFbo, "bgra-rev", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
+            // 0.8 times the first's time in its duels: the third leader.
+            madeUp(sourceFbo, "rgba-8888", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
+        };
+        int block = 0;
+        for (int round = 4; round < 10; ++round) {
+            ++block;
+            addRun(results[0], round, block, 0.0010);
+            addRun(results[1], round, block, 0.0009);
+            if (round >= 7) {
+                addRun(results[3], round, block, 0.0008);
+            } else {
+                ++block;
+                addRun(results[1], round, block, 0.0009);
+                addRun(results[2], round, block, 0.0020);
+            }
+        }
+        results[0].led = 1U << questionLatency;
+        results[1].led = secondLed ? 1U << questionLatency : 0U;
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.fastest, 3);
+        EXPECT_EQ(verdictOf(a, 2), secondLed ? verdictOut : verdictUndecided) << secondLed;
+    }
 }
 
 // A case the first round put out, and never run again, stays out when a case that was slower then

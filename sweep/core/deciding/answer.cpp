@@ -327,9 +327,11 @@ void setNoiseBand(QuestionAnswer& answer) {
         answer.noiseQuarter = lowerQuartileOf(sorted);
         answer.noiseThreeQuarters = upperQuartileOf(sorted);
         if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
-            // From five ratios on, without the one most extreme at each end: a single block that
-            // a burst caught would otherwise set the cut for the whole question.
-            const std::size_t trim = sorted.size() >= 5 ? 1 : 0;
+            // From five ratios on, without the most extreme tenth at each end (one at least): a
+            // block that a burst caught would otherwise set the cut for the whole question, and
+            // over thirty rounds a minute's bursts catch several.
+            const std::size_t trim =
+                sorted.size() >= 5 ? std::max<std::size_t>(1, sorted.size() / 10) : 0;
             const double strayed = std::max(sorted[last - trim], 1.0 / sorted[trim]);
             duelCut = std::min(contentionFactor, (1.0 + tieMargin) * strayed);
         }
@@ -362,13 +364,15 @@ struct QuestionTest {
 const int answerTest = pairedSign;
 
 // Each leader a candidate was measured against is another series of looks, and the answer's
-// leader is the one that has led last: the p is worth as many times less. Only a leader has an A/A
-// twin in the duels, so the question's members with a twin are its leaders.
-int leadersOf(const std::vector<CaseResult>& results, const std::vector<int>& members) {
+// leader is the one that has led last: the p is worth as many times less. The question's leaders
+// are those marked as its fastest when a round was planned, and the fastest now. Only this
+// question's: the cases that led the load's other questions rode in the same blocks, but no
+// verdict of this question was taken against them.
+int leadersOf(const std::vector<CaseResult>& results, const std::vector<int>& members, int question,
+              int fastest) {
     int leaders = 0;
     for (const int m : members) {
-        const std::vector<int>& twins = results[m].twinBlocks;
-        leaders += std::any_of(twins.begin(), twins.end(), [](int b) { return b != 0; }) ? 1 : 0;
+        leaders += m == fastest || (results[m].led & (1U << question)) != 0 ? 1 : 0;
     }
     return std::max(1, leaders);
 }
@@ -415,23 +419,37 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
            farBehind(logRatios, contentionFactor, false);
 }
 
-// Whether the candidate is out: far behind the fastest, or behind the first fastest. A case out
-// against the first fastest is out against the one that has since shown itself faster than it by
-// more than the margin: without this, every case the duels had put out would come back, its duels
-// against the first one no longer counted, when the lead moves.
+// Whether the candidate is out: far behind the fastest, or behind an earlier one: the first
+// fastest, or a case that led the question when a round was planned. A case out against an
+// earlier leader is out against the one that has since shown itself faster than it by more than
+// the margin: without this, every case the duels had put out would come back, its duels against
+// the last leader no longer counted, each time the lead moves. Where the CPU time blocked has two
+// modes the lead moves between rings, and the paths that block for the whole copy came back
+// after each move with one duel against the new leader, hundreds of times slower and undecided.
 bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& members,
            const QuestionAnswer& answer, int screeningLeader, const Candidate& c,
            const std::vector<double>& logRatios, bool fromDuels) {
-    std::vector<double> againstFirst;
-    const bool firstFromDuels =
-        screeningLeader != answer.fastest && c.result != screeningLeader &&
-        pairedLogRatios(results[screeningLeader], results[c.result], answer.question, againstFirst);
-    return farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
-           (fromDuels && behindTheUsual(results[answer.fastest], results[c.result], answer.question,
-                                        answer.cut, c)) ||
-           farBehind(againstFirst, firstFromDuels ? answer.cut : contentionFactor,
-                     firstFromDuels) ||
-           outWhenItStopped(results, members, answer.question, c.result);
+    if (farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
+        (fromDuels && behindTheUsual(results[answer.fastest], results[c.result], answer.question,
+                                     answer.cut, c)) ||
+        outWhenItStopped(results, members, answer.question, c.result)) {
+        return true;
+    }
+    for (const int earlier : members) {
+        const bool led =
+            earlier == screeningLeader || (results[earlier].led & (1U << answer.question)) != 0;
+        if (!led || earlier == answer.fastest || earlier == c.result) {
+            continue;
+        }
+        std::vector<double> against;
+        const bool againstFromDuels =
+            pairedLogRatios(results[earlier], results[c.result], answer.question, against);
+        if (farBehind(against, againstFromDuels ? answer.cut : contentionFactor,
+                      againstFromDuels)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The one-sided p that the log ratios lie above `margin`: a ratio on it to within rounding is on
@@ -582,7 +600,7 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     fastestInterval(fastest, answer);
     QuestionTest q;
     q.test = answerTest;
-    q.leaders = leadersOf(results, members);
+    q.leaders = leadersOf(results, members, question, answer.fastest);
     // Each side of the interval at half the level, over every look and every leader.
     q.intervalLevel = oneLookLevel(q.test, mostLooks, significanceLevel / 2.0 / q.leaders);
     decide(candidatesOf(results, members, order, screeningLeader, q, answer), answer);
@@ -942,6 +960,14 @@ std::vector<Duel> duelsToRun(const std::vector<QuestionAnswer>& answers,
         }
     }
     return duels;
+}
+
+void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseResult>& results) {
+    for (const QuestionAnswer& a : answers) {
+        if (a.fastest >= 0) {
+            results[static_cast<std::size_t>(a.fastest)].led |= 1U << a.question;
+        }
+    }
 }
 
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {

@@ -110,6 +110,11 @@ std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, 
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
                                      const Case* frame = nullptr);
 
+// Marks each question's fastest as one of its leaders (CaseResult::led): a round planned from
+// these answers looks at every candidate against it. A candidate's tests allow for every leader
+// of its question.
+void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseResult>& results);
+
 // A block of a round of duels: cases measured side by side, their slices in a random order and
 // then its reverse, so that what the machine does over the block weighs on every pair alike. It
 // holds the leader of every open question of one load (and image) once, however many questions it

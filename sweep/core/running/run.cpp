@@ -206,6 +206,7 @@ bool planRound(SweepRun& run) {
         shuffle(run, planned);
     } else {
         const std::vector<QuestionAnswer> answers = currentAnswer(run);
+        markLeaders(answers, run.results);
         if (!answerWantsRounds(answers) || run.roundNumber >= run.options.mostRounds) {
             return false;
         }
