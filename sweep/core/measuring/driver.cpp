@@ -269,6 +269,11 @@ void runBlock(std::vector<Held>& held, const std::vector<BlockSeat>& seats,
     sides.reserve(in.size());
     for (const std::size_t k : in) {
         sides.push_back(duelSide(held[k], perFrame[k]));
+        const CaseResult& result = *seats[k].result;
+        if (result.memcpyBytesPerSecond > 0.0) {
+            sides.back().copySeconds =
+                static_cast<double>(ceilingBytes(result)) / result.memcpyBytesPerSecond;
+        }
     }
     std::vector<RunFigures> figures;
     int failed = 0;

@@ -17,11 +17,13 @@ static const long long warmSliceFrames = 4;
 // The timed slices of a whole block stay within this: a burst that falls on the leader moves
 // every ratio of the block at once, so many short blocks tell more than a few long ones.
 static const double blockSeconds = 0.4;
-// The frames of a slice where the block's share allows. A slice begins by taking the caches back
-// from the case before it: at 1920x1080 without a draw, slices of about ten frames put every
-// OpenGL path 5 to 8 % behind Vulkan's mapped image, block after block; slices of 32 (a block's
-// share allowing), within 3 %, as long runs of their own find them.
-static const long long sliceFrames = 32;
+// A slice lasts this many copies of the largest side's frame at memcpy's rate, where the block's
+// share allows. A slice begins by taking the caches back from the side before it, which costs
+// about one such copy: at 1920x1080 without a draw, where a frame is little more than that copy,
+// slices of about ten frames put every OpenGL path 5 to 8 % behind Vulkan's mapped image, block
+// after block; slices of 32 frames, within 3 %, as long runs of their own find them. With a draw,
+// or at 256x256, a frame alone is longer than that.
+static const double sliceCopies = 32.0;
 
 std::vector<int> sliceOrder(int sides, int slices, std::uint64_t order) {
     std::mt19937_64 draws(order);
@@ -52,12 +54,15 @@ double slowestFrame(const std::vector<DuelSide>& sides) {
     return slowest;
 }
 
-// Each case's time in the block: half a round's run, or as much as slices of sliceFrames of the
-// slowest's frames take up to a whole one, within its share of the block.
+// Each case's time in the block: half a round's run, or as much as its slices take (a frame of the
+// slowest side's, or sliceCopies of the largest frame's copies) up to a whole one, within its
+// share of the block.
 double caseSeconds(const std::vector<DuelSide>& sides, const MeasureOptions& options) {
-    const double slowest = slowestFrame(sides);
-    return std::min({options.seconds,
-                     std::max(options.seconds / 2.0, duelSlices * sliceFrames * slowest),
+    double slice = slowestFrame(sides);
+    for (const DuelSide& side : sides) {
+        slice = std::max(slice, sliceCopies * side.copySeconds);
+    }
+    return std::min({options.seconds, std::max(options.seconds / 2.0, duelSlices * slice),
                      blockSeconds / static_cast<double>(std::max<std::size_t>(sides.size(), 1))});
 }
 

@@ -13,6 +13,9 @@
 struct DuelSide {
     void* run;
     double perFrame; // seconds a frame took in its warm-up
+    // Seconds one copy of its frame's bytes takes at memcpy's rate (0: not known): about what a
+    // slice spends taking the caches back from the side before it.
+    double copySeconds = 0.0;
     // Binds its surfaces again after another side's slice; null where nothing is bound.
     void (*activate)(void* run);
     void (*frame)(void* run);  // one frame, drawn and read
