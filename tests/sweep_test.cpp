@@ -1389,8 +1389,10 @@ TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
          verdictUndecided},
         // Its screening beside two duels, in one of them matched by the leader's slow mode.
         {{0.005, 0.005, 0.005}, {0.005, 0.005, 0.005}, verdictOut},
-        // A single duel is never enough, however far.
-        {{0.005, 0.005, 0.005}, {0.005}, verdictUndecided},
+        // A single duel is enough only with every life past twice the cut.
+        {{0.005, 0.005, 0.005}, {0.005}, verdictOut},
+        {{0.005, 0.000021, 0.005}, {0.005}, verdictUndecided},
+        {{0.005, 0.005}, {0.005}, verdictUndecided}, // three lives
     };
     for (const auto& row : rows) {
         std::vector<CaseResult> results = {
@@ -1476,6 +1478,46 @@ TEST(SweepAnswer, aCaseOutAgainstAnyEarlierLeaderStaysOut) {
         const QuestionAnswer& a = latencyOf(answers);
         ASSERT_EQ(a.fastest, 3);
         EXPECT_EQ(verdictOf(a, 2), secondLed ? verdictOut : verdictUndecided) << secondLed;
+    }
+}
+
+// A leader with two modes, then another faster still: a path hundreds of times behind the first
+// one's usual time, met beside it alone, stays out under the new leader, as long as the first is
+// known to have led the question.
+TEST(SweepAnswer, aPathBehindAnEarlierLeaderWithTwoModesStaysOut) {
+    const double fast = 0.00002;
+    const double slow = 0.0065;
+    const double twoModes[12] = {fast, fast, slow, fast, fast, slow,
+                                 fast, slow, fast, fast, fast, fast};
+    for (const bool twoModesLed : {true, false}) {
+        std::vector<CaseResult> results = {
+            // The screening's fastest.
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+            // Two modes in its duels beside the first: the second leader.
+            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0015, 0.0015, 0.0015}),
+            // Faster than the first in every duel: the leader now.
+            madeUp(sourceFbo, "bgra-rev", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
+            // 0.005 in three duels beside the second alone, which took its slow mode in one.
+            madeUp(sourceFbo, "rgba-8888", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
+        };
+        int block = 0;
+        for (int d = 0; d < 12; ++d) {
+            ++block;
+            addRun(results[0], 3 + block, block, 0.0010);
+            addRun(results[1], 3 + block, block, twoModes[d]);
+            addRun(results[2], 3 + block, block, 0.00001);
+        }
+        for (int d = 0; d < 3; ++d) {
+            ++block;
+            addRun(results[1], 3 + block, block, twoModes[d]);
+            addRun(results[3], 3 + block, block, 0.005);
+        }
+        results[0].led = 1U << questionLatency;
+        results[1].led = twoModesLed ? 1U << questionLatency : 0U;
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.fastest, 2);
+        EXPECT_EQ(verdictOf(a, 3), twoModesLed ? verdictOut : verdictUndecided) << twoModesLed;
     }
 }
 

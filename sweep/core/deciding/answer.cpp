@@ -230,21 +230,26 @@ std::vector<double> lifeFigures(const CaseResult& result, int question) {
 // path out. It is out, after two duels at least, when the median of its paired ratios is past the
 // cut, and its time in three quarters of its lives past the cut times the leader's median over
 // its own. The paired median keeps a path near the cut in: unpaired, a burst on one block moves
-// its ratio alone.
+// its ratio alone. After one duel, four lives at least, all of them and the duel past twice the
+// cut, as after the first rounds: when the lead moves between rings of two modes late in a
+// minute, the paths that block for the whole copy hold one duel against the last, and stayed
+// undecided at hundreds of times its time.
 bool behindTheUsual(const CaseResult& leader, const CaseResult& candidate, int question,
                     double cutFactor, const Candidate& paired) {
-    if (paired.sharedRounds < 2 || paired.ratio <= cutFactor) {
+    const bool one = paired.sharedRounds == 1;
+    const double factor = one ? 2.0 * cutFactor : cutFactor;
+    if (paired.sharedRounds < 1 || paired.ratio <= factor) {
         return false;
     }
     const std::vector<double> own = lifeFigures(candidate, question);
     const std::vector<double> leaders = lifeFigures(leader, question);
-    if (leaders.empty()) {
+    if (leaders.empty() || (one && own.size() < 4)) {
         return false;
     }
-    const double past = cutFactor * medianOf(leaders);
+    const double past = factor * medianOf(leaders);
     const std::size_t beyond = static_cast<std::size_t>(
         std::count_if(own.begin(), own.end(), [&](double f) { return f > past; }));
-    return 4 * beyond >= 3 * own.size();
+    return one ? beyond == own.size() : 4 * beyond >= 3 * own.size();
 }
 
 // The members' places by their median, best first, the best of the screening moved to the front:
@@ -444,8 +449,13 @@ bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& membe
         std::vector<double> against;
         const bool againstFromDuels =
             pairedLogRatios(results[earlier], results[c.result], answer.question, against);
+        Candidate paired;
+        paired.sharedRounds = static_cast<int>(against.size());
+        paired.ratio = against.empty() ? 1.0 : std::exp(medianOf(against));
         if (farBehind(against, againstFromDuels ? answer.cut : contentionFactor,
-                      againstFromDuels)) {
+                      againstFromDuels) ||
+            (againstFromDuels && behindTheUsual(results[earlier], results[c.result],
+                                                answer.question, answer.cut, paired))) {
             return true;
         }
     }
