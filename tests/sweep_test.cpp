@@ -1521,6 +1521,30 @@ TEST(SweepAnswer, aPathBehindAnEarlierLeaderWithTwoModesStaysOut) {
     }
 }
 
+// A case out of a question when a round was planned stays out of it, though the cut has since
+// widened past its duels (1.2 times the leader's time, the cut now 1.5), and only of that question.
+TEST(SweepAnswer, aCaseOutWhenARoundWasPlannedStaysOut) {
+    for (const bool wasOut : {true, false}) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
+        };
+        for (int block = 1; block <= 2; ++block) {
+            addRun(results[0], 3 + block, block, 0.0010);
+            addRun(results[1], 3 + block, block, 0.0012);
+        }
+        results[0].led = 1U << questionLatency;
+        results[1].outOf = wasOut ? 1U << questionLatency : 0U;
+        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        for (const QuestionAnswer& a : answers) {
+            ASSERT_EQ(a.fastest, 0);
+            const bool out = wasOut && a.question == questionLatency;
+            EXPECT_EQ(verdictOf(a, 1), out ? verdictOut : verdictUndecided)
+                << wasOut << " " << questionKeys[a.question];
+        }
+    }
+}
+
 // A case the first round put out, and never run again, stays out when a case that was slower then
 // leads at the end: against the new leader its one round is no longer a gap that far.
 TEST(SweepAnswer, aCaseTheScreeningStoppedStaysOutWhenTheLeadMoves) {

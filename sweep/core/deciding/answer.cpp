@@ -424,7 +424,10 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
            farBehind(logRatios, contentionFactor, false);
 }
 
-// Whether the candidate is out: far behind the fastest, or behind an earlier one: the first
+// Whether the candidate is out: out when a round was planned (the A/A band that sets the cut
+// widens as the rounds go, and the leader's median moves between its two modes, and the cases it
+// put out came back with the duels they held, too few for the test), far behind the fastest, or
+// behind an earlier one: the first
 // fastest, or a case that led the question when a round was planned. A case out against an
 // earlier leader is out against the one that has since shown itself faster than it by more than
 // the margin: without this, every case the duels had put out would come back, its duels against
@@ -434,7 +437,8 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
 bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& members,
            const QuestionAnswer& answer, int screeningLeader, const Candidate& c,
            const std::vector<double>& logRatios, bool fromDuels) {
-    if (farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
+    if ((results[c.result].outOf & (1U << answer.question)) != 0 ||
+        farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
         (fromDuels && behindTheUsual(results[answer.fastest], results[c.result], answer.question,
                                      answer.cut, c)) ||
         outWhenItStopped(results, members, answer.question, c.result)) {
@@ -976,6 +980,11 @@ void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseRes
     for (const QuestionAnswer& a : answers) {
         if (a.fastest >= 0) {
             results[static_cast<std::size_t>(a.fastest)].led |= 1U << a.question;
+        }
+        for (const Candidate& c : a.others) {
+            if (c.verdict == verdictOut) {
+                results[static_cast<std::size_t>(c.result)].outOf |= 1U << a.question;
+            }
         }
     }
 }

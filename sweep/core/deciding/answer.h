@@ -111,8 +111,9 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
                                      const Case* frame = nullptr);
 
 // Marks each question's fastest as one of its leaders (CaseResult::led): a round planned from
-// these answers looks at every candidate against it. A candidate's tests allow for every leader
-// of its question.
+// these answers looks at every candidate against it, and a candidate's tests allow for every
+// leader of its question. Marks the cases out of each question too (CaseResult::outOf): the round
+// leaves them out, and they stay out.
 void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseResult>& results);
 
 // A block of a round of duels: cases measured side by side, their slices in a random order and
