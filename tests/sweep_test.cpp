@@ -1521,9 +1521,38 @@ TEST(SweepAnswer, aPathBehindAnEarlierLeaderWithTwoModesStaysOut) {
     }
 }
 
-// A case out of a question when a round was planned stays out of it, though the cut has since
-// widened past its duels (1.2 times the leader's time, the cut now 1.5), and only of that question.
+// A case out of a question when a round was planned stays out of it, though its duels are no
+// longer past the cut (the leader's median moved), and only of that question; a case marked only
+// when it was far out, or out on three ratios.
 TEST(SweepAnswer, aCaseOutWhenARoundWasPlannedStaysOut) {
+    const struct {
+        double ratio;
+        int ratios;
+        bool stays;
+    } outs[] = {
+        {1.46, 2, false}, // a burst's two duels, near the cut
+        {1.46, 3, true},
+        {300.0, 1, true},
+    };
+    std::vector<CaseResult> marked(1 + std::size(outs));
+    std::vector<QuestionAnswer> planned(1);
+    planned[0].question = questionBlocked;
+    planned[0].fastest = 0;
+    for (const auto& out : outs) {
+        Candidate c;
+        c.result = static_cast<int>(planned[0].others.size()) + 1;
+        c.verdict = verdictOut;
+        c.ratio = out.ratio;
+        c.sharedRounds = out.ratios;
+        planned[0].others.push_back(c);
+    }
+    markLeaders(planned, marked);
+    EXPECT_EQ(marked[0].led, 1U << questionBlocked);
+    for (std::size_t k = 0; k < std::size(outs); ++k) {
+        EXPECT_EQ(marked[k + 1].outOf, outs[k].stays ? 1U << questionBlocked : 0U)
+            << outs[k].ratio << " on " << outs[k].ratios;
+    }
+
     for (const bool wasOut : {true, false}) {
         std::vector<CaseResult> results = {
             madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),

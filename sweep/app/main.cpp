@@ -66,14 +66,18 @@ std::string ruleText() {
         "rounds (after one or two rounds: past twice that in all), or, in its duels, past the "
         "margin beyond the widest A/A ratio when that is closer, in three quarters of two duels "
         "or more, against the fastest in the same block or, its median against it past the "
-        "cut too, in three quarters of its runs against the fastest's median over its own; the "
-        "others go on until each question is settled or the budget ends. Each "
+        "cut too, in three quarters of its runs against the fastest's median over its own (after "
+        "one duel: past twice the cut in it and in all of four runs or more); a case out on three "
+        "ratios or with its median past %.1f times stays out, against a new fastest too; the "
+        "others go on until each "
+        "question is settled or the "
+        "budget ends. Each "
         "case's ratios are tested against the %.0f %% margin by the sign test, its p allowing for "
         "every look the sweep may take, each list corrected by Benjamini and Hochberg. A case is "
         "as fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's time "
         "after enough duels), out, or undecided (probably slower); a question is settled when "
         "every other case is as fast, slower, about 5 %% or out. The answer's promise: ",
-        contentionFactor, 100.0 * tieMargin);
+        contentionFactor, contentionFactor, 100.0 * tieMargin);
     std::string rules = std::string(text) + answerPromise +
                         " --for WxH[:FORMAT] asks every question of your own frame, comparing "
                         "only the formats that hand over the same image; the answer then opens "

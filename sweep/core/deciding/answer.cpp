@@ -33,6 +33,8 @@ const char* const answerPromise =
     "between 2 % and 8 %.";
 // A/A ratios from duels before the cut narrows to what they show.
 static const int noiseRatiosForCut = 3;
+// Paired ratios past which a case out when a round was planned stays out, however near the cut.
+static const int stickyOutRatios = 3;
 
 // Log ratios closer to the margin than this are on it: far below any clock's resolution.
 static const double onTheMargin = 1e-9;
@@ -424,8 +426,8 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
            farBehind(logRatios, contentionFactor, false);
 }
 
-// Whether the candidate is out: out when a round was planned (the A/A band that sets the cut
-// widens as the rounds go, and the leader's median moves between its two modes, and the cases it
+// Whether the candidate is out: out when a round was planned, on three ratios or its paired
+// median past contentionFactor (the leader's median moves between its two modes, and the cases it
 // put out came back with the duels they held, too few for the test), far behind the fastest, or
 // behind an earlier one: the first
 // fastest, or a case that led the question when a round was planned. A case out against an
@@ -982,7 +984,11 @@ void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseRes
             results[static_cast<std::size_t>(a.fastest)].led |= 1U << a.question;
         }
         for (const Candidate& c : a.others) {
-            if (c.verdict == verdictOut) {
+            // Far out, or out on three ratios or more: nearer the cut, a case a burst put out in
+            // its first two duels comes back when the band widens, for the duels that tell it
+            // apart.
+            if (c.verdict == verdictOut &&
+                (c.ratio > contentionFactor || c.sharedRounds >= stickyOutRatios)) {
                 results[static_cast<std::size_t>(c.result)].outOf |= 1U << a.question;
             }
         }

@@ -112,7 +112,8 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
 
 // Marks each question's fastest as one of its leaders (CaseResult::led): a round planned from
 // these answers looks at every candidate against it, and a candidate's tests allow for every
-// leader of its question. Marks the cases out of each question too (CaseResult::outOf): the round
+// leader of its question. Marks the cases out of each question too (CaseResult::outOf), those
+// out on three paired ratios or more or with their paired median past contentionFactor: the round
 // leaves them out, and they stay out.
 void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseResult>& results);
 
