@@ -1416,17 +1416,23 @@ TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
 // When a case shows itself faster than the screening's fastest in its duels and takes the lead,
 // the cases the duels had put out against the first stay out: they are further behind the new
 // one. The others are judged against the new fastest.
+// Four cases screened at 1.0, 1.1, 1.3 and 1.2 ms a read, the first the screening's fastest.
+std::vector<CaseResult> fourScreened() {
+    std::vector<CaseResult> results;
+    const char* const formats[] = {"rgba", "bgra", "bgra-rev", "rgba-8888"};
+    const double seconds[] = {0.0010, 0.0011, 0.0013, 0.0012};
+    for (int k = 0; k < 4; ++k) {
+        results.push_back(madeUp(sourceFbo, formats[k], methodSync, 256, statusGood,
+                                 {seconds[k], seconds[k], seconds[k]}));
+    }
+    return results;
+}
+
 TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
-    std::vector<CaseResult> results = {
-        // The screening's fastest.
-        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
-        // Slower in the screening, 0.9 times the first's time in three duels: it leads.
-        madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
-        // Twice the first's time in three duels; 1.18 times the new fastest's in the screening.
-        madeUp(sourceFbo, "bgra-rev", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
-        // Never in a duel: judged by the screening against the new fastest.
-        madeUp(sourceFbo, "rgba-8888", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
-    };
+    // Case 1, 0.9 times the first's time in three duels, leads; case 2, twice the first's time in
+    // three duels, is 1.18 times the new fastest's in the screening; case 3 never runs a duel and
+    // is judged by the screening against the new fastest.
+    std::vector<CaseResult> results = fourScreened();
     int block = 0;
     for (int round = 4; round < 7; ++round) {
         ++block;
@@ -1444,21 +1450,26 @@ TEST(SweepAnswer, casesOutAgainstTheFirstFastestStayOutWhenTheLeadMoves) {
     EXPECT_EQ(verdictOf(a, 0), verdictUndecided);
 }
 
+// The candidate's latency verdict once the lead has moved from case 0 (which led) by way of case 1
+// (marked as a leader when `secondLed`) to `leader`, which the answer must name.
+Verdict verdictAfterTheLeadMoved(std::vector<CaseResult>& results, bool secondLed, int leader,
+                                 int candidate) {
+    results[0].led = 1U << questionLatency;
+    results[1].led = secondLed ? 1U << questionLatency : 0U;
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& a = latencyOf(answers);
+    EXPECT_EQ(a.fastest, leader);
+    return verdictOf(a, candidate);
+}
+
 // The lead moves twice: a case out against the second leader, which it met alone, stays out when a
 // third takes the lead, as long as the second is known to have led the question.
 TEST(SweepAnswer, aCaseOutAgainstAnyEarlierLeaderStaysOut) {
     for (const bool secondLed : {true, false}) {
-        std::vector<CaseResult> results = {
-            // The screening's fastest.
-            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
-            // 0.9 times the first's time in its duels: the second leader.
-            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, {0.0011, 0.0011, 0.0011}),
-            // Twice the second's time in three duels beside it alone; 1.08 times the third's in
-            // the screening.
-            madeUp(sourceFbo, "bgra-rev", methodSync, 256, statusGood, {0.0013, 0.0013, 0.0013}),
-            // 0.8 times the first's time in its duels: the third leader.
-            madeUp(sourceFbo, "rgba-8888", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
-        };
+        // Case 1, 0.9 times the first's time in its duels, is the second leader; case 2, twice
+        // the second's time in three duels beside it alone, is 1.08 times the third's in the
+        // screening; case 3, 0.8 times the first's time in its duels, is the third leader.
+        std::vector<CaseResult> results = fourScreened();
         int block = 0;
         for (int round = 4; round < 10; ++round) {
             ++block;
@@ -1472,12 +1483,9 @@ TEST(SweepAnswer, aCaseOutAgainstAnyEarlierLeaderStaysOut) {
                 addRun(results[2], round, block, 0.0020);
             }
         }
-        results[0].led = 1U << questionLatency;
-        results[1].led = secondLed ? 1U << questionLatency : 0U;
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-        const QuestionAnswer& a = latencyOf(answers);
-        ASSERT_EQ(a.fastest, 3);
-        EXPECT_EQ(verdictOf(a, 2), secondLed ? verdictOut : verdictUndecided) << secondLed;
+        EXPECT_EQ(verdictAfterTheLeadMoved(results, secondLed, 3, 2),
+                  secondLed ? verdictOut : verdictUndecided)
+            << secondLed;
     }
 }
 
@@ -1512,12 +1520,9 @@ TEST(SweepAnswer, aPathBehindAnEarlierLeaderWithTwoModesStaysOut) {
             addRun(results[1], 3 + block, block, twoModes[d]);
             addRun(results[3], 3 + block, block, 0.005);
         }
-        results[0].led = 1U << questionLatency;
-        results[1].led = twoModesLed ? 1U << questionLatency : 0U;
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-        const QuestionAnswer& a = latencyOf(answers);
-        ASSERT_EQ(a.fastest, 2);
-        EXPECT_EQ(verdictOf(a, 3), twoModesLed ? verdictOut : verdictUndecided) << twoModesLed;
+        EXPECT_EQ(verdictAfterTheLeadMoved(results, twoModesLed, 2, 3),
+                  twoModesLed ? verdictOut : verdictUndecided)
+            << twoModesLed;
     }
 }
 
