@@ -429,13 +429,13 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
 // Whether the candidate is out: out when a round was planned, on three ratios or its paired
 // median past contentionFactor (the leader's median moves between its two modes, and the cases it
 // put out came back with the duels they held, too few for the test), far behind the fastest, or
-// behind an earlier one: the first
-// fastest, or a case that led the question when a round was planned. A case out against an
-// earlier leader is out against the one that has since shown itself faster than it by more than
-// the margin: without this, every case the duels had put out would come back, its duels against
-// the last leader no longer counted, each time the lead moves. Where the CPU time blocked has two
-// modes the lead moves between rings, and the paths that block for the whole copy came back
-// after each move with one duel against the new leader, hundreds of times slower and undecided.
+// behind an earlier one: the first fastest, or a case that led the question when a round was
+// planned. A case out against an earlier leader is out against the one that has since shown
+// itself faster than it by more than the margin: without this, every case the duels had put out
+// would come back, its duels against the last leader no longer counted, each time the lead moves.
+// Where the CPU time blocked has two modes the lead moves between rings, and the paths that block
+// for the whole copy came back after each move with one duel against the new leader, hundreds of
+// times slower and undecided.
 bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& members,
            const QuestionAnswer& answer, int screeningLeader, const Candidate& c,
            const std::vector<double>& logRatios, bool fromDuels) {

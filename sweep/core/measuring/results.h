@@ -32,8 +32,8 @@ struct CaseResult {
     // A bit for each question (1 << question) the case was the fastest of when a round was
     // planned: the leaders each of its question's candidates has been tested against.
     unsigned led = 0;
-    // A bit for each question the case was out of when a round was planned: not measured again
-    // for it, it stays out.
+    // A bit for each question the case was out of when a round was planned, far out or on three
+    // ratios (markLeaders): not measured again for it, it stays out.
     unsigned outOf = 0;
     double memcpyBytesPerSecond = 0.0; // the median memcpy rate for the case's byte count
     // Where the API can split a read (Vulkan): per run of the case's own, the GPU's copy time a
