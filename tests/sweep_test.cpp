@@ -1615,6 +1615,7 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         Verdict verdict;
         double burst = 0.0; // one A/A ratio a burst caught, if any
         double ratio = 1.2; // the case's time against the leader's in its duels
+        int bursts = 1;     // the A/A ratios the burst caught, the first ones
     };
     const Row rows[] = {
         {1.02, 3, verdictOut},                 // cut 1.07: out after three duels
@@ -1629,6 +1630,10 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
         {1.02, 10, verdictOut, 1.8},
         // Three, the band's ends with one left out at each: the cut is 1.5, and the case in.
         {1.02, 3, verdictUndecided, 1.8},
+        // Two blocks of twenty caught: a tenth of the band at each end is left out, the cut
+        // stays 1.07, and the case is out; three, and the third sets the cut at 1.5.
+        {1.02, 20, verdictOut, 1.8, 1.2, 2},
+        {1.02, 20, verdictSlower, 1.8, 1.2, 3},
     };
     for (const Row& row : rows) {
         std::vector<CaseResult> results = {
@@ -1643,7 +1648,7 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
                 addRun(results[1], round, block, 0.001 * row.ratio);
             }
             ++block;
-            const bool caught = row.burst > 0.0 && round == 4;
+            const bool caught = row.burst > 0.0 && round < 4 + row.bursts;
             addRun(results[0], round, block, 0.001);
             addRun(results[0], round, block, 0.001 * (caught ? row.burst : stray), true);
         }
