@@ -1660,6 +1660,42 @@ TEST(SweepAnswer, theDuelsCutWidensWithTheNoiseBand) {
     }
 }
 
+// A slice lasts 32 copies of the block's largest frame where the block's time allows: a read of
+// 1920x1080 without a draw, 0.3 ms a frame and 0.26 ms a copy, gets 21 frames a slice where it got
+// 10; a drawn 256x256 frame, longer than 32 of its copies, keeps its three.
+TEST(SweepDuel, aSliceLastsThirtyTwoCopiesOfABigFrame) {
+    const struct {
+        double perFrame;
+        double copySeconds;
+        long long reads; // each side's, over its eight slices
+    } rows[] = {
+        {0.0003, 0.0, 80},
+        {0.0003, 0.00026, 168},
+        {0.001, 0.0000087, 24},
+    };
+    for (const auto& row : rows) {
+        DuelSide side;
+        side.run = nullptr;
+        side.perFrame = row.perFrame;
+        side.copySeconds = row.copySeconds;
+        side.activate = nullptr;
+        side.frame = [](void*) {};
+        side.finish = [](void*) {};
+        side.takeBlocked = [](void*) { return 0.0; };
+        side.problem = [](void*) { return std::string(); };
+        std::vector<RunFigures> figures;
+        int failed = 0;
+        std::string why;
+        MeasureOptions options;
+        options.seconds = 0.05;
+        ASSERT_TRUE(runBlockSlices({side, side}, options, 7, figures, failed, why));
+        for (const RunFigures& f : figures) {
+            EXPECT_EQ(f.reads, row.reads)
+                << row.perFrame << " s a frame, " << row.copySeconds << " s a copy";
+        }
+    }
+}
+
 // A backend without an API, measured by a driver that makes up its figures: each run asked for
 // is kept with its round and length, and gives a figure that sets the cases apart by method.
 std::vector<std::pair<int, double>> runsAsked;
