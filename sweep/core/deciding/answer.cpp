@@ -370,6 +370,11 @@ struct QuestionTest {
 // many undecided when the times had two modes.
 const int answerTest = pairedSign;
 
+// Whether a case's bits of questions (CaseResult::led, outOf) hold the question.
+bool marked(unsigned questions, int question) {
+    return (questions & (1U << question)) != 0;
+}
+
 // Each leader a candidate was measured against is another series of looks, and the answer's
 // leader is the one that has led last: the p is worth as many times less. The question's leaders
 // are those marked as its fastest when a round was planned, and the fastest now. Only this
@@ -379,7 +384,7 @@ int leadersOf(const std::vector<CaseResult>& results, const std::vector<int>& me
               int fastest) {
     int leaders = 0;
     for (const int m : members) {
-        leaders += m == fastest || (results[m].led & (1U << question)) != 0 ? 1 : 0;
+        leaders += m == fastest || marked(results[m].led, question) ? 1 : 0;
     }
     return std::max(1, leaders);
 }
@@ -439,7 +444,7 @@ bool outWhenItStopped(const std::vector<CaseResult>& results, const std::vector<
 bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& members,
            const QuestionAnswer& answer, int screeningLeader, const Candidate& c,
            const std::vector<double>& logRatios, bool fromDuels) {
-    if ((results[c.result].outOf & (1U << answer.question)) != 0 ||
+    if (marked(results[c.result].outOf, answer.question) ||
         farBehind(logRatios, fromDuels ? answer.cut : contentionFactor, fromDuels) ||
         (fromDuels && behindTheUsual(results[answer.fastest], results[c.result], answer.question,
                                      answer.cut, c)) ||
@@ -448,7 +453,7 @@ bool isOut(const std::vector<CaseResult>& results, const std::vector<int>& membe
     }
     for (const int earlier : members) {
         const bool led =
-            earlier == screeningLeader || (results[earlier].led & (1U << answer.question)) != 0;
+            earlier == screeningLeader || marked(results[earlier].led, answer.question);
         if (!led || earlier == answer.fastest || earlier == c.result) {
             continue;
         }
