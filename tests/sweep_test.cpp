@@ -1334,6 +1334,58 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
     }
 }
 
+// Below a microsecond a frame the CPU time blocked is the clock's own reads, and the blocked
+// question compares times from there up: two mapped images that block 0.18 and 0.19 us a frame,
+// each a tenth either way from block to block, are as fast as each other (compared as they were
+// measured, half of their duels fall either side of the margin, and they stayed undecided),
+// and so is one at 0.9 us. One at 1.3 us blocks for longer than the clock's cost, 30 % longer
+// than the least: never as fast. The answer shows the fastest's time as measured.
+TEST(SweepAnswer, blockedTimesBelowAMicrosecondAreAlike) {
+    const struct {
+        double blocked; // seconds a frame, before its wobble
+        bool tied;
+    } rows[] = {{0.19e-6, true}, {0.9e-6, true}, {1.3e-6, false}};
+    std::vector<CaseResult> results = {
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.001, 0.001, 0.001})};
+    for (const auto& row : rows) {
+        results.push_back(
+            madeUp(sourceTexture, "rgba", methodSync, 256, statusGood, {0.001, 0.001, 0.001}));
+        results.back().c.alignment = static_cast<int>(results.size()); // each case its own
+        for (double& b : results.back().blockedPerRead) {
+            b = row.blocked;
+        }
+    }
+    for (double& b : results[0].blockedPerRead) {
+        b = 0.18e-6;
+    }
+    auto blockedOf = [](const std::vector<QuestionAnswer>& answers) {
+        const auto a = std::find_if(answers.begin(), answers.end(), [](const QuestionAnswer& q) {
+            return q.question == questionBlocked;
+        });
+        return *a;
+    };
+    for (int block = 1; block <= 16; ++block) {
+        const bool odd = block % 2 == 1;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            addRun(results[i], 3 + block, block, 0.001);
+            results[i].blockedPerRead.back() =
+                i == 0 ? 0.18e-6 * (odd ? 1.0 : 1.1) : rows[i - 1].blocked * (odd ? 1.1 : 0.95);
+        }
+        addRun(results[0], 3 + block, block, 0.001, true);
+        results[0].twinBlockedPerRead.back() = 0.18e-6 * (odd ? 1.1 : 1.0);
+    }
+    const QuestionAnswer a = blockedOf(answerOf(results, 3));
+    ASSERT_EQ(a.fastest, 0);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Verdict v = verdictOf(a, static_cast<int>(i) + 1);
+        EXPECT_EQ(v == verdictWithin, rows[i].tied)
+            << rows[i].blocked << " " << recordVerdictNames[v];
+        EXPECT_NE(v, verdictUndecided) << rows[i].blocked;
+    }
+    EXPECT_GT(a.fastestLow, 0.17e-6);
+    EXPECT_LT(a.fastestHigh, 0.2e-6);
+}
+
 // A case faster than the leader by more than the margin in only half of its duels, as the CPU
 // time blocked with a draw is when a frame waits for the rasterizer in some blocks and not in
 // others, does not take the lead, though its median of four duels is past the margin. One faster

@@ -73,11 +73,12 @@ std::string ruleText() {
         "question is settled or the "
         "budget ends. Each "
         "case's ratios are tested against the %.0f %% margin by the sign test, its p allowing for "
-        "every look the sweep may take, each list corrected by Benjamini and Hochberg. A case is "
+        "every look the sweep may take, each list corrected by Benjamini and Hochberg; CPU times "
+        "blocked are compared from %.0f us a frame up (below it, the clock's own reads). A case is "
         "as fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's time "
         "after enough duels), out, or undecided (probably slower); a question is settled when "
         "every other case is as fast, slower, about 5 %% or out. The answer's promise: ",
-        contentionFactor, contentionFactor, 100.0 * tieMargin);
+        contentionFactor, contentionFactor, 100.0 * tieMargin, leastComparedBlocked * 1e6);
     std::string rules = std::string(text) + answerPromise +
                         " --for WxH[:FORMAT] asks every question of your own frame, comparing "
                         "only the formats that hand over the same image; the answer then opens "

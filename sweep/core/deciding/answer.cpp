@@ -25,6 +25,11 @@ const int mostLooks = 40;
 const double aboutLow = 1.02;
 const double aboutHigh = 1.08;
 const int aboutLooks = 6;
+// Below a microsecond a frame, the CPU time blocked is the clock's own reads around each call
+// (some 30 ns each here) and the calls' return, not a wait: a mapped image that is never waited
+// for blocks 0.2 us a frame, and two such paths 5 % apart by it differ in nothing a program
+// notices. The blocked question compares times from this up; the answer shows them as measured.
+const double leastComparedBlocked = 1e-6;
 // What the answer promises, in the one sentence the answer, --help, the manual page and
 // docs/sweep.md all give.
 const char* const answerPromise =
@@ -90,6 +95,17 @@ std::string questionTitle(const QuestionAnswer& answer) {
 
 namespace {
 
+// A case's figures as the question compares them: the CPU time blocked from a microsecond up.
+std::vector<double> comparedFigures(const CaseResult& result, int question, bool twin = false) {
+    std::vector<double> figures = questionFigures(result, question, twin);
+    if (question == questionBlocked) {
+        for (double& f : figures) {
+            f = std::max(f, leastComparedBlocked);
+        }
+    }
+    return figures;
+}
+
 // The latency and blocked questions are asked at this size, the one the benchmark reads.
 const int askedSide = 256;
 
@@ -128,8 +144,8 @@ std::set<int> sharedBlocks(const CaseResult& a, const CaseResult& b) {
 
 bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
                      std::vector<double>& logRatios) {
-    const std::vector<double> a = questionFigures(leader, question);
-    const std::vector<double> b = questionFigures(candidate, question);
+    const std::vector<double> a = comparedFigures(leader, question);
+    const std::vector<double> b = comparedFigures(candidate, question);
     const std::set<int> shared = sharedBlocks(leader, candidate);
     for (const int block : shared) {
         logRatios.push_back(
@@ -160,8 +176,8 @@ std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
     std::vector<double> ratios;
     for (const int m : members) {
         const CaseResult& r = results[m];
-        const std::vector<double> first = questionFigures(r, question);
-        const std::vector<double> second = questionFigures(r, question, true);
+        const std::vector<double> first = comparedFigures(r, question);
+        const std::vector<double> second = comparedFigures(r, question, true);
         std::set<int> blocks;
         for (std::size_t t = 0; t < second.size(); ++t) {
             const int block = blockOf(r.twinBlocks, t);
@@ -211,7 +227,7 @@ bool farBehind(const std::vector<double>& logRatios, double cutFactor, bool from
 // A case's figure for each life of its surfaces: each run of a round's own, and each block it
 // ran in as a duel.
 std::vector<double> lifeFigures(const CaseResult& result, int question) {
-    const std::vector<double> figures = questionFigures(result, question);
+    const std::vector<double> figures = comparedFigures(result, question);
     std::vector<double> lives;
     std::set<int> blocks;
     for (std::size_t i = 0; i < figures.size(); ++i) {
@@ -266,7 +282,7 @@ std::vector<int> screeningOrder(const std::vector<CaseResult>& results,
     ownMedians.reserve(members.size());
     for (const int m : members) {
         const CaseResult& r = results[m];
-        const std::vector<double> figures = questionFigures(r, question);
+        const std::vector<double> figures = comparedFigures(r, question);
         medians.push_back(medianOf(figures));
         std::vector<double> own;
         for (std::size_t i = 0; i < figures.size(); ++i) {
@@ -397,7 +413,7 @@ int leaderAfterRound(const std::vector<CaseResult>& results, const std::vector<i
     double best = 0.0;
     for (const int m : members) {
         const CaseResult& r = results[m];
-        const std::vector<double> figures = questionFigures(r, question);
+        const std::vector<double> figures = comparedFigures(r, question);
         std::vector<double> own;
         for (std::size_t i = 0; i < figures.size() && i < r.rounds.size(); ++i) {
             if (blockOf(r.blocks, i) == 0 && r.rounds[i] <= round) {

@@ -22,6 +22,8 @@ extern const int mostLooks;            // ratios of a candidate the tests allow 
 extern const double aboutLow;          // "about 5 %": the interval within these bounds
 extern const double aboutHigh;
 extern const int aboutLooks; // after this many ratios
+// The CPU time blocked a frame the blocked question compares from: below it, the clock's reads.
+extern const double leastComparedBlocked;
 // The answer's promise in one sentence: the answer prints it, and --help, the manual page and
 // docs/sweep.md give it word for word.
 extern const char* const answerPromise;
