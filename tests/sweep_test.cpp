@@ -1420,7 +1420,8 @@ TEST(SweepAnswer, aCaseTakesTheLeadOnlyWhenFasterInMostOfItsDuels) {
 
 // A leader whose time has two modes, each for a whole life of its surfaces (near nothing, or
 // hundreds of times that): a path always at the slow mode is out, though it matches the leader in
-// every block where the leader took that mode; a path with the same two modes stays in.
+// every block where the leader took that mode, even in its only duel against the leader; a path
+// with the same two modes stays in.
 TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
     const double fast = 0.00002;
     const double slow = 0.0065;
@@ -1430,6 +1431,8 @@ TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
         std::vector<double> screening;
         std::vector<double> duels;
         Verdict verdict;
+        std::size_t from = 0; // the leader's block the duels begin in
+        int apart = 0;        // lives in blocks of other leaders, at 0.005
     } rows[] = {
         // 250 times the leader's usual time in every block.
         {{0.005, 0.005, 0.005},
@@ -1445,6 +1448,12 @@ TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
         {{0.005, 0.005, 0.005}, {0.005}, verdictOut},
         {{0.005, 0.000021, 0.005}, {0.005}, verdictUndecided},
         {{0.005, 0.005}, {0.005}, verdictUndecided}, // three lives
+        // Its one duel against the leader in the leader's slow mode, 0.77 times its time there;
+        // six lives, every one 250 times the leader's usual: out. With five, or with one of six
+        // at the leader's usual time, it may yet be as fast.
+        {{0.005, 0.005, 0.005}, {0.005}, verdictOut, 2, 2},
+        {{0.005, 0.005, 0.005}, {0.005}, verdictUndecided, 2, 1},
+        {{0.005, 0.005, 0.005}, {0.000021}, verdictUndecided, 2, 2},
     };
     for (const auto& row : rows) {
         std::vector<CaseResult> results = {
@@ -1454,9 +1463,12 @@ TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
         for (std::size_t duel = 0; duel < 8; ++duel) {
             const int block = static_cast<int>(duel) + 1;
             addRun(results[0], 3 + block, block, leader[duel]);
-            if (duel < row.duels.size()) {
-                addRun(results[1], 3 + block, block, row.duels[duel]);
+            if (duel >= row.from && duel - row.from < row.duels.size()) {
+                addRun(results[1], 3 + block, block, row.duels[duel - row.from]);
             }
+        }
+        for (int k = 0; k < row.apart; ++k) {
+            addRun(results[1], 12 + k, 20 + k, 0.005);
         }
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
         const QuestionAnswer& a = latencyOf(answers);

@@ -53,7 +53,7 @@ std::string defaults(double value, double quickValue) {
 }
 
 std::string ruleText() {
-    char text[2000];
+    char text[3000];
     std::snprintf(
         text, sizeof text,
         "The first rounds (--repeat) run every case once, in a new shuffled order each round. "
@@ -67,18 +67,18 @@ std::string ruleText() {
         "margin beyond the widest A/A ratio when that is closer, in three quarters of two duels "
         "or more, against the fastest in the same block or, its median against it past the "
         "cut too, in three quarters of its runs against the fastest's median over its own (after "
-        "one duel: past twice the cut in it and in all of four runs or more); a case out on three "
-        "ratios or with its median past %.1f times stays out, against a new fastest too; the "
-        "others go on until each "
-        "question is settled or the "
-        "budget ends. Each "
-        "case's ratios are tested against the %.0f %% margin by the sign test, its p allowing for "
+        "one duel: past twice the cut in it and in all of four runs or more; whatever its duels, "
+        "in all of six runs or more past twice %.1f times the fastest's median); a case out on "
+        "three ratios or with its median past %.1f times stays out, against a new fastest too; "
+        "the others go on until each question is settled or the budget ends. Each case's ratios "
+        "are tested against the %.0f %% margin by the sign test, its p allowing for "
         "every look the sweep may take, each list corrected by Benjamini and Hochberg; CPU times "
         "blocked are compared from %.0f us a frame up (below it, the clock's own reads). A case is "
         "as fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's time "
         "after enough duels), out, or undecided (probably slower); a question is settled when "
         "every other case is as fast, slower, about 5 %% or out. The answer's promise: ",
-        contentionFactor, contentionFactor, 100.0 * tieMargin, leastComparedBlocked * 1e6);
+        contentionFactor, contentionFactor, contentionFactor, 100.0 * tieMargin,
+        leastComparedBlocked * 1e6);
     std::string rules = std::string(text) + answerPromise +
                         " --for WxH[:FORMAT] asks every question of your own frame, comparing "
                         "only the formats that hand over the same image; the answer then opens "

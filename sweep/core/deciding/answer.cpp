@@ -40,6 +40,9 @@ const char* const answerPromise =
 static const int noiseRatiosForCut = 3;
 // Paired ratios past which a case out when a round was planned stays out, however near the cut.
 static const int stickyOutRatios = 3;
+// Lives of a case that, every one far behind the leader's usual time, put it out whatever its
+// duels against the leader.
+static const std::size_t livesBehindAlone = 6;
 
 // Log ratios closer to the margin than this are on it: far below any clock's resolution.
 static const double onTheMargin = 1e-9;
@@ -252,16 +255,30 @@ std::vector<double> lifeFigures(const CaseResult& result, int question) {
 // cut, as after the first rounds: when the lead moves between rings of two modes late in a
 // minute, the paths that block for the whole copy hold one duel against the last, and stayed
 // undecided at hundreds of times its time.
+// However few its duels against the leader, and however they went, a case is out when every one
+// of livesBehindAlone lives or more is past twice contentionFactor times the leader's median: when
+// the lead moved late in a minute to a ring of two modes, paths that block for the whole copy in
+// every life held one duel against it, the ring then in its slow mode, and stayed undecided at
+// 1.13 times its time in that duel and 300 times its usual. No burst slows every life; a path
+// with the leader's two modes is at its usual time in some of six lives.
 bool behindTheUsual(const CaseResult& leader, const CaseResult& candidate, int question,
                     double cutFactor, const Candidate& paired) {
-    const bool one = paired.sharedRounds == 1;
-    const double factor = one ? 2.0 * cutFactor : cutFactor;
-    if (paired.sharedRounds < 1 || paired.ratio <= factor) {
+    if (paired.sharedRounds < 1) {
         return false;
     }
     const std::vector<double> own = lifeFigures(candidate, question);
     const std::vector<double> leaders = lifeFigures(leader, question);
-    if (leaders.empty() || (one && own.size() < 4)) {
+    if (leaders.empty()) {
+        return false;
+    }
+    const double farPast = 2.0 * contentionFactor * medianOf(leaders);
+    if (own.size() >= livesBehindAlone &&
+        std::all_of(own.begin(), own.end(), [&](double f) { return f > farPast; })) {
+        return true;
+    }
+    const bool one = paired.sharedRounds == 1;
+    const double factor = one ? 2.0 * cutFactor : cutFactor;
+    if (paired.ratio <= factor || (one && own.size() < 4)) {
         return false;
     }
     const double past = factor * medianOf(leaders);
