@@ -1334,6 +1334,44 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
     }
 }
 
+// A question's A/A band is its own leaders' against themselves: the case that led the CPU time
+// blocked rides with its twin in the same blocks, but its time per read strays by a third from
+// life to life (a ring of two modes), and in the latency band it would set the cut past 1.4 and
+// keep a path 1.2 times the fastest's time in every duel in the running.
+TEST(SweepAnswer, aQuestionsBandIsItsOwnLeadersAgainstThemselves) {
+    std::vector<CaseResult> results = {
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
+        madeUp(sourceTexture, "rgba", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
+    };
+    for (int block = 1; block <= 8; ++block) {
+        addRun(results[0], 3 + block, block, 0.0010);
+        addRun(results[1], 3 + block, block, 0.0020);
+        addRun(results[2], 3 + block, block, 0.0012);
+        if (block % 2 == 1) {
+            addRun(results[0], 3 + block, block, block % 4 == 1 ? 0.00102 : 0.00099, true);
+        } else {
+            addRun(results[1], 3 + block, block, block % 4 == 2 ? 0.0027 : 0.00292, true);
+        }
+    }
+    // Case 1 blocks for a twentieth of the others' time: the fastest there.
+    for (std::vector<double>* blocked :
+         {&results[1].blockedPerRead, &results[1].twinBlockedPerRead}) {
+        for (double& b : *blocked) {
+            b = 0.00005;
+        }
+    }
+    results[0].led = (1U << questionThroughput) | (1U << questionLatency);
+    results[1].led = 1U << questionBlocked;
+    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const QuestionAnswer& latency = latencyOf(answers);
+    ASSERT_EQ(latency.fastest, 0);
+    EXPECT_EQ(latency.noiseRatios.size(), 4u);
+    EXPECT_NEAR(latency.noise.high, 1.02, 1e-9);
+    EXPECT_NEAR(latency.cut, 1.05 * 1.02, 1e-9);
+    EXPECT_EQ(verdictOf(latency, 2), verdictOut);
+}
+
 // Below a microsecond a frame the CPU time blocked is the clock's own reads, and the blocked
 // question compares times from there up: two mapped images that block 0.18 and 0.19 us a frame,
 // each a tenth either way from block to block, are as fast as each other (compared as they were

@@ -98,6 +98,11 @@ std::string questionTitle(const QuestionAnswer& answer) {
 
 namespace {
 
+// Whether a case's bits of questions (CaseResult::led, outOf) hold the question.
+bool marked(unsigned questions, int question) {
+    return (questions & (1U << question)) != 0;
+}
+
 // A case's figures as the question compares them: the CPU time blocked from a microsecond up.
 std::vector<double> comparedFigures(const CaseResult& result, int question, bool twin = false) {
     std::vector<double> figures = questionFigures(result, question, twin);
@@ -172,13 +177,21 @@ bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int 
     return false;
 }
 
-// The A/A pairs of the cases in a question: the case's twin runs over its own, one ratio a block
-// (or a round, for twins run on their own).
+// The A/A pairs of the question's leaders (the fastest, the screening's and those marked as its
+// fastest when a round was planned): each one's twin runs over its own, one ratio a block (or a
+// round, for twins run on their own). Not the other questions' leaders, though their twins ride
+// in the same blocks: a Vulkan ring that led the CPU time blocked with a draw has two modes in its
+// throughput too, and its twin put 1.35 and 1.46 into the throughput question's band, which set
+// the cut at 1.42 and left 51 paths undecided, most of them 15 % slower or more.
 std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
-                                  const std::vector<int>& members, int question) {
+                                  const std::vector<int>& members, int question, int fastest,
+                                  int screeningLeader) {
     std::vector<double> ratios;
     for (const int m : members) {
         const CaseResult& r = results[m];
+        if (m != fastest && m != screeningLeader && !marked(r.led, question)) {
+            continue;
+        }
         const std::vector<double> first = comparedFigures(r, question);
         const std::vector<double> second = comparedFigures(r, question, true);
         std::set<int> blocks;
@@ -402,11 +415,6 @@ struct QuestionTest {
 // signed-rank test was no quicker on the simulated paths, steady or bursty, and left five times as
 // many undecided when the times had two modes.
 const int answerTest = pairedSign;
-
-// Whether a case's bits of questions (CaseResult::led, outOf) hold the question.
-bool marked(unsigned questions, int question) {
-    return (questions & (1U << question)) != 0;
-}
 
 // Each leader a candidate was measured against is another series of looks, and the answer's
 // leader is the one that has led last: the p is worth as many times less. The question's leaders
@@ -649,7 +657,7 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     const CaseResult& fastest = results[answer.fastest];
     answer.rounds =
         static_cast<int>(std::set<int>(fastest.rounds.begin(), fastest.rounds.end()).size());
-    answer.noiseRatios = noiseRatiosOf(results, members, question);
+    answer.noiseRatios = noiseRatiosOf(results, members, question, answer.fastest, screeningLeader);
     setNoiseBand(answer);
     fastestInterval(fastest, answer);
     QuestionTest q;
