@@ -1288,6 +1288,30 @@ TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
     EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
 }
 
+// Case 0 at 1 ms a read, case 1 at 2 ms, case 2 the candidate at `candidate` seconds, each
+// screened in three rounds.
+std::vector<CaseResult> twoLeadersAndACandidate(double candidate) {
+    return {
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
+        madeUp(sourceTexture, "rgba", methodSync, 256, statusGood,
+               {candidate, candidate, candidate}),
+    };
+}
+
+// Case 1 blocks for a twentieth of the others' time in every run, its twin's too: the fastest
+// there, marked as its leader, while case 0 is marked as the leader of the time per read.
+void caseOneLeadsTheBlocked(std::vector<CaseResult>& results, unsigned caseOneLed) {
+    for (std::vector<double>* blocked :
+         {&results[1].blockedPerRead, &results[1].twinBlockedPerRead}) {
+        for (double& b : *blocked) {
+            b = 0.00005;
+        }
+    }
+    results[0].led = (1U << questionThroughput) | (1U << questionLatency);
+    results[1].led = caseOneLed;
+}
+
 // A candidate's tests allow for each case that led its own question, and only those: the case
 // that led the CPU time blocked rode in every block beside it, but no verdict on its latency was
 // taken against that case. Seven duels all within the margin show it as fast against one
@@ -1301,11 +1325,7 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
         {(1U << questionBlocked) | (1U << questionLatency), verdictUndecided},
     };
     for (const auto& row : rows) {
-        std::vector<CaseResult> results = {
-            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
-            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
-            madeUp(sourceTexture, "rgba", methodSync, 256, statusGood, {0.00101, 0.00101, 0.00101}),
-        };
+        std::vector<CaseResult> results = twoLeadersAndACandidate(0.00101);
         for (int block = 1; block <= 7; ++block) {
             addRun(results[0], 3 + block, block, 0.0010);
             addRun(results[1], 3 + block, block, 0.0020);
@@ -1313,15 +1333,7 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
             // Each leader's A/A twin, as the sweep seats them.
             addRun(results[block % 2], 3 + block, block, block % 2 == 0 ? 0.0010 : 0.0020, true);
         }
-        // Case 1 blocks for a tenth of the others' time: the fastest there.
-        for (std::vector<double>* blocked :
-             {&results[1].blockedPerRead, &results[1].twinBlockedPerRead}) {
-            for (double& b : *blocked) {
-                b = 0.00005;
-            }
-        }
-        results[0].led = (1U << questionThroughput) | (1U << questionLatency);
-        results[1].led = row.blockedLeaderLed;
+        caseOneLeadsTheBlocked(results, row.blockedLeaderLed);
         const std::vector<QuestionAnswer> answers = answerOf(results, 3);
         const QuestionAnswer& latency = latencyOf(answers);
         ASSERT_EQ(latency.fastest, 0);
@@ -1339,11 +1351,7 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
 // life to life (a ring of two modes), and in the latency band it would set the cut past 1.4 and
 // keep a path 1.2 times the fastest's time in every duel in the running.
 TEST(SweepAnswer, aQuestionsBandIsItsOwnLeadersAgainstThemselves) {
-    std::vector<CaseResult> results = {
-        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.0010, 0.0010, 0.0010}),
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.0020, 0.0020, 0.0020}),
-        madeUp(sourceTexture, "rgba", methodSync, 256, statusGood, {0.0012, 0.0012, 0.0012}),
-    };
+    std::vector<CaseResult> results = twoLeadersAndACandidate(0.0012);
     for (int block = 1; block <= 8; ++block) {
         addRun(results[0], 3 + block, block, 0.0010);
         addRun(results[1], 3 + block, block, 0.0020);
@@ -1354,15 +1362,7 @@ TEST(SweepAnswer, aQuestionsBandIsItsOwnLeadersAgainstThemselves) {
             addRun(results[1], 3 + block, block, block % 4 == 2 ? 0.0027 : 0.00292, true);
         }
     }
-    // Case 1 blocks for a twentieth of the others' time: the fastest there.
-    for (std::vector<double>* blocked :
-         {&results[1].blockedPerRead, &results[1].twinBlockedPerRead}) {
-        for (double& b : *blocked) {
-            b = 0.00005;
-        }
-    }
-    results[0].led = (1U << questionThroughput) | (1U << questionLatency);
-    results[1].led = 1U << questionBlocked;
+    caseOneLeadsTheBlocked(results, 1U << questionBlocked);
     const std::vector<QuestionAnswer> answers = answerOf(results, 3);
     const QuestionAnswer& latency = latencyOf(answers);
     ASSERT_EQ(latency.fastest, 0);
