@@ -264,16 +264,13 @@ std::vector<double> lifeFigures(const CaseResult& result, int question) {
 // path out. It is out, after two duels at least, when the median of its paired ratios is past the
 // cut, and its time in three quarters of its lives past the cut times the leader's median over
 // its own. The paired median keeps a path near the cut in: unpaired, a burst on one block moves
-// its ratio alone. After one duel, four lives at least, all of them and the duel past twice the
-// cut, as after the first rounds: when the lead moves between rings of two modes late in a
-// minute, the paths that block for the whole copy hold one duel against the last, and stayed
-// undecided at hundreds of times its time.
-// However few its duels against the leader, and however they went, a case is out when every one
-// of livesBehindAlone lives or more is past twice contentionFactor times the leader's median: when
-// the lead moved late in a minute to a ring of two modes, paths that block for the whole copy in
-// every life held one duel against it, the ring then in its slow mode, and stayed undecided at
-// 1.13 times its time in that duel and 300 times its usual. No burst slows every life; a path
-// with the leader's two modes is at its usual time in some of six lives.
+// its ratio alone. When the lead moves between rings of two modes late in a minute, the paths
+// that block for the whole copy hold one duel against the last, and stayed undecided at hundreds
+// of times its usual time: after one duel such a path is out with four lives at least, all of
+// them and the duel past twice the cut; and whatever its duels (one, in the ring's slow mode, put
+// ten such paths at 0.95 to 1.20 times its time), with livesBehindAlone lives or more, every one
+// past twice contentionFactor times the leader's median. No burst slows every life, and a path
+// with the leader's two modes is at its usual time in some of six.
 bool behindTheUsual(const CaseResult& leader, const CaseResult& candidate, int question,
                     double cutFactor, const Candidate& paired) {
     if (paired.sharedRounds < 1) {
