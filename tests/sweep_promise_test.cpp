@@ -2,6 +2,7 @@
 // simulated API's noise, paths at known ratios, decided by the real decision code after every
 // block as the sweep does, and each list's share of misplaced paths counted.
 #include "sweep/core/deciding/answer.h"
+#include "sweep/core/running/run.h"
 #include "sweep/simulated/simulated.h"
 
 #include <gtest/gtest.h>
@@ -206,5 +207,71 @@ TEST(SweepPromise, eachListKeepsItsFalseDiscoveryRateUnderEveryNoise) {
                         t.misplacedShare[2] / sweeps, t.onTheMarginListed, t.onTheMarginAsked,
                         t.listed, t.out, t.undecided, static_cast<double>(t.blocks) / sweeps);
         }
+    }
+}
+
+// The looks a budget allows for. Without a draw at 1920x1080 here, the OpenGL paths read 4 to 5 %
+// behind Vulkan's mapped image, and their duels scatter by 6 % each way: within 40 looks most of
+// them stay undecided, whatever the budget; with the looks of the default budget most are about
+// 5 %, and none is called slower. Each sweep gives the path blocks until it is decided or past
+// its looks, as the sweep does. Two early duels past the cut put such a path out now and then:
+// the cut's price, not the test's, and rare.
+TEST(SweepPromise, aLongerBudgetAllowsTheLooksThatSettleAPathOnTheMargin) {
+    const double truth = 1.045;
+    const double scatter = 0.06; // of a duel's log ratio
+    const int sweeps = 60;
+    ASSERT_EQ(looksAllowed(60.0), fewestLooks);
+    ASSERT_GE(looksAllowed(defaultBudget), 100);
+    int settled[2] = {0, 0};
+    int out[2] = {0, 0};
+    for (int budget = 0; budget < 2; ++budget) {
+        const int looks = looksAllowed(budget == 0 ? 60.0 : defaultBudget);
+        for (int s = 0; s < sweeps; ++s) {
+            std::mt19937_64 draws(7000u + static_cast<std::uint64_t>(s));
+            std::normal_distribution<> life(0.0, scatter / std::sqrt(2.0));
+            std::vector<CaseResult> results(2);
+            for (int p = 0; p < 2; ++p) {
+                results[p].c.api = &simulatedApi;
+                results[p].c.method = paths[p];
+                results[p].c.format = 1; // rgba
+                results[p].status = statusGood;
+                for (int round = 1; round <= screeningRounds; ++round) {
+                    addFigure(results[p], round, 0, trueSeconds * (p == 0 ? 1.0 : truth));
+                }
+            }
+            std::vector<QuestionAnswer> answers =
+                answerOf(results, screeningRounds, nullptr, looks);
+            for (int block = 1; answerWantsRounds(answers) && block <= 2 * looks; ++block) {
+                markLeaders(answers, results);
+                for (int p = 0; p < 2; ++p) {
+                    addFigure(results[p], screeningRounds + block, block,
+                              trueSeconds * (p == 0 ? 1.0 : truth) * std::exp(life(draws)));
+                }
+                // The A/A band, from the leader against itself.
+                addFigure(results[0], screeningRounds + block, block,
+                          trueSeconds * std::exp(life(draws)), true);
+                answers = answerOf(results, screeningRounds, nullptr, looks);
+            }
+            for (const QuestionAnswer& a : answers) {
+                if (a.question != questionThroughput) {
+                    continue;
+                }
+                ASSERT_EQ(a.fastest, 0);
+                ASSERT_EQ(a.others.size(), 1u);
+                const Candidate& c = a.others[0];
+                EXPECT_LE(c.sharedRounds, looks);
+                EXPECT_NE(c.verdict, verdictSlower) << "looks " << looks << ", sweep " << s;
+                out[budget] += c.verdict == verdictOut ? 1 : 0;
+                settled[budget] += c.verdict == verdictAbout || c.verdict == verdictWithin ? 1 : 0;
+            }
+        }
+    }
+    std::printf("settled on the margin: %d of %d in %d looks (%d out), %d of %d in %d (%d out)\n",
+                settled[0], sweeps, looksAllowed(60.0), out[0], settled[1], sweeps,
+                looksAllowed(defaultBudget), out[1]);
+    EXPECT_LT(settled[0], sweeps / 2);
+    EXPECT_GE(settled[1], 3 * sweeps / 4);
+    for (const int outs : out) {
+        EXPECT_LE(outs, sweeps / 20);
     }
 }

@@ -18,9 +18,14 @@ const double significanceLevel = 0.05;
 // is far outside what a 5 % margin decides, and out of the running.
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
-// The looks every test allows for: the first this many ratios of a candidate against a leader.
-// Past them a path near the margin is about 5 % or undecided; no budget here gives a pair more.
-const int mostLooks = 40;
+// The looks every test allows for: the first this many ratios of a candidate against a leader,
+// or half a look for every second of the budget where that is more. A round takes two seconds
+// here at the least (66 in 120 s of the user's frame at 1920x1080), so the budget gives few pairs
+// more; past them a path stays undecided. With 40 looks whatever the budget, paths 4 to 5 %
+// behind the fastest without a draw at 1920x1080 (their duels scatter by 6 % each way) reached
+// them in two minutes, their intervals just past 1.02 to 1.08, and no budget could settle them.
+const int fewestLooks = 40;
+const double looksASecond = 0.5;
 // About 5 %: the interval within these, after this many ratios.
 const double aboutLow = 1.02;
 const double aboutHigh = 1.08;
@@ -49,8 +54,12 @@ static const double onTheMargin = 1e-9;
 // Below a clock tick a blocked time is noise; ratios of it need a floor.
 static const double smallestSeconds = 1e-9;
 
-bool stillOpen(const Candidate& candidate) {
-    return candidate.verdict == verdictUndecided && candidate.sharedRounds < mostLooks;
+int looksAllowed(double budget) {
+    return std::max(fewestLooks, static_cast<int>(std::ceil(budget * looksASecond)));
+}
+
+bool stillOpen(const Candidate& candidate, int looks) {
+    return candidate.verdict == verdictUndecided && candidate.sharedRounds < looks;
 }
 
 bool isTied(const Candidate& candidate) {
@@ -402,6 +411,7 @@ struct Tests {
 struct QuestionTest {
     int test = pairedSignedRank;
     int leaders = 1;
+    int looks = fewestLooks;
     double intervalLevel = 0.0;
 };
 
@@ -534,9 +544,7 @@ double pBelow(int test, const std::vector<double>& logRatios, double margin) {
 // every leader.
 void testCandidate(const std::vector<double>& logRatios, const QuestionTest& q, Tests& tests) {
     const double margin = std::log1p(tieMargin);
-    auto worth = [&](double p) {
-        return std::min(1.0, q.leaders * anyLookP(q.test, mostLooks, p));
-    };
+    auto worth = [&](double p) { return std::min(1.0, q.leaders * anyLookP(q.test, q.looks, p)); };
     tests.pSlower.push_back(worth(pAbove(q.test, logRatios, margin)));
     tests.pWithin.push_back(worth(pBelow(q.test, logRatios, margin)));
 }
@@ -585,8 +593,8 @@ Tests candidatesOf(const std::vector<CaseResult>& results, const std::vector<int
             pairedLogRatios(fastest, results[c.result], answer.question, logRatios);
         // The looks the tests are worth over are the first ones; later ratios would be looks
         // they do not allow for.
-        if (logRatios.size() > static_cast<std::size_t>(mostLooks)) {
-            logRatios.resize(static_cast<std::size_t>(mostLooks));
+        if (logRatios.size() > static_cast<std::size_t>(q.looks)) {
+            logRatios.resize(static_cast<std::size_t>(q.looks));
         }
         c.sharedRounds = static_cast<int>(logRatios.size());
         c.ratio = logRatios.empty() ? 1.0 : std::exp(medianOf(logRatios));
@@ -639,8 +647,10 @@ void fastestInterval(const CaseResult& fastest, QuestionAnswer& answer) {
 }
 
 QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector<int>& members,
-                       int question, int load, int width, int height, int screeningRounds) {
+                       int question, int load, int width, int height, int screeningRounds,
+                       int looks) {
     QuestionAnswer answer;
+    answer.looks = looks;
     answer.question = question;
     answer.load = load;
     answer.width = width;
@@ -660,8 +670,9 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
     QuestionTest q;
     q.test = answerTest;
     q.leaders = leadersOf(results, members, question, answer.fastest);
+    q.looks = looks;
     // Each side of the interval at half the level, over every look and every leader.
-    q.intervalLevel = oneLookLevel(q.test, mostLooks, significanceLevel / 2.0 / q.leaders);
+    q.intervalLevel = oneLookLevel(q.test, looks, significanceLevel / 2.0 / q.leaders);
     decide(candidatesOf(results, members, order, screeningLeader, q, answer), answer);
     if (!answer.noiseRatios.empty()) {
         // Not settled, and half the rounds put the same case further from itself than the
@@ -674,12 +685,12 @@ QuestionAnswer analyse(const std::vector<CaseResult>& results, const std::vector
 
 } // namespace
 
-int roundsToDecide(int tested) {
+int roundsToDecide(int tested, int looks) {
     // n ratios all one way give the test p = 2^-n at best; with every candidate as clear,
     // Benjamini and Hochberg hold each to the level itself.
     int rounds = 0;
     while (tested > 0 &&
-           anyLookP(answerTest, mostLooks, std::ldexp(1.0, -rounds)) >= significanceLevel) {
+           anyLookP(answerTest, looks, std::ldexp(1.0, -rounds)) >= significanceLevel) {
         ++rounds;
     }
     return rounds;
@@ -725,7 +736,7 @@ std::vector<int> membersOf(const std::vector<CaseResult>& results, int load,
 // The grid's questions of one load and image: throughput at the largest size its cases were read
 // at, latency and CPU time blocked at the benchmark's own size.
 void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int>& members,
-                   int load, int screeningRounds, std::vector<QuestionAnswer>& answers) {
+                   int load, int screeningRounds, int looks, std::vector<QuestionAnswer>& answers) {
     std::vector<int> largest;
     std::vector<int> asked;
     long long most = 0;
@@ -746,12 +757,12 @@ void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int
     if (!largest.empty()) {
         const Case& c = results[largest[0]].c;
         answers.push_back(analyse(results, largest, questionThroughput, load, c.width, c.height,
-                                  screeningRounds));
+                                  screeningRounds, looks));
     }
     if (!asked.empty()) {
         for (const int question : {questionLatency, questionBlocked}) {
-            answers.push_back(
-                analyse(results, asked, question, load, askedSide, askedSide, screeningRounds));
+            answers.push_back(analyse(results, asked, question, load, askedSide, askedSide,
+                                      screeningRounds, looks));
         }
     }
 }
@@ -759,7 +770,7 @@ void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int
 } // namespace
 
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
-                                     const Case* frame) {
+                                     const Case* frame, int looks) {
     std::vector<QuestionAnswer> answers;
     // Each load answers apart: a draw before every read is what a renderer pays, the idle
     // transfer is what the read alone costs, and the idle cases would win every question. Each
@@ -778,10 +789,10 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
                 // The user's frame: every question at its size.
                 for (int question = 0; question < questionCount; ++question) {
                     answers.push_back(analyse(results, members, question, load, frame->width,
-                                              frame->height, screeningRounds));
+                                              frame->height, screeningRounds, looks));
                 }
             } else {
-                gridQuestions(results, members, load, screeningRounds, answers);
+                gridQuestions(results, members, load, screeningRounds, looks, answers);
             }
             // The title names the image where the answer holds more than one.
             for (std::size_t k = first; k < answers.size(); ++k) {
@@ -835,7 +846,7 @@ std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
         std::vector<int> undecided;
         std::map<int, int> together; // its duels against this question's leader
         for (const Candidate& c : a.others) {
-            if (stillOpen(c) &&
+            if (stillOpen(c, a.looks) &&
                 std::find(leaders.begin(), leaders.end(), c.result) == leaders.end()) {
                 undecided.push_back(c.result);
                 const int duels =
@@ -1041,7 +1052,8 @@ void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseRes
 bool answerWantsRounds(const std::vector<QuestionAnswer>& answers) {
     for (const QuestionAnswer& a : answers) {
         if (static_cast<int>(a.noiseRatios.size()) < noiseRoundsWanted ||
-            std::any_of(a.others.begin(), a.others.end(), stillOpen)) {
+            std::any_of(a.others.begin(), a.others.end(),
+                        [&](const Candidate& c) { return stillOpen(c, a.looks); })) {
             return true;
         }
     }

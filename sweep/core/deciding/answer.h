@@ -18,7 +18,8 @@ extern const double tieMargin;         // slower by less than this share: nobody
 extern const double significanceLevel; // the false discovery rate of each list
 extern const double contentionFactor;  // paired median ratio past it: out of the running
 extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
-extern const int mostLooks;            // ratios of a candidate the tests allow for
+extern const int fewestLooks;          // ratios of a candidate the tests allow for, at least
+extern const double looksASecond;      // and more for each second of a longer budget
 extern const double aboutLow;          // "about 5 %": the interval within these bounds
 extern const double aboutHigh;
 extern const int aboutLooks; // after this many ratios
@@ -52,9 +53,12 @@ struct Candidate {
     double low = 1.0;
     double high = 1.0;
 };
-// Whether another block could decide the candidate: undecided, and short of the looks the tests
+// The ratios of a candidate against a leader that the tests allow for in a sweep of `budget`
+// seconds: fixed before the first look, so that every look the budget can give is allowed for.
+int looksAllowed(double budget);
+// Whether another block could decide the candidate: undecided, and short of the `looks` the tests
 // allow for (past them it learns nothing more, and stays undecided).
-bool stillOpen(const Candidate& candidate);
+bool stillOpen(const Candidate& candidate, int looks);
 // Whether the answer lists the candidate as tied: all but those shown slower.
 bool isTied(const Candidate& candidate);
 
@@ -69,6 +73,7 @@ struct QuestionAnswer {
     std::vector<Candidate> others; // every other checked case, by median, best first
     bool settled = false;          // every other case is as fast, slower, about 5 % or out
     int rounds = 0;                // rounds the fastest was measured in
+    int looks = fewestLooks;       // ratios of a candidate its tests allow for
     // The fastest's own figure (seconds, as questionFigures gives them): the interval of its
     // median over its runs, which the verdict line of the user's frame names.
     double fastestLow = 0.0;
@@ -86,9 +91,9 @@ struct QuestionAnswer {
     double cut = 0.0;
 };
 
-// The fewest paired ratios in which the test, over every look and corrected over `tested` cases,
-// can show anything: n ratios all on one side give the sign test's p = 2^-n at best.
-int roundsToDecide(int tested);
+// The fewest paired ratios in which the test, over `looks` looks and corrected over `tested`
+// cases, can show anything: n ratios all on one side give the sign test's p = 2^-n at best.
+int roundsToDecide(int tested, int looks);
 
 // A case's figure for a question, one per run: seconds per read (throughput), seconds from the
 // draw until the frame's pixels are in hand (latency: a ring of N buffers takes N reads' time),
@@ -108,9 +113,9 @@ std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, 
 // Every question of every load with checked cases, each comparing only the cases that hand over
 // one image (comparedImages); `screeningRounds` are the first rounds, in which every case ran.
 // With the user's `frame` (--for), every question at its size, for each image its cases hand
-// over apart.
+// over apart. The tests allow for `looks` ratios of each candidate against each leader.
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
-                                     const Case* frame = nullptr);
+                                     const Case* frame = nullptr, int looks = fewestLooks);
 
 // Marks each question's fastest as one of its leaders (CaseResult::led): a round planned from
 // these answers looks at every candidate against it, and a candidate's tests allow for every

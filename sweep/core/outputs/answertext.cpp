@@ -97,7 +97,7 @@ std::string wantOfRoundsText(const QuestionAnswer& a) {
             most = std::max(most, c.sharedRounds);
         }
     }
-    const int needed = roundsToDecide(tested);
+    const int needed = roundsToDecide(tested, a.looks);
     if (fewest == 0 || fewest >= needed) {
         return "";
     }

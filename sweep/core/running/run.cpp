@@ -27,7 +27,8 @@ namespace {
 
 std::vector<QuestionAnswer> currentAnswer(const SweepRun& run) {
     return answerOf(run.results, run.options.screeningRounds,
-                    run.options.forFrame ? &run.options.frame : nullptr);
+                    run.options.forFrame ? &run.options.frame : nullptr,
+                    looksAllowed(run.options.budget));
 }
 
 bool anyFileAsked(const SweepRun& run) {
