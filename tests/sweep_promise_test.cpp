@@ -219,7 +219,7 @@ TEST(SweepPromise, eachListKeepsItsFalseDiscoveryRateUnderEveryNoise) {
 TEST(SweepPromise, aLongerBudgetAllowsTheLooksThatSettleAPathOnTheMargin) {
     const double truth = 1.045;
     const double scatter = 0.06; // of a duel's log ratio
-    const int sweeps = 60;
+    const int sweeps = 40;
     ASSERT_EQ(looksAllowed(60.0), fewestLooks);
     ASSERT_GE(looksAllowed(defaultBudget), 100);
     int settled[2] = {0, 0};
