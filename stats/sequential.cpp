@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -49,15 +50,19 @@ std::vector<std::vector<double>> binomialTails(int looks) {
 double signAnyLook(int looks, double p) {
     static std::mutex guard;
     static std::map<int, std::vector<std::vector<double>>> tables;
-    std::vector<std::vector<double>> tails;
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        auto found = tables.find(looks);
-        if (found == tables.end()) {
-            found = tables.emplace(looks, binomialTails(looks)).first;
-        }
-        tails = found->second;
+    // The walk costs looks squared over two steps, and a sweep of a long budget asks it for the
+    // same few p (the sign test's own tails) thousands of times a round.
+    static std::map<std::pair<int, double>, double> worths;
+    const std::lock_guard<std::mutex> lock(guard);
+    const auto known = worths.find({looks, p});
+    if (known != worths.end()) {
+        return known->second;
     }
+    auto found = tables.find(looks);
+    if (found == tables.end()) {
+        found = tables.emplace(looks, binomialTails(looks)).first;
+    }
+    const std::vector<std::vector<double>>& tails = found->second;
     // The chance of each count of heads among the walks that have not yet reached the bound.
     std::vector<double> alive = {1.0};
     double reached = 0.0;
@@ -77,6 +82,7 @@ double signAnyLook(int looks, double p) {
         }
         alive = next;
     }
+    worths.emplace(std::make_pair(looks, p), reached);
     return reached;
 }
 
@@ -226,11 +232,23 @@ double anyLookP(int test, int looks, double p) {
 }
 
 double oneLookLevel(int test, int looks, double level) {
+    // Asked again for every question each time the sweep looks, with the same few levels.
+    static std::mutex guard;
+    static std::map<std::tuple<int, int, double>, double> levels;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        const auto known = levels.find({test, looks, level});
+        if (known != levels.end()) {
+            return known->second;
+        }
+    }
     double low = 0.0;
     double high = level;
     for (int i = 0; i < 60; ++i) {
         const double middle = (low + high) / 2.0;
         (anyLookP(test, looks, middle) <= level ? low : high) = middle;
     }
+    const std::lock_guard<std::mutex> lock(guard);
+    levels.emplace(std::make_tuple(test, looks, level), low);
     return low;
 }
