@@ -19,11 +19,12 @@ const double significanceLevel = 0.05;
 const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
 // The looks every test allows for: the first this many ratios of a candidate against a leader,
-// or 0.65 for every second of the budget where that is more. A round takes 1.6 s here at the
-// least (142 in the 225 s of the user's frame at 1920x1080), so the budget gives few pairs more;
-// past them a path stays undecided. With 40 looks whatever the budget, paths 4 to 7 % behind the
-// fastest without a draw at 1920x1080 (their duels scatter by 6 % each way) reached them in two
-// minutes, their intervals just past 1.02 to 1.08, and no budget could settle them.
+// or 0.65 for every second of the budget where that is more: about the rate of rounds here once
+// few paths are left (142 in the 225 s of the user's frame at 1920x1080, 149 in 210 s), so the
+// budget gives few pairs more; past them a path stays undecided. With 40 looks whatever the
+// budget, paths 4 to 7 % behind the fastest without a draw at 1920x1080 (their duels scatter by
+// 6 % each way) reached them in two minutes, their intervals just past 1.02 to 1.08, and no
+// budget could settle them.
 const int fewestLooks = 40;
 const double looksASecond = 0.65;
 // About 5 %: the interval within these, after this many ratios.
