@@ -211,8 +211,8 @@ TEST(SweepPromise, eachListKeepsItsFalseDiscoveryRateUnderEveryNoise) {
 }
 
 // The looks a budget allows for. Without a draw at 1920x1080 here, the OpenGL paths read 4 to 5 %
-// behind Vulkan's mapped image, and their duels scatter by 6 % each way: within 40 looks most of
-// them stay undecided, whatever the budget; with the looks of the default budget most are about
+// behind Vulkan's mapped image, and their duels scatter by 6 % each way: allowed 40 looks, as a
+// minute's budget is, most of them stay undecided; allowed the default budget's, most are about
 // 5 %, and none is called slower. Each sweep gives the path blocks until it is decided or past
 // its looks, as the sweep does. Two early duels past the cut put such a path out now and then:
 // the cut's price, not the test's, and rare.
