@@ -408,7 +408,8 @@ struct Tests {
 };
 
 // What the question's tests need, the same for every candidate: the test, how many leaders the
-// candidates have been measured against, and the p at one look that bounds an interval.
+// candidates have been measured against, the looks allowed for against each, and the p at one
+// look that bounds an interval.
 struct QuestionTest {
     int test = pairedSignedRank;
     int leaders = 1;
