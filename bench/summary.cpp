@@ -1,6 +1,6 @@
 // Summarises the bench script's runs: medians and spreads of two programs' figures with an A/A
 // control beside them, and where the benchmark spends what lies outside its timed loops.
-#include "compare/reader.h"
+#include "compare/reports/reader.h"
 #include "reportformat/reportformat.h"
 #include "stats/stats.h"
 
@@ -127,67 +127,81 @@ std::string spreadText(const Spread& s, const char* format) {
     return text;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "windows") == 0)) {
-        std::fprintf(stderr, "usage: summary DIR PAIRS [windows]\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    const int pairs = std::atoi(argv[2]);
-    const Comparison& c = argc == 4 ? windows : overhead;
-    const int measurements = 2 * formatCount;
-    std::vector<std::vector<double>> ours(measurements);
-    std::vector<std::vector<double>> reference(measurements);
+// The two sides' figures and ratios in each measurement, the probe's timings, over every pair.
+struct Gathered {
+    std::vector<std::vector<double>> ours;
+    std::vector<std::vector<double>> reference;
     // A over B within each pair: neighbours in time share the machine's state. The control is A's
     // second run over its first in the same pair: what the ratio looks like when nothing differs.
-    std::vector<std::vector<double>> pairRatios(measurements);
-    std::vector<std::vector<double>> controlRatios(measurements);
+    std::vector<std::vector<double>> pairRatios;
+    std::vector<std::vector<double>> controlRatios;
     std::vector<double> wallOurs;
     std::vector<double> wallReference;
     std::vector<double> firstFrames;
     std::vector<double> peakOurs;
     std::vector<double> peakReference;
     // Per display event, across the runs.
-    std::vector<std::vector<Probe::Event>> perEvent(measurements);
+    std::vector<std::vector<Probe::Event>> perEvent;
     std::vector<double> ownWork;
     int overshoots = 0;
     int loops = 0;
-    for (int i = 1; i <= pairs; ++i) {
-        const std::vector<double> a = runFigures(dir, c.a, i);
-        const std::vector<double> b = runFigures(dir, c.b, i);
-        for (int m = 0; m < measurements; ++m) {
-            if (m < static_cast<int>(a.size())) {
-                ours[m].push_back(a[m]);
-            }
-            if (m < static_cast<int>(b.size())) {
-                reference[m].push_back(b[m]);
-            }
+};
+
+// The figures of pair `i`: each side's, A over B, and the control over A.
+void addFigures(const std::string& dir, const Comparison& c, int i, Gathered& g) {
+    const std::vector<double> a = runFigures(dir, c.a, i);
+    const std::vector<double> b = runFigures(dir, c.b, i);
+    for (std::size_t m = 0; m < g.ours.size(); ++m) {
+        if (m < a.size()) {
+            g.ours[m].push_back(a[m]);
         }
-        addRatios(a, b, pairRatios);
-        addRatios(runFigures(dir, "control", i), a, controlRatios);
-        const Probe p = readProbe(runFile(dir, c.a, i, "probe"));
-        const Probe r = readProbe(runFile(dir, c.b, i, "probe"));
-        wallOurs.push_back(p.wall);
-        wallReference.push_back(r.wall);
-        firstFrames.push_back(p.firstFrame * 1000.0);
-        peakOurs.push_back(p.peakKb);
-        peakReference.push_back(r.peakKb);
-        for (std::size_t k = 0; k < p.events.size() && k < perEvent.size(); ++k) {
-            const Probe::Event& e = p.events[k];
-            perEvent[k].push_back(e);
-            ownWork.push_back((e.status + e.setup + e.release + e.report) * 1000.0);
-            ++loops;
-            // Past its 3 seconds by no more than the last read took (the clock counts whole ms).
-            if (e.overshootMs > e.lastRead * 1000.0 + 1.0) {
-                ++overshoots;
-            }
+        if (m < b.size()) {
+            g.reference[m].push_back(b[m]);
         }
     }
+    addRatios(a, b, g.pairRatios);
+    addRatios(runFigures(dir, "control", i), a, g.controlRatios);
+}
 
-    // What the figures come from: the renderer line of A's first report, as kestro-compare reads
-    // it.
+// The probe's timings of pair `i`: the whole runs, and A's display events.
+void addProbes(const std::string& dir, const Comparison& c, int i, Gathered& g) {
+    const Probe p = readProbe(runFile(dir, c.a, i, "probe"));
+    const Probe r = readProbe(runFile(dir, c.b, i, "probe"));
+    g.wallOurs.push_back(p.wall);
+    g.wallReference.push_back(r.wall);
+    g.firstFrames.push_back(p.firstFrame * 1000.0);
+    g.peakOurs.push_back(p.peakKb);
+    g.peakReference.push_back(r.peakKb);
+    for (std::size_t k = 0; k < p.events.size() && k < g.perEvent.size(); ++k) {
+        const Probe::Event& e = p.events[k];
+        g.perEvent[k].push_back(e);
+        g.ownWork.push_back((e.status + e.setup + e.release + e.report) * 1000.0);
+        ++g.loops;
+        // Past its 3 seconds by no more than the last read took (the clock counts whole ms).
+        if (e.overshootMs > e.lastRead * 1000.0 + 1.0) {
+            ++g.overshoots;
+        }
+    }
+}
+
+Gathered gather(const std::string& dir, int pairs, const Comparison& c) {
+    const std::size_t measurements = 2 * static_cast<std::size_t>(formatCount);
+    Gathered g;
+    g.ours.resize(measurements);
+    g.reference.resize(measurements);
+    g.pairRatios.resize(measurements);
+    g.controlRatios.resize(measurements);
+    g.perEvent.resize(measurements);
+    for (int i = 1; i <= pairs; ++i) {
+        addFigures(dir, c, i, g);
+        addProbes(dir, c, i, g);
+    }
+    return g;
+}
+
+// What the figures come from: the renderer line of A's first report, as kestro-compare reads it;
+// and the date.
+void printHeading(const std::string& dir, const Comparison& c) {
     Report first;
     std::string error;
     const std::string firstPath = runFile(dir, c.a, 1, "report");
@@ -198,46 +212,53 @@ int main(int argc, char** argv) {
     const std::time_t now = std::time(nullptr);
     std::strftime(date, sizeof date, "%Y-%m-%d", std::gmtime(&now));
     std::printf("%s%s\nDate: %s\n\n", rendererLabel, first.renderer.c_str(), date);
+}
 
+// A line a measurement: each side's figures, the ratio of their medians, the ratios in each pair
+// and the A/A control.
+void printFigures(const Gathered& g, int pairs, const Comparison& c) {
     std::printf("%d pairs, Mpix/s: median (min to max); ratio: %s over %s, of the medians\n"
                 "and in each pair (median, min to max); A/A control: %s's second run in each pair "
                 "over its first\n\n",
                 pairs, c.aLabel, c.bLabel, c.aLabel);
     std::printf("%-12s %-28s %-28s %-7s %-26s %s\n", "measurement", c.aLabel, c.bLabel, "ratio",
                 "ratio in each pair", "A/A control");
-    for (int m = 0; m < measurements; ++m) {
-        const Spread a = spreadOf(ours[m]);
-        const Spread b = spreadOf(reference[m]);
+    for (int m = 0; m < static_cast<int>(g.ours.size()); ++m) {
+        const Spread a = spreadOf(g.ours[m]);
+        const Spread b = spreadOf(g.reference[m]);
         std::printf("%-5s %-6s %-28s %-28s %-7.3f %-26s %s\n", m < formatCount ? "back" : "front",
                     formatTable[m % formatCount].name, spreadText(a, "%.1f (%.1f to %.1f)").c_str(),
                     spreadText(b, "%.1f (%.1f to %.1f)").c_str(),
                     b.median > 0.0 ? a.median / b.median : 0.0,
-                    spreadText(spreadOf(pairRatios[m]), "%.3f (%.3f to %.3f)").c_str(),
-                    spreadText(spreadOf(controlRatios[m]), "%.3f (%.3f to %.3f)").c_str());
+                    spreadText(spreadOf(g.pairRatios[m]), "%.3f (%.3f to %.3f)").c_str(),
+                    spreadText(spreadOf(g.controlRatios[m]), "%.3f (%.3f to %.3f)").c_str());
     }
-    const auto line = [](const char* what, const std::vector<double>& values, const char* unit) {
-        const Spread s = spreadOf(values);
-        std::printf("%-44s %10.2f %s (%.2f to %.2f)\n", what, s.median, unit, s.low, s.high);
-    };
-    std::printf("\n");
-    if (!c.probed) {
-        std::vector<double> wallA;
-        std::vector<double> wallB;
-        for (int i = 1; i <= pairs; ++i) {
-            wallA.push_back(std::strtod(readAll(runFile(dir, c.a, i, "wall")).c_str(), nullptr));
-            wallB.push_back(std::strtod(readAll(runFile(dir, c.b, i, "wall")).c_str(), nullptr));
-        }
-        line("whole run, Linux build", wallA, "s");
-        line("whole run, Windows build under Wine", wallB, "s");
-        return 0;
+}
+
+// One figure over the runs: its median and range.
+void printSpreadLine(const char* what, const std::vector<double>& values, const char* unit) {
+    const Spread s = spreadOf(values);
+    std::printf("%-44s %10.2f %s (%.2f to %.2f)\n", what, s.median, unit, s.low, s.high);
+}
+
+// Without the probe: the whole runs as the bench script timed them.
+void printWalls(const std::string& dir, int pairs, const Comparison& c) {
+    std::vector<double> wallA;
+    std::vector<double> wallB;
+    for (int i = 1; i <= pairs; ++i) {
+        wallA.push_back(std::strtod(readAll(runFile(dir, c.a, i, "wall")).c_str(), nullptr));
+        wallB.push_back(std::strtod(readAll(runFile(dir, c.b, i, "wall")).c_str(), nullptr));
     }
-    line("whole run, benchmark", wallOurs, "s");
-    line("whole run, reference loop", wallReference, "s");
-    line("start to first status frame", firstFrames, "ms");
+    printSpreadLine("whole run, Linux build", wallA, "s");
+    printSpreadLine("whole run, Windows build under Wine", wallB, "s");
+}
+
+// A line a display event: the median over the runs of each part outside the timed loop.
+void printEvents(const std::vector<std::vector<Probe::Event>>& perEvent) {
     std::printf("\nper display event, outside the timed loop, ms (median over the runs):\n");
     std::printf("%-6s %9s %9s %9s %9s %9s %9s %9s\n", "event", "status", "set-up", "release",
                 "report", "own", "swap", "GLUT");
-    for (int k = 0; k < measurements; ++k) {
+    for (int k = 0; k < static_cast<int>(perEvent.size()); ++k) {
         std::vector<double> status;
         std::vector<double> setup;
         std::vector<double> release;
@@ -263,14 +284,43 @@ int main(int argc, char** argv) {
                 "texture;\n report: the error query and the report lines; own: the four together;"
                 "\n swap: the buffer swap, where GL finishes the drawing it queued; GLUT: from the "
                 "previous swap\n to this event)\n");
-    line("our own work per event, over all events", ownWork, "ms");
-    std::printf("%-44s %10d of %d\n", "loops ending later than one read past 3 s", overshoots,
-                loops);
-    line("peak resident set, benchmark", peakOurs, "KiB");
-    line("peak resident set, reference loop", peakReference, "KiB");
-    const double ratio = spreadOf(peakReference).median > 0.0
-                             ? spreadOf(peakOurs).median / spreadOf(peakReference).median
+}
+
+// With the probe: the whole runs, the display events, the loops' ends and the memory.
+void printProbed(const Gathered& g) {
+    printSpreadLine("whole run, benchmark", g.wallOurs, "s");
+    printSpreadLine("whole run, reference loop", g.wallReference, "s");
+    printSpreadLine("start to first status frame", g.firstFrames, "ms");
+    printEvents(g.perEvent);
+    printSpreadLine("our own work per event, over all events", g.ownWork, "ms");
+    std::printf("%-44s %10d of %d\n", "loops ending later than one read past 3 s", g.overshoots,
+                g.loops);
+    printSpreadLine("peak resident set, benchmark", g.peakOurs, "KiB");
+    printSpreadLine("peak resident set, reference loop", g.peakReference, "KiB");
+    const double ratio = spreadOf(g.peakReference).median > 0.0
+                             ? spreadOf(g.peakOurs).median / spreadOf(g.peakReference).median
                              : 0.0;
     std::printf("%-44s %10.3f\n", "peak memory ratio (benchmark / reference)", ratio);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "windows") == 0)) {
+        std::fprintf(stderr, "usage: summary DIR PAIRS [windows]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int pairs = std::atoi(argv[2]);
+    const Comparison& c = argc == 4 ? windows : overhead;
+    const Gathered g = gather(dir, pairs, c);
+    printHeading(dir, c);
+    printFigures(g, pairs, c);
+    std::printf("\n");
+    if (!c.probed) {
+        printWalls(dir, pairs, c);
+        return 0;
+    }
+    printProbed(g);
     return 0;
 }

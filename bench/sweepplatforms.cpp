@@ -56,57 +56,65 @@ struct Group {
     int inMiddle = 0;
 };
 
-} // namespace
-
-// A line per load for the A/A band, a line per load and size for the ratios, then the cases
-// outside the band. The records are read by the record's owner, which refuses another shape in one
-// line.
-int main(int argc, char** argv) {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: sweepplatforms SOURCE RECORD.json RECORD.json...\n");
-        return 2;
-    }
-    const std::string source = argv[1];
+// What the records say: each platform's cases of the source, and the A/A bands by load.
+struct Loaded {
+    std::vector<SweepRecord> records; // what caseOf points into
     std::vector<Platform> platforms;
     // The A/A ratios of time per read (throughput and latency questions), all records pooled.
     std::map<std::string, Band> bands;
     std::map<std::string, const RecordCase*> caseOf;
-    std::vector<SweepRecord> records(static_cast<std::size_t>(argc - 2));
+};
+
+// A record's checked cases of the source under its platform, and its A/A ratios in the bands.
+void addRecord(const SweepRecord& record, const std::string& source, Loaded& loaded) {
+    const RecordEnvironment& e = record.environment;
+    std::vector<Platform>& platforms = loaded.platforms;
+    auto p = std::find_if(platforms.begin(), platforms.end(),
+                          [&](const Platform& q) { return q.name == e.platform; });
+    if (p == platforms.end()) {
+        platforms.push_back({e.platform, e.renderer, e.version, e.date, 0, {}});
+        p = platforms.end() - 1;
+    }
+    ++p->records;
+    for (const RecordCase& c : record.cases) {
+        if (c.source == source && c.status == recordOk && !c.seconds.empty()) {
+            p->seconds[c.name].push_back(medianOf(c.seconds));
+            loaded.caseOf[c.name] = &c;
+        }
+    }
+    for (const RecordNoise& b : record.noise) {
+        if (b.question != "blocked") {
+            std::vector<double>& ratios = loaded.bands[b.load].ratios;
+            ratios.insert(ratios.end(), b.ratios.begin(), b.ratios.end());
+        }
+    }
+}
+
+// Every record of the command line, read by the record's owner; false, said why, when one cannot
+// be or they are not of two platforms.
+bool loadRecords(int argc, char** argv, const std::string& source, Loaded& loaded) {
+    loaded.records.resize(static_cast<std::size_t>(argc - 2));
     for (int i = 2; i < argc; ++i) {
-        SweepRecord& record = records[static_cast<std::size_t>(i - 2)];
+        SweepRecord& record = loaded.records[static_cast<std::size_t>(i - 2)];
         std::string error;
         if (!loadRecordFile(argv[i], record, error)) {
             std::fprintf(stderr, "sweepplatforms: %s\n", error.c_str());
-            return 2;
+            return false;
         }
-        const RecordEnvironment& e = record.environment;
-        auto p = std::find_if(platforms.begin(), platforms.end(),
-                              [&](const Platform& q) { return q.name == e.platform; });
-        if (p == platforms.end()) {
-            platforms.push_back({e.platform, e.renderer, e.version, e.date, 0, {}});
-            p = platforms.end() - 1;
-        }
-        ++p->records;
-        for (const RecordCase& c : record.cases) {
-            if (c.source == source && c.status == recordOk && !c.seconds.empty()) {
-                p->seconds[c.name].push_back(medianOf(c.seconds));
-                caseOf[c.name] = &c;
-            }
-        }
-        for (const RecordNoise& b : record.noise) {
-            if (b.question != "blocked") {
-                bands[b.load].ratios.insert(bands[b.load].ratios.end(), b.ratios.begin(),
-                                            b.ratios.end());
-            }
-        }
+        addRecord(record, source, loaded);
     }
-    if (platforms.size() != 2) {
+    if (loaded.platforms.size() != 2) {
         std::fprintf(stderr, "sweepplatforms: the records come from %zu platforms, not 2\n",
-                     platforms.size());
-        return 2;
+                     loaded.platforms.size());
+        return false;
     }
-    const Platform& first = platforms[0];
-    const Platform& second = platforms[1];
+    return true;
+}
+
+// What is compared, and a line per load for the A/A band.
+void printHeading(const std::string& source, const Loaded& loaded) {
+    const Platform& first = loaded.platforms[0];
+    const Platform& second = loaded.platforms[1];
     std::printf("=== %s cases, %s against %s: %s, %s, %s; %d and %d sweeps\n", source.c_str(),
                 second.name.c_str(), first.name.c_str(), first.renderer.c_str(),
                 first.version.c_str(), first.date.substr(0, 10).c_str(), first.records,
@@ -114,7 +122,7 @@ int main(int argc, char** argv) {
     if (second.renderer != first.renderer) {
         std::printf("(%s: %s)\n", second.name.c_str(), second.renderer.c_str());
     }
-    for (const auto& [load, band] : bands) {
+    for (const auto& [load, band] : loaded.bands) {
         if (band.ratios.empty()) {
             std::printf("A/A band, %s: not measured (no round past the screening; a larger "
                         "--budget gives some)\n",
@@ -125,36 +133,51 @@ int main(int argc, char** argv) {
                     load.c_str(), band.ratios.size(), band.low(), band.high(), band.quarter(),
                     band.threeQuarters());
     }
+}
 
-    // Ratio of medians over each platform's records: second's time over first's.
-    std::map<std::tuple<std::string, int, int>, Group> groups; // by load, width and height
+// The cases both platforms checked, by load, width and height, and those outside the band.
+struct Compared {
+    std::map<std::tuple<std::string, int, int>, Group> groups;
     std::vector<std::string> outside;
+};
+
+// Ratio of medians over each platform's records: second's time over first's.
+Compared compareCases(const Loaded& loaded) {
+    const Platform& first = loaded.platforms[0];
+    const Platform& second = loaded.platforms[1];
+    const Band unmeasured;
+    Compared compared;
     for (const auto& [name, times] : first.seconds) {
         const auto other = second.seconds.find(name);
         if (other == second.seconds.end()) {
             continue;
         }
-        const RecordCase& c = *caseOf[name];
-        const std::string& load = c.load;
+        const RecordCase& c = *loaded.caseOf.at(name);
         const double ratio = medianOf(other->second) / medianOf(times);
-        Group& g = groups[{load, c.width, c.height}];
+        Group& g = compared.groups[{c.load, c.width, c.height}];
         g.ratios.push_back(ratio);
-        const Band& band = bands[load];
+        const auto found = loaded.bands.find(c.load);
+        const Band& band = found != loaded.bands.end() ? found->second : unmeasured;
         const bool inBand = ratio >= band.low() && ratio <= band.high();
         g.inBand += inBand ? 1 : 0;
         g.inMiddle += ratio >= band.quarter() && ratio <= band.threeQuarters() ? 1 : 0;
         if (!inBand && !band.ratios.empty()) {
             char text[64];
             std::snprintf(text, sizeof text, "  %.2f  ", ratio);
-            outside.push_back(text + name);
+            compared.outside.push_back(text + name);
         }
     }
+    return compared;
+}
+
+// A line per load and size for the ratios, the count, then the cases outside the band.
+void printCompared(const Compared& compared, const Loaded& loaded) {
     std::printf("%-6s %-10s %5s  %-24s %9s %16s\n", "load", "size", "cases", "ratio median (range)",
                 "in band", "in middle half");
     int cases = 0;
     int inBand = 0;
     int inMiddle = 0;
-    for (const auto& [key, g] : groups) {
+    for (const auto& [key, g] : compared.groups) {
         const std::string size =
             std::to_string(std::get<1>(key)) + "x" + std::to_string(std::get<2>(key));
         char range[64];
@@ -168,11 +191,31 @@ int main(int argc, char** argv) {
     }
     std::printf("%d cases checked on both: %d within the A/A band, %d within its middle half\n",
                 cases, inBand, inMiddle);
-    if (!outside.empty()) {
-        std::printf("outside the band (%s over %s):\n", second.name.c_str(), first.name.c_str());
-        for (const std::string& line : outside) {
+    if (!compared.outside.empty()) {
+        std::printf("outside the band (%s over %s):\n", loaded.platforms[1].name.c_str(),
+                    loaded.platforms[0].name.c_str());
+        for (const std::string& line : compared.outside) {
             std::printf("%s\n", line.c_str());
         }
     }
+}
+
+} // namespace
+
+// A line per load for the A/A band, a line per load and size for the ratios, then the cases
+// outside the band. The records are read by the record's owner, which refuses another shape in one
+// line.
+int main(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: sweepplatforms SOURCE RECORD.json RECORD.json...\n");
+        return 2;
+    }
+    const std::string source = argv[1];
+    Loaded loaded;
+    if (!loadRecords(argc, argv, source, loaded)) {
+        return 2;
+    }
+    printHeading(source, loaded);
+    printCompared(compareCases(loaded), loaded);
     return 0;
 }

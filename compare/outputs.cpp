@@ -2,9 +2,9 @@
 // its format) and a row.
 #include "compare/outputs.h"
 
-#include "compare/chart.h"
-#include "compare/csv.h"
-#include "compare/table.h"
+#include "compare/reports/chart.h"
+#include "compare/reports/csv.h"
+#include "compare/reports/table.h"
 
 namespace {
 

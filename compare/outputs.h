@@ -2,9 +2,9 @@
 // and the text it makes of reports compared and of sweep records compared.
 #pragma once
 
-#include "compare/reader.h"
-#include "compare/series.h"
-#include "sweepcompare/sweepcompare.h"
+#include "compare/reports/reader.h"
+#include "compare/reports/series.h"
+#include "compare/sweeps/sweepcompare.h"
 
 #include <cstddef>
 #include <string>

@@ -4,25 +4,30 @@
 
 namespace {
 
-void* open(std::string& why) {
+void* open(const ApiOptionValues&, std::string& why) {
     why = "the Linux build has none: it runs in the Windows build";
     return nullptr;
 }
 
-std::vector<GridBlock> noBlocks(bool) {
+std::vector<GridBlock> noBlocks(bool, const ApiOptionValues&) {
     return {};
 }
 
-std::vector<int> noSources() {
+std::vector<int> noSources(const ApiOptionValues&) {
     return {};
+}
+
+// The row of an API this build lacks: its names and help, not among every API the machine has,
+// opened only to say why not, no backend.
+GraphicsApi d3d11Row() {
+    GraphicsApi row = d3d11RowOfEveryBuild();
+    row.byDefault = false;
+    row.open = open;
+    row.blocks = noBlocks;
+    row.frameSources = noSources;
+    return row;
 }
 
 } // namespace
 
-const GraphicsApi d3d11Api = {
-    "d3d11",          "Direct3D 11",    true,    false,   d3d11SourceTable, d3d11SourceCount,
-    d3d11MethodTable, d3d11MethodCount, nullptr, 0,       d3d11Help,        "",
-    nullptr,          nullptr,          open,    nullptr, noBlocks,         noSources,
-    nullptr,          nullptr,          nullptr, nullptr, nullptr,          nullptr,
-    nullptr,
-};
+const GraphicsApi d3d11Api = d3d11Row();

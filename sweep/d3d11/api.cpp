@@ -20,7 +20,7 @@ std::vector<int> todaysFormats() {
 // back buffer is undefined once presented), the padded rows, and today's formats at 256 x 256; the
 // quick grid, every source and method once at 256 x 256, and today's formats from the target by
 // the single copy and a ring.
-std::vector<GridBlock> blocks(bool quick) {
+std::vector<GridBlock> blocks(bool quick, const ApiOptionValues&) {
     if (quick) {
         return {
             {sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})},
@@ -43,14 +43,15 @@ std::vector<GridBlock> blocks(bool quick) {
     };
 }
 
-std::vector<int> frameSources() {
+std::vector<int> frameSources(const ApiOptionValues&) {
     return sources;
 }
 
-// Its context with the device opened, which its backend's prepare fills in.
-void* open(std::string& why) {
+// Its context with the device opened on the adapter DXGI's option picks, which its backend's
+// prepare fills in.
+void* open(const ApiOptionValues& values, std::string& why) {
     auto* context = new D3d11Context();
-    why = openD3d11(context->device);
+    why = openD3d11(context->device, dxgiAdapterOf(values));
     if (!why.empty()) {
         delete context;
         return nullptr;
@@ -73,32 +74,25 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment&) {
     own.identity = dx.adapter.substr(0, dx.adapter.find(" ("));
 }
 
+// Direct3D 11's row, field by field: it carries DXGI's option for both Direct3D APIs.
+GraphicsApi d3d11Row() {
+    GraphicsApi row = d3d11RowOfEveryBuild();
+    row.byDefault = true;
+    row.options = &dxgiAdapterOption;
+    row.optionCount = 1;
+    row.devicesHelp =
+        "DXGI's adapters (number, name, vendor and device ids, dedicated memory, driver version)";
+    row.listDevices = listDxgiAdapters;
+    row.open = open;
+    row.close = close;
+    row.blocks = blocks;
+    row.frameSources = frameSources;
+    row.describe = describe;
+    row.backend = &d3d11Backend;
+    row.readsAs = d3d11ReadsAs;
+    return row;
+}
+
 } // namespace
 
-const GraphicsApi d3d11Api = {
-    "d3d11",
-    "Direct3D 11",
-    true,
-    true,
-    d3d11SourceTable,
-    d3d11SourceCount,
-    d3d11MethodTable,
-    d3d11MethodCount,
-    &dxgiAdapterOption,
-    1,
-    d3d11Help,
-    "DXGI's adapters (number, name, vendor and device ids, dedicated memory, driver version)",
-    nullptr,
-    listDxgiAdapters,
-    open,
-    close,
-    blocks,
-    frameSources,
-    nullptr,
-    nullptr,
-    describe,
-    nullptr,
-    nullptr,
-    &d3d11Backend,
-    d3d11ReadsAs,
-};
+const GraphicsApi d3d11Api = d3d11Row();

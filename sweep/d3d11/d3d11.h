@@ -16,8 +16,10 @@ enum D3d11Method { d3d11MethodStaging, d3d11MethodRing2, d3d11MethodRing3, d3d11
 extern const SourceRow d3d11SourceTable[];
 extern const MethodRow d3d11MethodTable[];
 extern const char* const d3d11Help;
-// Direct3D 11's row of the registry.
+// Direct3D 11's row of the registry, and what every build's row holds: its names, sources,
+// methods and help, field by field, to which each build's file adds the rest.
 extern const GraphicsApi d3d11Api;
+GraphicsApi d3d11RowOfEveryBuild();
 
 // Direct3D 11 as the sweep's backend, once its device is open (Windows only).
 extern const SweepBackend d3d11Backend;

@@ -26,8 +26,8 @@ struct D3d11Device {
     std::string renderer; // direct3dRenderer
 };
 
-// Opens the adapter --dxgi-adapter picks and a device on it: "" or why not.
-std::string openD3d11(D3d11Device& dx);
+// Opens adapter `adapterNumber` (--dxgi-adapter's) and a device on it: "" or why not.
+std::string openD3d11(D3d11Device& dx, int adapterNumber);
 void closeD3d11(D3d11Device& dx);
 // "11_1".
 std::string featureLevelText(D3D_FEATURE_LEVEL level);

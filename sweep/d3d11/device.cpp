@@ -61,7 +61,7 @@ std::string featureLevelText(D3D_FEATURE_LEVEL level) {
     return std::to_string(value >> 12) + "_" + std::to_string((value >> 8) & 0xF);
 }
 
-std::string openD3d11(D3d11Device& dx) {
+std::string openD3d11(D3d11Device& dx, int adapterNumber) {
     if (dx.device != nullptr) {
         return "";
     }
@@ -77,7 +77,7 @@ std::string openD3d11(D3d11Device& dx) {
         return "d3d11.dll has no D3D11CreateDevice";
     }
     IDXGIAdapter1* adapter = nullptr;
-    std::string problem = openDxgiAdapter(dxgiAdapterNumber, adapter, dx.adapters);
+    std::string problem = openDxgiAdapter(adapterNumber, adapter, dx.adapters);
     if (!problem.empty()) {
         return problem;
     }
@@ -91,14 +91,14 @@ std::string openD3d11(D3d11Device& dx) {
         result = create(adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, levels + 1, 3,
                         D3D11_SDK_VERSION, &dx.device, &dx.level, &dx.context);
     }
-    dx.adapterNumber = dxgiAdapterNumber;
+    dx.adapterNumber = adapterNumber;
     dx.adapter = dxgiAdapterText(adapter);
     dx.renderer = direct3dRenderer();
     adapter->Release();
     if (FAILED(result)) {
         dx.device = nullptr;
         dx.context = nullptr;
-        return "D3D11CreateDevice failed on adapter " + std::to_string(dxgiAdapterNumber) + ": " +
+        return "D3D11CreateDevice failed on adapter " + std::to_string(adapterNumber) + ": " +
                hresultText(result);
     }
     return "";

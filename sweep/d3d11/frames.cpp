@@ -24,11 +24,12 @@ std::size_t pixelBytes(const CaseRun& run) {
 }
 
 // Polls a query until its data is there: S_OK, or the failure or S_FALSE once timed out.
-HRESULT pollQuery(const D3d11Device& dx, ID3D11Query* query, void* data, UINT size) {
-    const double start = clockSeconds();
+HRESULT pollQuery(const CaseRun& run, ID3D11Query* query, void* data, UINT size) {
+    const D3d11Device& dx = d3d11DeviceOf(run);
+    const double start = clockSeconds(run.clock);
     HRESULT result = S_FALSE;
     while ((result = dx.context->GetData(query, data, size, 0)) == S_FALSE) {
-        if (clockSeconds() - start > queryTimeout) {
+        if (clockSeconds(run.clock) - start > queryTimeout) {
             break;
         }
         SwitchToThread();
@@ -39,13 +40,12 @@ HRESULT pollQuery(const D3d11Device& dx, ID3D11Query* query, void* data, UINT si
 // The GPU's time between the slot's two timestamps, added to the run's copy time, or counted as
 // implausible.
 void addCopyTime(const CaseRun& run, int slot) {
-    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     D3D11_QUERY_DATA_TIMESTAMP_DISJOINT disjoint{};
     UINT64 stamps[2] = {0, 0};
-    if (pollQuery(dx, dr.disjoint[slot], &disjoint, sizeof disjoint) != S_OK ||
-        pollQuery(dx, dr.stamps[slot][0], &stamps[0], sizeof stamps[0]) != S_OK ||
-        pollQuery(dx, dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK ||
+    if (pollQuery(run, dr.disjoint[slot], &disjoint, sizeof disjoint) != S_OK ||
+        pollQuery(run, dr.stamps[slot][0], &stamps[0], sizeof stamps[0]) != S_OK ||
+        pollQuery(run, dr.stamps[slot][1], &stamps[1], sizeof stamps[1]) != S_OK ||
         disjoint.Disjoint != FALSE || disjoint.Frequency == 0) {
         return;
     }
@@ -82,14 +82,13 @@ void issueCopy(const CaseRun& run, int slot) {
 
 // Waits for the slot's event; false (the run's failure set) when it failed or hung.
 bool waitFor(CaseRun& run, int slot) {
-    const D3d11Device& dx = d3d11DeviceOf(run);
     D3d11Run& dr = d3d11Of(run);
     if (!dr.pending[slot]) {
         return true;
     }
     dr.pending[slot] = false;
     BOOL done = FALSE;
-    const HRESULT result = pollQuery(dx, dr.events[slot], &done, sizeof done);
+    const HRESULT result = pollQuery(run, dr.events[slot], &done, sizeof done);
     if (result != S_OK) {
         run.failed = result == S_FALSE ? "a copy's event query never came"
                                        : "waiting for a copy's event query failed";
@@ -150,9 +149,9 @@ void handOver(CaseRun& run, long long frame, int slot) {
     if (!frameToHandOver(run, frame, slot, read, readSlot)) {
         return;
     }
-    const double waitStart = clockSeconds();
+    const double waitStart = clockSeconds(run.clock);
     const bool waited = waitFor(run, readSlot);
-    const double mapStart = clockSeconds();
+    const double mapStart = clockSeconds(run.clock);
     run.blocked += mapStart - waitStart;
     if (!waited) {
         return;
@@ -161,10 +160,10 @@ void handOver(CaseRun& run, long long frame, int slot) {
     if (!mapSlot(run, readSlot, mapped)) {
         return;
     }
-    run.blocked += clockSeconds() - mapStart;
+    run.blocked += clockSeconds(run.clock) - mapStart;
     const bool copied = copyRows(run, mapped);
     dx.context->Unmap(dr.staging[readSlot], 0);
-    dr.hostCopy += clockSeconds() - mapStart;
+    dr.hostCopy += clockSeconds(run.clock) - mapStart;
     if (!copied) {
         return;
     }
@@ -196,7 +195,7 @@ void drawD3d11Frame(const CaseRun& run, long long frame) {
 
 void drawAndReadD3d11(CaseRun& run, long long frame) {
     const int slot = run.ringSize > 1 ? static_cast<int>(frame % run.ringSize) : 0;
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     if (!waitFor(run, slot)) {
         return;
     }
@@ -207,7 +206,7 @@ void drawAndReadD3d11(CaseRun& run, long long frame) {
     if (d3d11Of(run).swapChain != nullptr) {
         presentD3d11(run);
     }
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     handOver(run, frame, slot);
 }
 

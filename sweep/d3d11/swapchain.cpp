@@ -18,6 +18,7 @@ std::string hresultText(HRESULT result) {
 
 // The window of the case's client size; null when there is none to be had.
 HWND makeWindow(int width, int height) {
+    // A window class is the process's own: registered once for every case.
     static bool registered = false;
     if (!registered) {
         WNDCLASSA type{};

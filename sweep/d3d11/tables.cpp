@@ -1,5 +1,5 @@
-// Direct3D 11's sources, methods and help, the same in the Windows build and in the row a Linux
-// build keeps of it.
+// Direct3D 11's sources, methods and help, and its row's fields that hold them, the same in the
+// Windows build and in the row a Linux build keeps of it.
 #include "sweep/d3d11/d3d11.h"
 
 const SourceRow d3d11SourceTable[] = {{"target"}, {"swapchain"}};
@@ -24,3 +24,17 @@ const char* const d3d11Help =
     "ignores D3D11_MAP_FLAG_DO_NOT_WAIT and blocks is said on the case's line); rows from the top "
     "down, every read checked, the GPU's copy timed apart from the CPU's map and memcpy where "
     "the timestamps are plausible. The Linux build has no Direct3D.";
+
+GraphicsApi d3d11RowOfEveryBuild() {
+    GraphicsApi row{};
+    row.name = "d3d11";
+    row.title = "Direct3D 11";
+    row.namedInLabels = true;
+    row.sources = d3d11SourceTable;
+    row.sourceCount = d3d11SourceCount;
+    row.methods = d3d11MethodTable;
+    row.methodCount = d3d11MethodCount;
+    row.help = d3d11Help;
+    row.devicesHelp = "";
+    return row;
+}

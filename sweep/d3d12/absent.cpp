@@ -2,7 +2,7 @@
 // its backend is never reached.
 #include "sweep/d3d12/d3d12.h"
 
-void* openD3d12(std::string& why) {
+void* openD3d12(const ApiOptionValues&, std::string& why) {
     why = "the Linux build has none (it is Windows' own)";
     return nullptr;
 }

@@ -29,7 +29,7 @@ const std::vector<int> methods = {d3d12Readback, d3d12ReadbackCopyQueue, d3d12Re
 // readback and the ring of 2, and today's formats (10-bit, half-float) by every method at
 // 256 x 256; the quick grid, every method and format once at 256 x 256. The formats Direct3D 12
 // has a DXGI format for (cases.cpp's table).
-std::vector<GridBlock> blocks(bool quick) {
+std::vector<GridBlock> blocks(bool quick, const ApiOptionValues&) {
     const std::vector<int> todays = formatsNamed({"rgb10a2", "rgba16f"});
     if (quick) {
         return {{sources, formatsNamed({"rgba", "bgra"}), methods, {loadDraw}, squareSizes({256})},
@@ -47,42 +47,40 @@ std::vector<GridBlock> blocks(bool quick) {
     };
 }
 
-std::vector<int> frameSources() {
+std::vector<int> frameSources(const ApiOptionValues&) {
     return sources;
+}
+
+// Direct3D 12's row, field by field; its device is opened on the adapter of DXGI's option, which
+// Direct3D 11's row carries.
+constexpr GraphicsApi d3d12Row() {
+    GraphicsApi row{};
+    row.name = "d3d12";
+    row.title = "Direct3D 12";
+    row.namedInLabels = true;
+    row.byDefault = builtHere;
+    row.sources = d3d12SourceTable;
+    row.sourceCount = d3d12SourceCount;
+    row.methods = d3d12MethodTable;
+    row.methodCount = d3d12MethodCount;
+    row.help =
+        "Where the machine has Direct3D 12 (Windows; d3d12.dll loaded at run time), its paths run "
+        "beside the others without a window: the frame drawn into a render-target texture, then "
+        "copied by CopyTextureRegion into a READBACK heap buffer laid out by "
+        "GetCopyableFootprints, a fence waited for and the buffer mapped: on the direct queue "
+        "(readback), on a copy queue beside it (readback-copy-queue), or on the copy queue into a "
+        "ring mapped a frame or two later (readback-ring-2, readback-ring-3); rows from the top "
+        "down, every read checked, the GPU's copy timed apart from the CPU's map and memcpy.";
+    row.devicesHelp = "";
+    row.open = openD3d12;
+    row.close = closeD3d12;
+    row.blocks = blocks;
+    row.frameSources = frameSources;
+    row.describe = describeD3d12;
+    row.backend = &d3d12Backend;
+    return row;
 }
 
 } // namespace
 
-const GraphicsApi d3d12Api = {
-    "d3d12",
-    "Direct3D 12",
-    true,
-    builtHere,
-    d3d12SourceTable,
-    d3d12SourceCount,
-    d3d12MethodTable,
-    d3d12MethodCount,
-    nullptr,
-    0,
-    "Where the machine has Direct3D 12 (Windows; d3d12.dll loaded at run time), its paths run "
-    "beside the others without a window: the frame drawn into a render-target texture, then "
-    "copied by CopyTextureRegion into a READBACK heap buffer laid out by GetCopyableFootprints, "
-    "a fence waited for and the buffer mapped: on the direct queue (readback), on a copy queue "
-    "beside it (readback-copy-queue), or on the copy queue into a ring mapped a frame or two later "
-    "(readback-ring-2, readback-ring-3); rows from the top down, every read checked, the GPU's "
-    "copy timed apart from the CPU's map and memcpy.",
-    "",
-    nullptr,
-    nullptr,
-    openD3d12,
-    closeD3d12,
-    blocks,
-    frameSources,
-    nullptr,
-    nullptr,
-    describeD3d12,
-    nullptr,
-    nullptr,
-    &d3d12Backend,
-    nullptr,
-};
+constexpr GraphicsApi d3d12Api = d3d12Row();

@@ -28,10 +28,10 @@ extern const MethodRow d3d12MethodTable[];
 // Direct3D 12's row of the registry.
 extern const GraphicsApi d3d12Api;
 
-// Opens d3d12.dll and d3dcompiler_47.dll, makes the device on the chosen adapter, its queues,
-// fences, root signature and shaders: "" or one line of why Direct3D 12 is not there.
-// Its context, which holds them; null with why in `why` when it is not there.
-void* openD3d12(std::string& why);
+// Opens d3d12.dll and d3dcompiler_47.dll, makes the device on the adapter DXGI's option in
+// `values` picks, its queues, fences, root signature and shaders: "" or one line of why Direct3D
+// 12 is not there. Its context, which holds them; null with why in `why` when it is not there.
+void* openD3d12(const ApiOptionValues& values, std::string& why);
 // Frees them and the context.
 void closeD3d12(void* context);
 // The header's and the record's lines: the adapter, the feature level, the timestamps.

@@ -190,7 +190,7 @@ void timestampFrequencies(D3d12Device& d3d) {
     queries->Release();
 }
 
-std::string makeDevice(D3d12Device& d3d) {
+std::string makeDevice(D3d12Device& d3d, int adapterNumber) {
     const auto createDevice = entryPoint<PFN_D3D12_CREATE_DEVICE>(d3d.library, "D3D12CreateDevice");
     if (createDevice == nullptr) {
         return "d3d12.dll has no D3D12CreateDevice";
@@ -198,14 +198,14 @@ std::string makeDevice(D3d12Device& d3d) {
     // The DXGI adapter --dxgi-adapter picks, as Direct3D 11's.
     IDXGIAdapter1* adapter = nullptr;
     int adapters = 0;
-    const std::string noAdapter = openDxgiAdapter(dxgiAdapterNumber, adapter, adapters);
+    const std::string noAdapter = openDxgiAdapter(adapterNumber, adapter, adapters);
     if (!noAdapter.empty()) {
         return noAdapter;
     }
     const HRESULT result = createDevice(adapter, D3D_FEATURE_LEVEL_11_0, __uuidof(ID3D12Device),
                                         reinterpret_cast<void**>(&d3d.device));
-    d3d.adapter = "adapter " + std::to_string(dxgiAdapterNumber) + " of " +
-                  std::to_string(adapters) + ": " + dxgiAdapterText(adapter);
+    d3d.adapter = "adapter " + std::to_string(adapterNumber) + " of " + std::to_string(adapters) +
+                  ": " + dxgiAdapterText(adapter);
     adapter->Release();
     if (FAILED(result)) {
         d3d.device = nullptr;
@@ -215,7 +215,7 @@ std::string makeDevice(D3d12Device& d3d) {
     return "";
 }
 
-std::string openDevice(D3d12Device& d3d) {
+std::string openDevice(D3d12Device& d3d, int adapterNumber) {
     d3d.library = LoadLibraryA("d3d12.dll");
     if (d3d.library == nullptr) {
         return "d3d12.dll cannot be loaded";
@@ -228,7 +228,7 @@ std::string openDevice(D3d12Device& d3d) {
     if (d3dCompile == nullptr) {
         return "d3dcompiler_47.dll has no D3DCompile";
     }
-    std::string why = makeDevice(d3d);
+    std::string why = makeDevice(d3d, adapterNumber);
     if (why.empty()) {
         why = makeQueue(d3d, D3D12_COMMAND_LIST_TYPE_DIRECT, d3d.direct, d3d.directFence);
     }
@@ -327,9 +327,9 @@ void closeDevice(D3d12Device& d3d) {
 
 } // namespace
 
-void* openD3d12(std::string& why) {
+void* openD3d12(const ApiOptionValues& values, std::string& why) {
     auto* context = new D3d12Context();
-    why = openDevice(context->device);
+    why = openDevice(context->device, dxgiAdapterOf(values));
     if (!why.empty()) {
         closeD3d12(context);
         return nullptr;

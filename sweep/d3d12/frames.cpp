@@ -179,11 +179,11 @@ bool waitFor(CaseRun& run, int slot) {
 // lays them out, copied into the client's.
 void copyOut(CaseRun& run, int slot) {
     D3d12Run& dr = d3d12Of(run);
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     const D3D12_RANGE read = {0, static_cast<SIZE_T>(dr.bufferBytes)};
     void* data = nullptr;
     const HRESULT result = dr.readback[slot]->Map(0, &read, &data);
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     if (FAILED(result)) {
         run.failed = "mapping a READBACK buffer failed: " + hresultName(result);
         return;
@@ -199,7 +199,7 @@ void copyOut(CaseRun& run, int slot) {
     }
     const D3D12_RANGE written = {0, 0};
     dr.readback[slot]->Unmap(0, &written);
-    dr.hostCopy += clockSeconds() - start;
+    dr.hostCopy += clockSeconds(run.clock) - start;
 }
 
 // Records and runs the frame's draw (unless idle) and its copy into `slot`: on the direct queue
@@ -256,9 +256,9 @@ void handOver(CaseRun& run, long long frame, int slot) {
     if (!frameToHandOver(run, frame, slot, read, readSlot)) {
         return;
     }
-    const double waitStart = clockSeconds();
+    const double waitStart = clockSeconds(run.clock);
     const bool waited = waitFor(run, readSlot);
-    run.blocked += clockSeconds() - waitStart;
+    run.blocked += clockSeconds(run.clock) - waitStart;
     if (!waited) {
         return;
     }
@@ -272,11 +272,11 @@ void handOver(CaseRun& run, long long frame, int slot) {
 
 void d3d12DrawAndRead(CaseRun& run, long long frame) {
     const int slot = run.ringSize > 1 ? static_cast<int>(frame % run.ringSize) : 0;
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     if (!waitFor(run, slot) || !submitFrame(run, frame, slot)) {
         return;
     }
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     handOver(run, frame, slot);
 }
 

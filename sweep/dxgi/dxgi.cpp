@@ -10,11 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int dxgiAdapterNumber = 0;
-
 namespace {
-
-bool adapterGiven = false;
 
 using CreateFactory = HRESULT(WINAPI*)(REFIID, void**);
 
@@ -26,6 +22,7 @@ std::string hexText(unsigned value) {
 
 // The factory, from dxgi.dll loaded once; null with why.
 IDXGIFactory1* newFactory(std::string& why) {
+    // The process's, as a loaded DLL is: loaded at the first call and kept.
     static HMODULE dll = LoadLibraryA("dxgi.dll");
     if (dll == nullptr) {
         why = "dxgi.dll is not there";
@@ -85,19 +82,26 @@ std::string wineRendererName() {
     return named;
 }
 
+// DXGI's option, field by field.
+constexpr ApiOption adapterOption() {
+    ApiOption option{};
+    option.name = "--dxgi-adapter";
+    option.typeName = "N";
+    option.help =
+        "the DXGI adapter the Direct3D cases run on, by its number in --list-devices (default 0)";
+    option.kind = optionNumber;
+    option.least = 0;
+    option.most = INT_MAX;
+    return option;
+}
+
 } // namespace
 
-const ApiOption dxgiAdapterOption = {
-    "--dxgi-adapter",
-    "N",
-    "the DXGI adapter the Direct3D cases run on, by its number in --list-devices (default 0)",
-    &dxgiAdapterNumber,
-    0,
-    INT_MAX,
-    nullptr,
-    nullptr,
-    &adapterGiven,
-    false};
+const ApiOption dxgiAdapterOption = adapterOption();
+
+int dxgiAdapterOf(const ApiOptionValues& values) {
+    return optionValue(values, dxgiAdapterOption).number;
+}
 
 std::string dxgiAdapterText(IDXGIAdapter1* adapter) {
     DXGI_ADAPTER_DESC1 desc{};

@@ -8,10 +8,10 @@
 
 #include <string>
 
-// The adapter the Direct3D cases run on, by its number in --list-devices; its option, which one
-// Direct3D backend's row carries for both.
-extern int dxgiAdapterNumber;
+// The option of the adapter the Direct3D cases run on, by its number in --list-devices, which one
+// Direct3D backend's row carries for both; the adapter it picks among the run's option values.
 extern const ApiOption dxgiAdapterOption;
+int dxgiAdapterOf(const ApiOptionValues& values);
 
 // The adapters, a line each: "dxgi N: name (vendor 0x..., device 0x..., N MiB dedicated, driver
 // a.b.c.d)". False, with why in `text`, when DXGI is not there or lists none.

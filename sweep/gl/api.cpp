@@ -36,14 +36,7 @@ static_assert(sizeof glMethodTable / sizeof glMethodTable[0] == glMethodCount, "
 
 namespace {
 
-const char* const title = "OpenGL";
-
-// The options as given, and the platform they choose.
-std::string platformAsked;
-int device = 0;
-bool platformGiven = false;
-bool deviceGiven = false;
-int platform = 0;
+constexpr const char* title = "OpenGL";
 
 // "glx, wgl, egl-device, egl-surfaceless": every platform's name, in every build; `last` goes
 // before the last.
@@ -59,12 +52,30 @@ const std::string platformHelp =
     "where the context comes from: " + platformList(" or ") +
     " (default: glx where DISPLAY is set, wgl on Windows, egl-device otherwise)";
 
-const ApiOption options[] = {
-    {"--platform", "NAME", platformHelp.c_str(), nullptr, 0, 0, &platformAsked, nullptr,
-     &platformGiven, false},
-    {"--device", "N", "the EGL device of egl-device, by its number (default 0)", &device, 0,
-     INT_MAX, nullptr, nullptr, &deviceGiven, false},
-};
+// Its options, in this order.
+enum GlOption { optionPlatform, optionDevice };
+
+ApiOption platformOption() {
+    ApiOption option{};
+    option.name = "--platform";
+    option.typeName = "NAME";
+    option.help = platformHelp.c_str();
+    option.kind = optionWord;
+    return option;
+}
+
+ApiOption deviceOption() {
+    ApiOption option{};
+    option.name = "--device";
+    option.typeName = "N";
+    option.help = "the EGL device of egl-device, by its number (default 0)";
+    option.kind = optionNumber;
+    option.least = 0;
+    option.most = INT_MAX;
+    return option;
+}
+
+const ApiOption options[] = {platformOption(), deviceOption()};
 
 // The platform named on the command line, or -1.
 int platformNamed(const std::string& name) {
@@ -76,16 +87,23 @@ int platformNamed(const std::string& name) {
     return -1;
 }
 
-std::string checkOptions() {
-    platform = deviceGiven ? platformEglDevice : defaultPlatform();
-    if (!platformAsked.empty()) {
-        platform = platformNamed(platformAsked);
-        if (platform < 0) {
-            return "--platform: unknown value \"" + platformAsked +
-                   "\" (known: " + platformList(", ") + ") (see --help)";
-        }
+// The platform the options choose: the one named, egl-device for its device, or the first this
+// build can run on here; -1 for a name no platform has.
+int platformChosen(const ApiOptionValues& values) {
+    const std::string asked = optionValue(values, options[optionPlatform]).word;
+    if (!asked.empty()) {
+        return platformNamed(asked);
     }
-    if (deviceGiven && platform != platformEglDevice) {
+    return optionValue(values, options[optionDevice]).given ? platformEglDevice : defaultPlatform();
+}
+
+std::string checkOptions(const ApiOptionValues& values) {
+    const int platform = platformChosen(values);
+    if (platform < 0) {
+        return "--platform: unknown value \"" + optionValue(values, options[optionPlatform]).word +
+               "\" (known: " + platformList(", ") + ") (see --help)";
+    }
+    if (optionValue(values, options[optionDevice]).given && platform != platformEglDevice) {
         return "--device: only for --platform egl-device";
     }
     return "";
@@ -97,8 +115,8 @@ bool listDevices(std::string& text) {
 
 // What the blocks of formats, methods, sizes and padding read: the window's back buffer, or
 // without a window the pbuffer.
-int mainSource() {
-    return windowPlatform(platform) ? sourceBack : sourcePbuffer;
+int mainSource(const ApiOptionValues& values) {
+    return windowPlatform(platformChosen(values)) ? sourceBack : sourcePbuffer;
 }
 
 const std::vector<int> bufferMethods = {methodSync, methodPbo, methodRing2, methodRing3,
@@ -149,8 +167,8 @@ std::vector<int> earlierFormats() {
 // formats from the main source and from a framebuffer object of their precision, and GLX's
 // drawables, at 256 x 256 only. The quick grid: every source, format and method once, a short
 // ladder and the padded rows, at small sizes.
-std::vector<GridBlock> blocks(bool quick) {
-    const int main = mainSource();
+std::vector<GridBlock> blocks(bool quick, const ApiOptionValues& values) {
+    const int main = mainSource(values);
     const std::vector<int> mainFormats = formatsNamed({"rgba", "bgra", "preferred"});
     if (quick) {
         return {
@@ -220,23 +238,29 @@ std::vector<GridBlock> blocks(bool quick) {
 // The user's frame from the main source, the front, and the framebuffer objects. GLX's drawables
 // stay out: the framebuffer object stands for an off-screen frame, and they would add some 120
 // cases of an 8-bit RGBA frame to the screening.
-std::vector<int> frameSources() {
-    std::vector<int> sources = {mainSource(), sourceFbo, sourceTexture, sourceMultisample};
-    if (mainSource() == sourceBack) {
+std::vector<int> frameSources(const ApiOptionValues& values) {
+    const int main = mainSource(values);
+    std::vector<int> sources = {main, sourceFbo, sourceTexture, sourceMultisample};
+    if (main == sourceBack) {
         sources.insert(sources.begin() + 1, sourceFront);
     }
     return sources;
 }
 
-std::string ready() {
+std::string ready(const ApiOptionValues& values) {
+    const int platform = platformChosen(values);
     const std::string unusable = platformProblem(platform);
     return unusable.empty() ? ""
                             : std::string("--platform ") + platformName(platform) + ": " + unusable;
 }
 
-// Its context, which its start and its backend's prepare fill in.
-void* openGl(std::string&) {
-    return new GlContext();
+// Its context with the platform and device the options chose, which its start and its backend's
+// prepare fill in.
+void* openGl(const ApiOptionValues& values, std::string&) {
+    auto* context = new GlContext();
+    context->platform = platformChosen(values);
+    context->device = optionValue(values, options[optionDevice]).number;
+    return context;
 }
 
 void closeGl(void* context) {
@@ -244,13 +268,13 @@ void closeGl(void* context) {
 }
 
 std::string start(void* context, const SweepOptions& options, int& argc, char** argv) {
-    ContextOrigin& origin = static_cast<GlContext*>(context)->origin;
-    if (!windowPlatform(platform)) {
+    GlContext& gl = *static_cast<GlContext*>(context);
+    if (!windowPlatform(gl.platform)) {
         nowDoing("making the EGL context", title);
-        return openContext(platform, device, origin);
+        return openContext(gl.platform, gl.device, gl.origin);
     }
     nowDoing("making the window and its context", title);
-    openSweepWindow(options.cases, platform, argc, argv, origin);
+    openSweepWindow(options.cases, gl.platform, argc, argv, gl.origin);
     return "";
 }
 
@@ -265,7 +289,7 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
     record.renderer = glText(GL_RENDERER);
     record.version = glText(GL_VERSION);
     record.platform = platformName(origin.platform);
-    record.direct = contextIsDirect();
+    record.direct = contextIsDirect(origin.platform);
     record.device = origin.deviceName;
     record.deviceNumber = origin.device;
     std::string where = record.platform;
@@ -289,46 +313,50 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment& record) {
     }
 }
 
-int drive(SweepRun& run) {
-    if (windowPlatform(platform)) {
+int drive(void* context, SweepRun& run) {
+    if (windowPlatform(static_cast<const GlContext*>(context)->platform)) {
         sweepInWindow(run);
     }
     return sweepWithoutWindow(run);
 }
 
+// OpenGL's row, field by field.
+constexpr GraphicsApi glRow() {
+    GraphicsApi row{};
+    row.name = "gl";
+    row.title = title;
+    row.namedInLabels = false;
+    row.byDefault = true;
+    row.sources = glSourceTable;
+    row.sourceCount = glSourceCount;
+    row.methods = glMethodTable;
+    row.methodCount = glMethodCount;
+    row.options = options;
+    row.optionCount = sizeof options / sizeof options[0];
+    row.help =
+        "On a server without an X server (no DISPLAY) the sweep runs on EGL's first device "
+        "(--device, --list-devices) or on Mesa's surfaceless platform (--platform "
+        "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
+        "buffer's place in the grid, and back and front are unsupported."
+        "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
+        "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or the "
+        "window system) and a crash inside the driver or a lost X server (status 4), each named in "
+        "one line.";
+    row.devicesHelp = "EGL's devices (number, software or DRM node, extensions)";
+    row.checkOptions = checkOptions;
+    row.listDevices = listDevices;
+    row.open = openGl;
+    row.close = closeGl;
+    row.blocks = blocks;
+    row.frameSources = frameSources;
+    row.ready = ready;
+    row.start = start;
+    row.describe = describe;
+    row.drive = drive;
+    row.backend = &glBackend;
+    return row;
+}
+
 } // namespace
 
-const GraphicsApi glApi = {
-    "gl",
-    title,
-    false,
-    true,
-    glSourceTable,
-    glSourceCount,
-    glMethodTable,
-    glMethodCount,
-    options,
-    sizeof options / sizeof options[0],
-    "On a server without an X server (no DISPLAY) the sweep runs on EGL's first "
-    "device (--device, --list-devices) or on Mesa's surfaceless platform (--platform "
-    "egl-surfaceless), with no window: an EGL pbuffer (the pbuffer source) takes the back "
-    "buffer's place in the grid, and back and front are unsupported."
-    "\n\nEvery stop leaves the files whole with every run that finished: the end, Escape, "
-    "Ctrl-C and SIGTERM, the watchdog (status 3, after 60 s without an answer from GL or "
-    "the window system) and a crash inside the driver or a lost X server (status 4), "
-    "each named in one line.",
-    "EGL's devices (number, software or DRM node, extensions)",
-    checkOptions,
-    listDevices,
-    openGl,
-    closeGl,
-    blocks,
-    frameSources,
-    ready,
-    start,
-    describe,
-    drive,
-    nullptr,
-    &glBackend,
-    nullptr,
-};
+constexpr GraphicsApi glApi = glRow();

@@ -162,7 +162,7 @@ void releaseRun(CaseRun& run) {
     GlRun& gl = glOf(run);
     deleteObjects(run, gl);
     if (gl.surface != nullptr) {
-        leavePbuffer(gl.surface);
+        leavePbuffer(gl.context->origin.platform, gl.surface);
     }
     // The next case starts from the window's buffers and no error.
     glDrawBuffer(GL_BACK);
@@ -195,7 +195,7 @@ std::string takeCallErrors() {
 // now current.
 void* prepare(void* opened, PreferredFormat& preferred) {
     auto* context = static_cast<GlContext*>(opened);
-    loadGlEntryPoints(context->ext);
+    loadGlEntryPoints(context->origin.platform, context->ext);
     prepareSweep(preferred);
     catchWindowSystemErrors();
     return context;

@@ -77,7 +77,7 @@ void drawFrame(const CaseRun& run, long long frame) {
     glEnd();
     glDisable(GL_TEXTURE_2D);
     if (sourceOf(run).presented) {
-        swapWindowBuffers();
+        swapWindowBuffers(platformOf(run));
     }
 }
 

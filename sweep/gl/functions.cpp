@@ -10,49 +10,49 @@
 // GL 1.1 functions and unknown names may answer a non-null pointer on some platforms; only what
 // GL's version or extensions promise is used, and the version check is left to each case's own
 // GL error check.
-template <typename Pointer> static void lookUp(Pointer& pointer, const char* name) {
-    pointer = reinterpret_cast<Pointer>(glProcAddress(name));
+template <typename Pointer> static void lookUp(int platform, Pointer& pointer, const char* name) {
+    pointer = reinterpret_cast<Pointer>(glProcAddress(platform, name));
 }
 
-void loadGlEntryPoints(GlEntryPoints& ext) {
-    lookUp(ext.glGenBuffers, "glGenBuffers");
-    lookUp(ext.glDeleteBuffers, "glDeleteBuffers");
-    lookUp(ext.glBindBuffer, "glBindBuffer");
-    lookUp(ext.glBufferData, "glBufferData");
-    lookUp(ext.glMapBufferRange, "glMapBufferRange");
-    lookUp(ext.glUnmapBuffer, "glUnmapBuffer");
-    lookUp(ext.glGetBufferSubData, "glGetBufferSubData");
-    lookUp(ext.glGenFramebuffers, "glGenFramebuffers");
-    lookUp(ext.glDeleteFramebuffers, "glDeleteFramebuffers");
-    lookUp(ext.glBindFramebuffer, "glBindFramebuffer");
-    lookUp(ext.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
-    lookUp(ext.glFramebufferTexture2D, "glFramebufferTexture2D");
-    lookUp(ext.glCheckFramebufferStatus, "glCheckFramebufferStatus");
-    lookUp(ext.glGenRenderbuffers, "glGenRenderbuffers");
-    lookUp(ext.glDeleteRenderbuffers, "glDeleteRenderbuffers");
-    lookUp(ext.glBindRenderbuffer, "glBindRenderbuffer");
-    lookUp(ext.glRenderbufferStorage, "glRenderbufferStorage");
-    lookUp(ext.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisample");
-    lookUp(ext.glBlitFramebuffer, "glBlitFramebuffer");
-    lookUp(ext.glFenceSync, "glFenceSync");
-    lookUp(ext.glClientWaitSync, "glClientWaitSync");
-    lookUp(ext.glDeleteSync, "glDeleteSync");
-    lookUp(ext.glBufferStorage, "glBufferStorage");
-    lookUp(ext.glBufferSubData, "glBufferSubData");
-    lookUp(ext.glMemoryBarrier, "glMemoryBarrier");
-    lookUp(ext.glGenQueries, "glGenQueries");
-    lookUp(ext.glDeleteQueries, "glDeleteQueries");
-    lookUp(ext.glBeginQuery, "glBeginQuery");
-    lookUp(ext.glEndQuery, "glEndQuery");
-    lookUp(ext.glGetQueryObjectiv, "glGetQueryObjectiv");
-    lookUp(ext.glGetQueryObjectui64v, "glGetQueryObjectui64v");
-    lookUp(ext.glGetTextureSubImage, "glGetTextureSubImage");
+void loadGlEntryPoints(int platform, GlEntryPoints& ext) {
+    lookUp(platform, ext.glGenBuffers, "glGenBuffers");
+    lookUp(platform, ext.glDeleteBuffers, "glDeleteBuffers");
+    lookUp(platform, ext.glBindBuffer, "glBindBuffer");
+    lookUp(platform, ext.glBufferData, "glBufferData");
+    lookUp(platform, ext.glMapBufferRange, "glMapBufferRange");
+    lookUp(platform, ext.glUnmapBuffer, "glUnmapBuffer");
+    lookUp(platform, ext.glGetBufferSubData, "glGetBufferSubData");
+    lookUp(platform, ext.glGenFramebuffers, "glGenFramebuffers");
+    lookUp(platform, ext.glDeleteFramebuffers, "glDeleteFramebuffers");
+    lookUp(platform, ext.glBindFramebuffer, "glBindFramebuffer");
+    lookUp(platform, ext.glFramebufferRenderbuffer, "glFramebufferRenderbuffer");
+    lookUp(platform, ext.glFramebufferTexture2D, "glFramebufferTexture2D");
+    lookUp(platform, ext.glCheckFramebufferStatus, "glCheckFramebufferStatus");
+    lookUp(platform, ext.glGenRenderbuffers, "glGenRenderbuffers");
+    lookUp(platform, ext.glDeleteRenderbuffers, "glDeleteRenderbuffers");
+    lookUp(platform, ext.glBindRenderbuffer, "glBindRenderbuffer");
+    lookUp(platform, ext.glRenderbufferStorage, "glRenderbufferStorage");
+    lookUp(platform, ext.glRenderbufferStorageMultisample, "glRenderbufferStorageMultisample");
+    lookUp(platform, ext.glBlitFramebuffer, "glBlitFramebuffer");
+    lookUp(platform, ext.glFenceSync, "glFenceSync");
+    lookUp(platform, ext.glClientWaitSync, "glClientWaitSync");
+    lookUp(platform, ext.glDeleteSync, "glDeleteSync");
+    lookUp(platform, ext.glBufferStorage, "glBufferStorage");
+    lookUp(platform, ext.glBufferSubData, "glBufferSubData");
+    lookUp(platform, ext.glMemoryBarrier, "glMemoryBarrier");
+    lookUp(platform, ext.glGenQueries, "glGenQueries");
+    lookUp(platform, ext.glDeleteQueries, "glDeleteQueries");
+    lookUp(platform, ext.glBeginQuery, "glBeginQuery");
+    lookUp(platform, ext.glEndQuery, "glEndQuery");
+    lookUp(platform, ext.glGetQueryObjectiv, "glGetQueryObjectiv");
+    lookUp(platform, ext.glGetQueryObjectui64v, "glGetQueryObjectui64v");
+    lookUp(platform, ext.glGetTextureSubImage, "glGetTextureSubImage");
     // GL 4.5's name (KHR_robustness' too on desktop GL), or ARB_robustness' own.
     ext.glReadnPixels = nullptr;
     if (hasGl(4, 5, "GL_KHR_robustness")) {
-        lookUp(ext.glReadnPixels, "glReadnPixels");
+        lookUp(platform, ext.glReadnPixels, "glReadnPixels");
     } else if (hasGlExtension("GL_ARB_robustness")) {
-        lookUp(ext.glReadnPixels, "glReadnPixelsARB");
+        lookUp(platform, ext.glReadnPixels, "glReadnPixelsARB");
     }
 }
 

@@ -47,9 +47,9 @@ struct GlEntryPoints {
     PFNGLREADNPIXELSPROC glReadnPixels;
 };
 
-// Looks every entry point of the current context up into `ext`: each null where the
-// implementation does not have it.
-void loadGlEntryPoints(GlEntryPoints& ext);
+// Looks every entry point of the current context, which came from `platform`, up into `ext`: each
+// null where the implementation does not have it.
+void loadGlEntryPoints(int platform, GlEntryPoints& ext);
 
 // What a group of cases needs, and the first entry point of it that is missing ("" when none).
 std::string missingBufferEntryPoints(const GlEntryPoints& ext);

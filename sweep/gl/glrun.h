@@ -58,6 +58,9 @@ inline GlRun& glOf(const CaseRun& run) {
 // start fills it in), the entry points past 1.1, and the frame images of each size and precision,
 // made once, which every case and round of that size and precision draws.
 struct GlContext {
+    // The platform and EGL device the options chose (its row's open), which its start opens.
+    int platform = platformGlx;
+    int device = 0;
     ContextOrigin origin;
     // Looked up for the context current when the run prepared it: WGL's belong to that context.
     GlEntryPoints ext = {};
@@ -67,6 +70,11 @@ struct GlContext {
 // The entry points of the context a case runs in.
 inline const GlEntryPoints& extOf(const CaseRun& run) {
     return glOf(run).context->ext;
+}
+
+// The platform the context a case runs in came from, which its surfaces are asked of.
+inline int platformOf(const CaseRun& run) {
+    return glOf(run).context->origin.platform;
 }
 
 // What each source is to GL, a row each in the order of enum Source.

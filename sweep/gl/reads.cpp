@@ -103,22 +103,22 @@ bool copyOut(CaseRun& run, int slot) {
     const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[slot]);
-    double start = clockSeconds();
+    double start = clockSeconds(run.clock);
     const void* mapped = ext.glMapBufferRange(
         GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)), GL_MAP_READ_BIT);
-    const double mapping = clockSeconds() - start;
+    const double mapping = clockSeconds(run.clock) - start;
     run.blocked += mapping;
     gl.hostCopy += mapping;
     if (mapped != nullptr) {
         std::memcpy(run.destination.data(), mapped, copyBytes(run));
     }
-    const double copied = clockSeconds();
+    const double copied = clockSeconds(run.clock);
     if (mapped != nullptr) {
         ext.glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     }
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    run.blocked += clockSeconds() - copied;
-    gl.hostCopy += clockSeconds() - start - mapping;
+    run.blocked += clockSeconds(run.clock) - copied;
+    gl.hostCopy += clockSeconds(run.clock) - start - mapping;
     return mapped != nullptr;
 }
 
@@ -128,7 +128,7 @@ bool copyOut(CaseRun& run, int slot) {
 // Into client memory: glReadPixels, or glGetTexImage of the texture source.
 void readToClient(CaseRun& run, long long frame, double start) {
     readInto(run, run.destination.data());
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     run.mappedFrame = frame;
 }
 
@@ -138,7 +138,7 @@ void readAndMap(CaseRun& run, long long frame, double start) {
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readIntoBuffer(run, frame);
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     copyOut(run, 0);
     run.mappedFrame = frame;
 }
@@ -149,12 +149,12 @@ void readAndGetData(CaseRun& run, long long frame, double start) {
     GlRun& gl = glOf(run);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, gl.buffers[0]);
     readIntoBuffer(run, frame);
-    const double got = clockSeconds();
+    const double got = clockSeconds(run.clock);
     ext.glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(copyBytes(run)),
                            run.destination.data());
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    gl.hostCopy += clockSeconds() - got;
-    run.blocked += clockSeconds() - start;
+    gl.hostCopy += clockSeconds(run.clock) - got;
+    run.blocked += clockSeconds(run.clock) - start;
     run.mappedFrame = frame;
 }
 
@@ -171,22 +171,22 @@ void readIntoRing(CaseRun& run, long long frame, double start) {
     }
     gl.fences[slot] = ext.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     ext.glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     const long long earlier = frame - (run.ringSize - 1);
     if (earlier < run.ringStart) {
         return;
     }
     const int old = static_cast<int>(earlier % run.ringSize);
-    const double waitStart = clockSeconds();
+    const double waitStart = clockSeconds(run.clock);
     ext.glClientWaitSync(gl.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
     ext.glDeleteSync(gl.fences[old]);
     gl.fences[old] = nullptr;
-    run.blocked += clockSeconds() - waitStart;
+    run.blocked += clockSeconds(run.clock) - waitStart;
     if (gl.mapped[old] != nullptr) {
         // Mapped once: the fence is all the CPU waits for; then only the memcpy.
-        const double copyStart = clockSeconds();
+        const double copyStart = clockSeconds(run.clock);
         std::memcpy(run.destination.data(), gl.mapped[old], copyBytes(run));
-        gl.hostCopy += clockSeconds() - copyStart;
+        gl.hostCopy += clockSeconds(run.clock) - copyStart;
     } else {
         copyOut(run, old);
     }
@@ -206,7 +206,7 @@ void drawAndRead(CaseRun& run, long long frame) {
     if (run.c.load == loadDraw) {
         drawFrame(run, frame);
     }
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     bindReadSource(run);
     frameSteps[run.c.method](run, frame, start);
 }

@@ -87,19 +87,21 @@ std::string drawOnOwnSurface(const CaseRun& run, const std::string& problem) {
 
 // A pbuffer of the rectangle's size: EGL's on the EGL platforms, GLX's beside the window.
 std::string makePbufferSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePbuffer(run.c.width, run.c.height, glOf(run).surface));
+    return drawOnOwnSurface(
+        run, usePbuffer(platformOf(run), run.c.width, run.c.height, glOf(run).surface));
 }
 
 // A GLX pixmap of the rectangle's size, the frame drawn to it and read from it.
 std::string makePixmapSource(const CaseRun& run) {
-    return drawOnOwnSurface(run, usePixmap(run.c.width, run.c.height, glOf(run).surface));
+    return drawOnOwnSurface(
+        run, usePixmap(platformOf(run), run.c.width, run.c.height, glOf(run).surface));
 }
 
 // The window's buffers: drawn to the back one, read from the back or the front.
 void bindWindowSource(const CaseRun& run) {
     const GlEntryPoints& ext = extOf(run);
     // Framebuffer 0 is bound already where an indirect context could not bind another.
-    if (ext.glBindFramebuffer != nullptr && contextIsDirect()) {
+    if (ext.glBindFramebuffer != nullptr && contextIsDirect(platformOf(run))) {
         ext.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glDrawBuffer(GL_BACK);
@@ -110,7 +112,7 @@ std::string makeWindowSource(const CaseRun& run) {
     GlRun& gl = glOf(run);
     int width = 0;
     int height = 0;
-    windowSize(width, height);
+    windowSize(platformOf(run), width, height);
     if (run.c.width > width || run.c.height > height) {
         return "the window is only " + std::to_string(width) + "x" + std::to_string(height);
     }
@@ -272,10 +274,10 @@ std::string sourceProblem(const Case& c, int platform) {
     // The X server refuses the buffer and framebuffer object requests of an indirect context,
     // and Mesa's client has been seen to crash in the next request that waits for a reply (a
     // glGetIntegerv), in a few quick sweeps in a hundred under load: none is sent.
-    if (glMethodTable[c.method].buffers > 0 && !contextIsDirect()) {
+    if (glMethodTable[c.method].buffers > 0 && !contextIsDirect(platform)) {
         return "indirect GLX carries no pixel buffer objects: their requests are refused";
     }
-    if (source.ownFramebuffer && !contextIsDirect()) {
+    if (source.ownFramebuffer && !contextIsDirect(platform)) {
         return "indirect GLX carries no framebuffer objects: their requests are refused";
     }
     return "";

@@ -49,9 +49,6 @@ const double clockStart = 1000.0;
 // The seed's stream apart from the shuffles', which take the seed as it is.
 const std::uint64_t streamApart = 0x9E3779B97F4A7C15ULL;
 
-std::string noiseAsked = simulatedNoiseNames[noiseSteady];
-bool noiseGiven = false;
-
 // Its context: the noise asked for, the draws of the reads' times and the clock they advance.
 struct Simulation {
     int noise = noiseSteady;
@@ -59,15 +56,25 @@ struct Simulation {
     double now = clockStart;
 };
 
-const ApiOption options[] = {
-    {"--simulated-noise", "NAME",
-     "with --api simulated: the noise of its reads, steady, bursty or bimodal (default steady)",
-     nullptr, 0, 0, &noiseAsked, simulatedNoiseNames, &noiseGiven, true},
-};
+constexpr ApiOption noiseOption() {
+    ApiOption option{};
+    option.name = "--simulated-noise";
+    option.typeName = "NAME";
+    option.help =
+        "with --api simulated: the noise of its reads, steady, bursty or bimodal (default steady)";
+    option.kind = optionWord;
+    option.words = simulatedNoiseNames;
+    option.defaultWord = "steady";
+    option.onlyWithItsApi = true;
+    return option;
+}
+
+const ApiOption options[] = {noiseOption()};
 
 // Always there: its context with the noise asked for.
-void* openSimulation(std::string&) {
+void* openSimulation(const ApiOptionValues& values, std::string&) {
     auto* simulation = new Simulation();
+    const std::string noiseAsked = optionValue(values, options[0]).word;
     for (int n = 0; n < simulatedNoiseCount; ++n) {
         if (noiseAsked == simulatedNoiseNames[n]) {
             simulation->noise = n;
@@ -183,7 +190,7 @@ const std::vector<int> everyMethod = {methodFastest, methodPlus2,  methodPlus5, 
 
 // Every path at one size; the default grid at a ladder of sizes, drawn and idle, so that the fits
 // have four sizes.
-std::vector<GridBlock> blocks(bool quick) {
+std::vector<GridBlock> blocks(bool quick, const ApiOptionValues&) {
     if (quick) {
         return {{{0}, formatsNamed({"rgba"}), everyMethod, {loadDraw}, squareSizes({256})}};
     }
@@ -194,7 +201,7 @@ std::vector<GridBlock> blocks(bool quick) {
              squareSizes({16, 64, 256, 1024})}};
 }
 
-std::vector<int> frameSources() {
+std::vector<int> frameSources(const ApiOptionValues&) {
     return {0};
 }
 
@@ -213,6 +220,37 @@ const SweepBackend backend = {
     nullptr,
     releaseRun,
 };
+
+// The simulated API's row, field by field: only --api names it, and it keeps its own time.
+constexpr GraphicsApi simulatedRow() {
+    GraphicsApi row{};
+    row.name = "simulated";
+    row.title = "simulated";
+    row.namedInLabels = true;
+    row.byDefault = false;
+    row.sources = sources;
+    row.sourceCount = sizeof sources / sizeof sources[0];
+    row.methods = methods;
+    row.methodCount = simulatedMethodCount;
+    row.options = options;
+    row.optionCount = sizeof options / sizeof options[0];
+    row.help =
+        "With --api simulated (alone) the sweep measures no graphics API but one it simulates: a "
+        "path at 1.00, 1.02, 1.05, 1.07, 1.10, 1.30 and 3 times the fastest's true time each "
+        "(memory x1.00 to x3.00), each read's time drawn from a noise (--simulated-noise) seeded "
+        "by --seed and counted on a clock of its own, so that a sweep takes seconds and says what "
+        "the answer should find.";
+    row.devicesHelp = "";
+    row.open = openSimulation;
+    row.close = closeSimulation;
+    row.blocks = blocks;
+    row.frameSources = frameSources;
+    row.start = startSimulation;
+    row.describe = describe;
+    row.clock = simulatedClock;
+    row.backend = &backend;
+    return row;
+}
 
 } // namespace
 
@@ -234,34 +272,4 @@ double simulatedTrueSeconds(const Case& c, const PixelFormat& format) {
     return c.load == loadIdle ? read * idleShare : read;
 }
 
-const GraphicsApi simulatedApi = {
-    "simulated",
-    "simulated",
-    true,
-    false,
-    sources,
-    sizeof sources / sizeof sources[0],
-    methods,
-    simulatedMethodCount,
-    options,
-    sizeof options / sizeof options[0],
-    "With --api simulated (alone) the sweep measures no graphics API but one it simulates: a "
-    "path at 1.00, 1.02, 1.05, 1.07, 1.10, 1.30 and 3 times the fastest's true time each "
-    "(memory x1.00 to x3.00), each read's time drawn from a noise (--simulated-noise) seeded by "
-    "--seed and counted on a clock of its own, so that a sweep takes seconds and says what the "
-    "answer should find.",
-    "",
-    nullptr,
-    nullptr,
-    openSimulation,
-    closeSimulation,
-    blocks,
-    frameSources,
-    nullptr,
-    startSimulation,
-    describe,
-    nullptr,
-    simulatedClock,
-    &backend,
-    nullptr,
-};
+constexpr GraphicsApi simulatedApi = simulatedRow();

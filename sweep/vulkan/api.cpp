@@ -21,18 +21,24 @@ static_assert(sizeof vulkanMethodTable / sizeof vulkanMethodTable[0] == vulkanMe
 
 namespace {
 
-int deviceNumber = 0;
-bool deviceGiven = false;
+constexpr ApiOption deviceOption() {
+    ApiOption option{};
+    option.name = "--vulkan-device";
+    option.typeName = "N";
+    option.help = "the Vulkan device, by its number in --list-devices (default 0)";
+    option.kind = optionNumber;
+    option.least = 0;
+    option.most = INT_MAX;
+    option.onlyWithItsApi = true;
+    return option;
+}
 
-const ApiOption options[] = {
-    {"--vulkan-device", "N", "the Vulkan device, by its number in --list-devices (default 0)",
-     &deviceNumber, 0, INT_MAX, nullptr, nullptr, &deviceGiven, true},
-};
+const ApiOption options[] = {deviceOption()};
 
-// Its context with the device opened, which its backend's prepare fills in.
-void* open(std::string& why) {
+// Its context with the device the option picks opened, which its backend's prepare fills in.
+void* open(const ApiOptionValues& values, std::string& why) {
     auto* context = new VulkanContext();
-    why = openVulkan(context->device, deviceNumber);
+    why = openVulkan(context->device, optionValue(values, options[0]).number);
     if (!why.empty()) {
         delete context;
         return nullptr;
@@ -57,7 +63,7 @@ const std::vector<int> methods = {methodCopy, methodCopyRing2, methodCopyRing3, 
 // Every method and format at both sizes, drawn and idle, and the ladder of the staging copies;
 // the quick grid, every method once at 256 x 256. The colour formats Vulkan has a format for; the
 // 3-byte ones are there to say whether the device has them.
-std::vector<GridBlock> blocks(bool quick) {
+std::vector<GridBlock> blocks(bool quick, const ApiOptionValues&) {
     if (quick) {
         return {
             {sources,
@@ -82,41 +88,41 @@ std::vector<GridBlock> blocks(bool quick) {
     };
 }
 
-std::vector<int> frameSources() {
+std::vector<int> frameSources(const ApiOptionValues&) {
     return sources;
+}
+
+// Vulkan's row, field by field.
+constexpr GraphicsApi vulkanRow() {
+    GraphicsApi row{};
+    row.name = "vulkan";
+    row.title = "Vulkan";
+    row.namedInLabels = true;
+    row.byDefault = true;
+    row.sources = vulkanSourceTable;
+    row.sourceCount = vulkanSourceCount;
+    row.methods = vulkanMethodTable;
+    row.methodCount = vulkanMethodCount;
+    row.options = options;
+    row.optionCount = sizeof options / sizeof options[0];
+    row.help =
+        "Where the machine has Vulkan (--api), its paths run beside OpenGL's without a window: the "
+        "frame drawn into an image, then copied into a staging buffer (copy, copy-ring-2, "
+        "copy-ring-3: mapped a frame or two later), blitted into a linear image that converts the "
+        "format (blit), or drawn into a linear image read in place (map); rows from the top down, "
+        "every read checked, the GPU's copy timed apart from the CPU's map and memcpy.";
+    row.devicesHelp = "Vulkan's (number, name, type, driver, version)";
+    row.listDevices = listVulkanDevices;
+    row.open = open;
+    row.close = close;
+    row.blocks = blocks;
+    row.frameSources = frameSources;
+    row.describe = describe;
+    row.backend = &vulkanBackend;
+    row.readsAs = vulkanReadsAs;
+    return row;
 }
 
 } // namespace
 
-const GraphicsApi vulkanApi = {
-    "vulkan",
-    "Vulkan",
-    true,
-    true,
-    vulkanSourceTable,
-    vulkanSourceCount,
-    vulkanMethodTable,
-    vulkanMethodCount,
-    options,
-    sizeof options / sizeof options[0],
-    "Where the machine has Vulkan (--api), its paths run beside OpenGL's without a "
-    "window: the frame drawn into an image, then copied into a staging buffer (copy, "
-    "copy-ring-2, copy-ring-3: mapped a frame or two later), blitted into a linear image "
-    "that converts the format (blit), or drawn into a linear image read in place (map); "
-    "rows from the top down, every read checked, the GPU's copy timed apart from the "
-    "CPU's map and memcpy.",
-    "Vulkan's (number, name, type, driver, version)",
-    nullptr,
-    listVulkanDevices,
-    open,
-    close,
-    blocks,
-    frameSources,
-    nullptr,
-    nullptr,
-    describe,
-    nullptr,
-    nullptr,
-    &vulkanBackend,
-    vulkanReadsAs,
-};
+constexpr GraphicsApi vulkanApi = vulkanRow();

@@ -129,19 +129,19 @@ void copyRows(CaseRun& run, const Image& image) {
 void copyOut(CaseRun& run, int slot) {
     VulkanRun& vr = vulkanOf(run);
     const VulkanDevice& vk = vulkanDeviceOf(run);
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     if (run.ringSize > 0) {
         const Buffer& staging = vr.staging[slot];
         syncMapped(vk, staging.memory, staging.memoryType, vkInvalidateMappedMemoryRanges);
-        run.blocked += clockSeconds() - start;
+        run.blocked += clockSeconds(run.clock) - start;
         std::memcpy(run.destination.data(), staging.mapped, copyBytes(run));
     } else {
         const Image& image = isBlit(run) ? vr.linear : vr.drawn;
         syncMapped(vk, image.memory, image.memoryType, vkInvalidateMappedMemoryRanges);
-        run.blocked += clockSeconds() - start;
+        run.blocked += clockSeconds(run.clock) - start;
         copyRows(run, image);
     }
-    vr.hostCopy += clockSeconds() - start;
+    vr.hostCopy += clockSeconds(run.clock) - start;
 }
 
 // Records and submits the frame's draw (unless idle) and its copy or blit into `slot`; false (the
@@ -178,9 +178,9 @@ void handOver(CaseRun& run, long long frame, int slot) {
     if (!frameToHandOver(run, frame, slot, read, readSlot)) {
         return;
     }
-    const double waitStart = clockSeconds();
+    const double waitStart = clockSeconds(run.clock);
     const bool waited = waitFor(run, readSlot);
-    run.blocked += clockSeconds() - waitStart;
+    run.blocked += clockSeconds(run.clock) - waitStart;
     if (!waited) {
         return;
     }
@@ -221,7 +221,7 @@ void recordDraw(CaseRun& run, VkCommandBuffer commands, long long frame) {
 
 void recordAndRead(CaseRun& run, long long frame) {
     const int slot = run.ringSize > 1 ? static_cast<int>(frame % run.ringSize) : 0;
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     if (!waitFor(run, slot)) {
         return;
     }
@@ -229,7 +229,7 @@ void recordAndRead(CaseRun& run, long long frame) {
     if ((run.c.load == loadDraw || !isMap(run)) && !submitFrame(run, frame, slot)) {
         return;
     }
-    run.blocked += clockSeconds() - start;
+    run.blocked += clockSeconds(run.clock) - start;
     handOver(run, frame, slot);
 }
 

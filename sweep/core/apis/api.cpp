@@ -1,4 +1,4 @@
-// A case's rows through its API.
+// A case's rows through its API, and an API's options as the run holds them.
 #include "sweep/core/apis/api.h"
 
 const SourceRow& sourceOf(const Case& c) {
@@ -12,4 +12,21 @@ const MethodRow& methodOf(const Case& c) {
 bool methodReads(const GraphicsApi& api, int method, int source) {
     const int needed = api.methods[method].source;
     return needed < 0 || needed == source;
+}
+
+ApiOptionValue defaultOptionValue(const ApiOption& option) {
+    ApiOptionValue value;
+    value.option = &option;
+    value.number = option.defaultNumber;
+    value.word = option.defaultWord != nullptr ? option.defaultWord : "";
+    return value;
+}
+
+ApiOptionValue optionValue(const ApiOptionValues& values, const ApiOption& option) {
+    for (const ApiOptionValue& value : values.values) {
+        if (value.option == &option) {
+            return value;
+        }
+    }
+    return defaultOptionValue(option);
 }

@@ -322,10 +322,11 @@ const char* methodName(const GraphicsApi& api, int method) {
 } // namespace
 
 std::vector<Case> buildGrid(bool quick, const Selection& selection,
-                            const std::vector<const GraphicsApi*>& apis) {
+                            const std::vector<const GraphicsApi*>& apis,
+                            const ApiOptionValues& values) {
     std::vector<Case> cases;
     for (const GraphicsApi* api : apis) {
-        for (GridBlock block : api->blocks(quick)) {
+        for (GridBlock block : api->blocks(quick, values)) {
             if (!selection.sources.empty()) {
                 block.sources = rowsNamed(selection.sources, api->sourceCount, sourceName, *api);
             }
@@ -396,10 +397,11 @@ static int firstMethod(const GraphicsApi& api, int source) {
 }
 
 std::vector<Case> gridFor(const Case& frame, int format,
-                          const std::vector<const GraphicsApi*>& apis) {
+                          const std::vector<const GraphicsApi*>& apis,
+                          const ApiOptionValues& values) {
     std::vector<Case> cases;
     for (const GraphicsApi* api : apis) {
-        for (const int source : api->frameSources()) {
+        for (const int source : api->frameSources(values)) {
             for (int f = 0; f < pixelFormatCount; ++f) {
                 if (format >= 0 &&
                     std::string(pixelFormats[f].image) != pixelFormats[format].image) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct ApiOptionValues;
 struct GraphicsApi;
 
 enum Load { loadDraw, loadIdle, loadCount };
@@ -125,19 +126,21 @@ bool parseSizes(const std::string& list, std::vector<Case>& sizes, std::string& 
 // The user's frame, "WxH" or "WxH:FORMAT": its size in `frame`, and its format (-1 without one).
 bool parseFrame(const std::string& text, Case& frame, int& format, std::string& error);
 
-// The default grid (or the quick one): each API's blocks in the order of `apis`, each block with
-// the dimensions `selection` names replaced by those values (an API's sources and methods by
-// those of its own named); no case twice.
+// The default grid (or the quick one): each API's blocks in the order of `apis`, as their options
+// `values` shape them, each block with the dimensions `selection` names replaced by those values
+// (an API's sources and methods by those of its own named); no case twice.
 std::vector<Case> buildGrid(bool quick, const Selection& selection,
-                            const std::vector<const GraphicsApi*>& apis);
+                            const std::vector<const GraphicsApi*>& apis,
+                            const ApiOptionValues& values);
 
 // The user's own frame (--for): every source each API reads it from, every method and pack
 // alignment that lays the rows out differently, drawn and idle, at the frame's size, in every
 // format that hands over the same image as `format` (every format when it is -1). Formats in
 // another packing of the image than its first, and ABGR, are read by each source's first method
-// only.
+// only. The sources are those the APIs' options `values` give.
 std::vector<Case> gridFor(const Case& frame, int format,
-                          const std::vector<const GraphicsApi*>& apis);
+                          const std::vector<const GraphicsApi*>& apis,
+                          const ApiOptionValues& values);
 
 // "back BGRA/UNSIGNED_BYTE sync 256x256/4 draw": one case, in the words of the output; a case
 // of an API named in labels starts with the API's name ("vulkan image RGBA/UNSIGNED_BYTE ...").

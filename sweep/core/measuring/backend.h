@@ -30,6 +30,7 @@ struct CaseRun {
     long long ringStart = 0;    // the first frame read into the ring since it was last filled
     long long mappedFrame = -1; // the frame the last read handed to the client
     double blocked = 0.0;       // CPU time blocked in the API's calls since the driver took it
+    SweepClock clock;           // the driver's: what the run's time and `blocked` are read by
     std::string failed;         // a call that failed during the frames: they stop there
     std::string wrongFrame;     // the driver's: the first frame a ring handed over wrong
     void* own = nullptr;        // the backend's: its surfaces, buffers, fences

@@ -62,12 +62,14 @@ void markUnsupported(CaseResult& result, const std::string& why) {
     result.detail = why;
 }
 
-// The case's run made by its backend; "" or why it cannot run.
-std::string makeRun(const ApiInUse& api, Held& held, const CaseResult& result) {
+// The case's run made by its backend, timed by the options' clock; "" or why it cannot run.
+std::string makeRun(const ApiInUse& api, Held& held, const CaseResult& result,
+                    const MeasureOptions& options) {
     held.backend = api.backend;
     CaseRun& run = held.run;
     const Case& c = result.c;
     run.c = c;
+    run.clock = options.clock;
     run.preferred = result.preferred;
     run.layout = readLayout(c, formatOf(run));
     run.destination.assign(run.layout.totalBytes, fillByte);
@@ -79,7 +81,7 @@ std::string makeRun(const ApiInUse& api, Held& held, const CaseResult& result) {
 // both); the time a frame took, or a negative time after a failure, which the result then holds.
 double warmUp(Held& held, double seconds, CaseResult& result, bool taken) {
     const int first = taken ? 0 : std::max(held.run.ringSize, 1);
-    const double perFrame = warmUpFrames(first, seconds, oneFrame, stopped, &held);
+    const double perFrame = warmUpFrames(first, seconds, oneFrame, stopped, &held, held.run.clock);
     const std::string problem = failure(held);
     if (!problem.empty()) {
         markUnsupported(result, problem);
@@ -96,14 +98,14 @@ RunFigures timedRun(Held& held, double seconds, long long batch) {
         held.backend->takeSplit(run, nullptr, 0);
     }
     RunFigures timed;
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.clock);
     double elapsed = 0.0;
     do {
         for (long long i = 0; i < batch && run.failed.empty(); ++i) {
             oneFrame(&held);
         }
         timed.reads += batch;
-        elapsed = clockSeconds() - start;
+        elapsed = clockSeconds(run.clock) - start;
     } while (elapsed < seconds && run.failed.empty());
     timed.secondsPerRead = elapsed / static_cast<double>(timed.reads);
     timed.blockedPerRead = run.blocked / static_cast<double>(timed.reads);
@@ -205,7 +207,7 @@ void measureRound(const ApiInUse& api, CaseResult& result, int round, const Meas
         return;
     }
     Held held;
-    const std::string problem = makeRun(api, held, result);
+    const std::string problem = makeRun(api, held, result, options);
     if (!problem.empty()) {
         markUnsupported(result, problem);
     } else {
@@ -219,7 +221,7 @@ void measureRound(const ApiInUse& api, CaseResult& result, int round, const Meas
 // its status.
 void makeDuelRun(const ApiInUse& api, Held& held, CaseResult& result, const MeasureOptions& options,
                  double& perFrame) {
-    const std::string problem = makeRun(api, held, result);
+    const std::string problem = makeRun(api, held, result, options);
     if (!problem.empty()) {
         markUnsupported(result, problem);
         return;

@@ -103,13 +103,14 @@ bool runBlockSlices(const std::vector<DuelSide>& sides, const MeasureOptions& op
             side.frame(side.run);
         }
         side.takeBlocked(side.run);
-        const double start = clockSeconds();
+        const double start = clockSeconds(options.clock);
         for (long long i = 0; i < count; ++i) {
             side.frame(side.run);
         }
         side.finish(side.run);
         const double reads = static_cast<double>(count);
-        seconds[static_cast<std::size_t>(k)].push_back((clockSeconds() - start) / reads);
+        seconds[static_cast<std::size_t>(k)].push_back((clockSeconds(options.clock) - start) /
+                                                       reads);
         blocked[static_cast<std::size_t>(k)].push_back(side.takeBlocked(side.run) / reads);
         figures[static_cast<std::size_t>(k)].reads += count;
         why = side.problem(side.run);

@@ -37,22 +37,22 @@ void keepFigures(CaseResult& result, int round, bool twin, int block, const RunF
 }
 
 double warmUpFrames(int firstFrames, double seconds, void (*frame)(void*), bool (*stop)(void*),
-                    void* run) {
-    const double warmStart = clockSeconds();
+                    void* run, const SweepClock& clock) {
+    const double warmStart = clockSeconds(clock);
     const long long first = std::max(firstFrames, 0);
     long long warm = 0;
     long long steady = 0;
     double steadyStart = warmStart;
-    while ((warm < first || steady < 1 || clockSeconds() - warmStart < seconds / 4.0) &&
+    while ((warm < first || steady < 1 || clockSeconds(clock) - warmStart < seconds / 4.0) &&
            !stop(run)) {
         if (warm == first) {
-            steadyStart = clockSeconds();
+            steadyStart = clockSeconds(clock);
         }
         frame(run);
         ++warm;
         steady += warm > first ? 1 : 0;
     }
-    return (clockSeconds() - steadyStart) / static_cast<double>(std::max(steady, 1LL));
+    return (clockSeconds(clock) - steadyStart) / static_cast<double>(std::max(steady, 1LL));
 }
 
 void dropFigures(CaseResult& result) {
@@ -69,18 +69,8 @@ void dropFigures(CaseResult& result) {
     result.hostCopyPerRead.clear();
 }
 
-// The clock an API keeps itself and its context, when the sweep's runs are timed by it: every
-// timing asks it, deep in the driver, where no run is at hand.
-static double (*apiClock)(void*) = nullptr;
-static void* apiClockContext = nullptr;
-
-void useClock(double (*clock)(void* context), void* context) {
-    apiClock = clock;
-    apiClockContext = context;
-}
-
-double clockSeconds() {
-    return apiClock != nullptr ? apiClock(apiClockContext) : machineSeconds();
+double clockSeconds(const SweepClock& clock) {
+    return clock.read != nullptr ? clock.read(clock.context) : machineSeconds();
 }
 
 double machineSeconds() {
@@ -92,6 +82,7 @@ double machineSeconds() {
 static const int memcpyRuns = 3;
 
 double memcpyRate(std::size_t bytes, const MeasureOptions& options) {
+    // Once a byte count for the process: memcpy's rate is the machine's, whichever run asks.
     static std::map<std::size_t, double> rates;
     const auto known = rates.find(bytes);
     if (known != rates.end()) {

@@ -48,10 +48,18 @@ const PixelFormat& formatOf(const CaseResult& result);
 // Its label with the API's preferred pair ("back BGRA/UNSIGNED_BYTE(preferred) sync ...").
 std::string caseLabel(const CaseResult& result);
 
+// The clock the runs are timed by: one an API keeps itself (a simulated one's), read with the
+// API's context, or, without one (null), the machine's steady clock.
+struct SweepClock {
+    double (*read)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 // Seconds of timed reads a case runs in a round, unless told otherwise.
 extern const double defaultSeconds;
 struct MeasureOptions {
     double seconds = defaultSeconds; // timed reads per round
+    SweepClock clock;                // what the reads are timed by
 };
 
 // One run's figures: its reads, and the time and the CPU time blocked a read.
@@ -70,16 +78,14 @@ void dropFigures(CaseResult& result);
 // at least one frame more and a quarter of `seconds` in all; returns the time a frame took after
 // the first ones. The first frame pays once for what the driver makes (an idle case's draw,
 // rendered at its first read, took 5 to 14 times a later frame on llvmpipe); a drawn case's frames
-// are as long as the timed ones from the first on. `stop` ends it early when a frame failed.
+// are as long as the timed ones from the first on. `stop` ends it early when a frame failed. Timed
+// by `clock`.
 double warmUpFrames(int firstFrames, double seconds, void (*frame)(void*), bool (*stop)(void*),
-                    void* run);
+                    void* run, const SweepClock& clock);
 // memcpy's rate in bytes per second for `bytes` (median of three runs), measured once per byte
 // count: the ceiling a read's rate is compared with.
 double memcpyRate(std::size_t bytes, const MeasureOptions& options);
-// Seconds since some fixed moment, from a steady clock, or from the clock an API keeps itself.
-double clockSeconds();
+// Seconds since some fixed moment by `clock`: the machine's steady clock, or an API's own.
+double clockSeconds(const SweepClock& clock);
 // The machine's steady clock, whatever the runs are timed by: what writing the files costs.
 double machineSeconds();
-// The runs timed by `clock` of the API's `context` from now on (an API's own, a simulated one's),
-// or by the machine's steady clock again (null).
-void useClock(double (*clock)(void* context), void* context);

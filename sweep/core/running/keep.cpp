@@ -27,26 +27,37 @@ namespace {
 // At file scope, unlike the state of the sweep's cases and backends, which the run holds: a signal
 // handler and the watchdog's thread reach what follows with no run handed to them, and may call
 // no more than what is safe there, so the texts are ready before a stop comes.
+
+// File scope, for a stop's handler: the files asked for.
 std::string paths[keptFileCount];
-std::string parts[keptFileCount]; // where each is written before it is renamed
+// File scope, for a stop's handler: where each is written before it is renamed.
+std::string parts[keptFileCount];
 
 // Two sets of texts: a stop writes the published one while the next is filled. Once a stop has
 // begun, no set is filled again (see keepTexts).
+// File scope, for a stop's handler: the texts it writes.
 std::string texts[2][keptFileCount];
+// File scope, for a stop's handler: which set it writes.
 std::atomic<int> published{0};
+// File scope, for every stop's handler and the watchdog: a stop has begun.
 std::atomic<bool> stopping{false};
 
 // What is running, and the watchdog's line for it, two of each for the same reason.
 const std::size_t lineSize = 512;
+// File scope, for a stop's handler: what is running, for its line.
 char doing[2][lineSize];
 // The API whose implementation the work is in, as the lines name it ("OpenGL"), beside each;
 // before any work is named, none in particular.
 const int titleSize = 32;
+// File scope, for a stop's handler: the API of the work running, for its line.
 char doingApi[2][titleSize] = {"graphics", "graphics"};
+// File scope, for the watchdog's thread: its line, ready before it fires.
 char watchdogLines[2][lineSize];
+// File scope, for a stop's handler: which of each two it reads.
 std::atomic<int> doingNow{0};
 
 // The sweep's exit status once every file is written at the end; -1 before.
+// File scope, for a stop's handler: a crash in the teardown ends with the sweep's own status.
 std::atomic<int> finishedStatus{-1};
 
 // What differs between systems: writing and replacing a file with calls a signal handler may make.
@@ -303,12 +314,13 @@ void nowDoing(const std::string& what, const char* api) {
     const int next = 1 - doingNow.load();
     std::snprintf(doing[next], lineSize, "%s", what.c_str());
     std::snprintf(doingApi[next], titleSize, "%s", api);
+    const int limit = watchdogLimit();
     std::snprintf(watchdogLines[next], lineSize,
                   "kestro-sweep: the %s implementation has not returned from %s in %d "
                   "seconds; the sweep ends\n",
-                  api, what.c_str(), watchdogSeconds);
+                  api, what.c_str(), limit);
     doingNow.store(next);
-    armWatchdog(watchdogSeconds, watchdogLines[next], watchdogExitStatus);
+    armWatchdog(limit, watchdogLines[next], watchdogExitStatus);
 }
 
 void finishedWith(int status) {
@@ -327,7 +339,8 @@ void catchStops() {
         std::signal(signal, stopSignal);
     }
 #else
-    // A crash may come of a stack run out: the handler has a stack of its own.
+    // A crash may come of a stack run out: the handler has a stack of its own, which outlives the
+    // call that installs it (static, for the process's handlers).
     static char alternateStack[64 * 1024];
     stack_t stack;
     std::memset(&stack, 0, sizeof stack);

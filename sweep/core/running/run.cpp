@@ -102,7 +102,7 @@ int finishSweep(SweepRun& run) {
     finishedWith(status);
     placeBlock(run.placement, nullptr);
     // The machine's clock again before an API's own goes with its context.
-    useClock(nullptr, nullptr);
+    run.options.measure.clock = SweepClock();
     for (std::size_t api = 0; api < run.apis.size(); ++api) {
         run.apis[api]->backend->release(run.contexts[api]);
         run.contexts[api] = nullptr;
@@ -160,7 +160,7 @@ double costOf(const SweepRun& run, const Duel& d) {
 // not fit whole keeps the contenders that fit, so that the budget's last seconds go on telling
 // cases apart. False when none fits.
 bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
-    double left = run.options.budget - (clockSeconds() - run.sweepStart);
+    double left = run.options.budget - (clockSeconds(run.options.measure.clock) - run.sweepStart);
     double whole = 0.0;
     for (const Duel& d : duels) {
         whole += costOf(run, d);
@@ -262,7 +262,7 @@ bool planRound(SweepRun& run) {
 }
 
 void showProgress(SweepRun& run) {
-    const double elapsed = clockSeconds() - run.sweepStart;
+    const double elapsed = clockSeconds(run.options.measure.clock) - run.sweepStart;
     double left = 0.0;
     for (const SweepTurn& t : run.turns) {
         if (t.seats.empty()) {
@@ -338,17 +338,10 @@ std::string headerText(const SweepOptions& options) {
            "\nGrid:     " + grid + "\n\n";
 }
 
-void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<OpenApi>& opened) {
-    run.apis = apisOf(options.cases);
-    run.contexts.clear();
-    run.preferred.clear();
-    run.options = options;
-    const std::time_t now = std::time(nullptr);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    run.options.environment.date = date;
-    run.options.environment.apiParts.clear();
-    useClock(nullptr, nullptr);
+// Each API of the cases prepared on the context it was opened with: its clock taken where it has
+// one, its preferred pair, and its lines of the header and the record.
+static void prepareApis(SweepRun& run, const std::vector<OpenApi>& opened) {
+    run.options.measure.clock = SweepClock();
     for (const GraphicsApi* api : run.apis) {
         void* context = nullptr;
         for (const OpenApi& open : opened) {
@@ -357,7 +350,7 @@ void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<Op
             }
         }
         if (api->clock != nullptr) {
-            useClock(api->clock, context);
+            run.options.measure.clock = SweepClock{api->clock, context};
         }
         PreferredFormat preferred;
         run.contexts.push_back(api->backend->prepare(context, preferred));
@@ -369,34 +362,41 @@ void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<Op
         }
         run.options.environment.apiParts.push_back(part);
     }
-    if (run.options.forFrame) {
-        // A case's preferred pair, its API's known now, is one of the table's: it would run twice.
-        const auto same = [&](const Case& c) {
-            const PixelFormat& preferred = formatOf(preferredOf(run, c), c.format);
-            for (int f = 0; f < preferredFormat; ++f) {
-                if (c.format == preferredFormat && pixelFormats[f].channels == preferred.channels &&
-                    pixelFormats[f].storage == preferred.storage) {
-                    return true;
-                }
+}
+
+// The user's frame without the cases that would run a path twice, their APIs' pairs known now.
+static void dropRepeatedPaths(SweepRun& run) {
+    // A case's preferred pair, its API's known now, is one of the table's: it would run twice.
+    const auto same = [&](const Case& c) {
+        const PixelFormat& preferred = formatOf(preferredOf(run, c), c.format);
+        for (int f = 0; f < preferredFormat; ++f) {
+            if (c.format == preferredFormat && pixelFormats[f].channels == preferred.channels &&
+                pixelFormats[f].storage == preferred.storage) {
+                return true;
             }
-            return false;
-        };
-        // A format its API reads as another of the grid's, the same call on the same bytes: one
-        // path, whose two cases no duel could part.
-        const std::vector<Case> grid = run.options.cases;
-        const auto readAsAnother = [&](const Case& c) {
-            Case other = c;
-            other.format = c.api->readsAs != nullptr ? c.api->readsAs(c.format) : c.format;
-            return other.format != c.format &&
-                   std::any_of(grid.begin(), grid.end(),
-                               [&](const Case& g) { return sameCase(g, other); });
-        };
-        run.options.cases.erase(
-            std::remove_if(run.options.cases.begin(), run.options.cases.end(),
-                           [&](const Case& c) { return same(c) || readAsAnother(c); }),
-            run.options.cases.end());
-        run.options.environment.cases = static_cast<int>(run.options.cases.size());
-    }
+        }
+        return false;
+    };
+    // A format its API reads as another of the grid's, the same call on the same bytes: one
+    // path, whose two cases no duel could part.
+    const std::vector<Case> grid = run.options.cases;
+    const auto readAsAnother = [&](const Case& c) {
+        Case other = c;
+        other.format = c.api->readsAs != nullptr ? c.api->readsAs(c.format) : c.format;
+        return other.format != c.format &&
+               std::any_of(grid.begin(), grid.end(),
+                           [&](const Case& g) { return sameCase(g, other); });
+    };
+    run.options.cases.erase(
+        std::remove_if(run.options.cases.begin(), run.options.cases.end(),
+                       [&](const Case& c) { return same(c) || readAsAnother(c); }),
+        run.options.cases.end());
+    run.options.environment.cases = static_cast<int>(run.options.cases.size());
+}
+
+// A result for every case, nothing measured yet, and the files' parts and the rounds' state
+// started afresh.
+static void startResults(SweepRun& run) {
     run.results.clear();
     for (const Case& c : run.options.cases) {
         CaseResult r;
@@ -413,7 +413,24 @@ void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<Op
     run.roundNumber = 0;
     run.blockCount = 0;
     run.turns.clear();
-    run.sweepStart = clockSeconds();
+}
+
+void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<OpenApi>& opened) {
+    run.apis = apisOf(options.cases);
+    run.contexts.clear();
+    run.preferred.clear();
+    run.options = options;
+    const std::time_t now = std::time(nullptr);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+    run.options.environment.date = date;
+    run.options.environment.apiParts.clear();
+    prepareApis(run, opened);
+    if (run.options.forFrame) {
+        dropRepeatedPaths(run);
+    }
+    startResults(run);
+    run.sweepStart = clockSeconds(run.options.measure.clock);
     const std::string header = headerText(run.options);
     std::fwrite(header.data(), 1, header.size(), stdout);
     std::fflush(stdout);
@@ -455,9 +472,9 @@ static void runBlockTurn(SweepRun& run, const SweepTurn& turn) {
     }
     const CaseResult& first = run.results[turn.seats[0].result];
     nowDoing(label, first.c.api->title);
-    const double start = clockSeconds();
+    const double start = clockSeconds(run.options.measure.clock);
     run.driver->block(seats, run.roundNumber, run.options.measure, turn.block, turn.order);
-    const double seconds = clockSeconds() - start;
+    const double seconds = clockSeconds(run.options.measure.clock) - start;
     std::vector<const GraphicsApi*> apis;
     std::vector<std::string> errors;
     for (const BlockSeat& seat : seats) {
@@ -497,7 +514,7 @@ bool runNextCase(SweepRun& run) {
         runBlockTurn(run, turn);
     } else {
         CaseResult& result = run.results[turn.result];
-        const double start = clockSeconds();
+        const double start = clockSeconds(run.options.measure.clock);
         nowDoing(caseLabel(result), result.c.api->title);
         // A block's runs one at a time are half as long: each seat's two cost what a run of a
         // round would.
@@ -509,7 +526,7 @@ bool runNextCase(SweepRun& run) {
         const std::string xError = backendOf(result.c).takeError();
         nowDoing(betweenCases, mainTitle(run));
         // As a whole run's time, which the rounds' estimates count in.
-        const double seconds = clockSeconds() - start;
+        const double seconds = clockSeconds(run.options.measure.clock) - start;
         run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
         keepRun(run, turn.result, xError);
     }

@@ -8,14 +8,8 @@ constexpr const char* noEgl = "the Windows build has no EGL: it runs on wgl";
 
 } // namespace
 
-extern const ContextPlatform glxPlatform = {"glx",   true,    "the Windows build runs on wgl",
-                                            nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr,
-                                            nullptr};
-extern const ContextPlatform eglDevicePlatform = {"egl-device", false,   noEgl,   nullptr, nullptr,
-                                                  nullptr,      nullptr, nullptr, nullptr, nullptr,
-                                                  nullptr,      nullptr, nullptr};
-extern const ContextPlatform eglSurfacelessPlatform = {
-    "egl-surfaceless", false,   noEgl,   nullptr, nullptr, nullptr, nullptr,
-    nullptr,           nullptr, nullptr, nullptr, nullptr, nullptr};
+extern constexpr ContextPlatform glxPlatform =
+    absentPlatform("glx", true, "the Windows build runs on wgl");
+extern constexpr ContextPlatform eglDevicePlatform = absentPlatform("egl-device", false, noEgl);
+extern constexpr ContextPlatform eglSurfacelessPlatform =
+    absentPlatform("egl-surfaceless", false, noEgl);

@@ -369,12 +369,25 @@ bool eglDirect() {
     return true;
 }
 
+// A row of EGL's, field by field: what the two share, then each one's name, opening and devices.
+constexpr ContextPlatform eglRow(const char* name, std::string (*open)(int, ContextOrigin&),
+                                 bool (*listDevices)(std::string&)) {
+    ContextPlatform row{};
+    row.name = name;
+    row.window = false;
+    row.problem = eglProblem;
+    row.open = open;
+    row.usePbuffer = eglUsePbuffer;
+    row.leavePbuffer = eglLeavePbuffer;
+    row.procAddress = eglProcAddress;
+    row.direct = eglDirect;
+    row.listDevices = listDevices;
+    return row;
+}
+
 } // namespace
 
-extern const ContextPlatform eglDevicePlatform = {
-    "egl-device",  false,           nullptr,        eglProblem, eglOpenDevice,  nullptr, nullptr,
-    eglUsePbuffer, eglLeavePbuffer, eglProcAddress, eglDirect,  eglListDevices, nullptr};
-extern const ContextPlatform eglSurfacelessPlatform = {
-    "egl-surfaceless", false,   nullptr,       eglProblem,      eglOpenSurfaceless,
-    nullptr,           nullptr, eglUsePbuffer, eglLeavePbuffer, eglProcAddress,
-    eglDirect,         nullptr, nullptr};
+extern constexpr ContextPlatform eglDevicePlatform =
+    eglRow("egl-device", eglOpenDevice, eglListDevices);
+extern constexpr ContextPlatform eglSurfacelessPlatform =
+    eglRow("egl-surfaceless", eglOpenSurfaceless, nullptr);

@@ -210,9 +210,23 @@ bool glxDirect() {
     return display == nullptr || context == nullptr || glXIsDirect(display, context) == True;
 }
 
+// GLX's row, field by field.
+constexpr ContextPlatform glxRow() {
+    ContextPlatform row{};
+    row.name = "glx";
+    row.window = true;
+    row.problem = glxProblem;
+    row.open = glxOpen;
+    row.windowSize = glxWindowSize;
+    row.swap = glxSwap;
+    row.usePbuffer = glxUsePbuffer;
+    row.leavePbuffer = glxLeaveDrawable;
+    row.procAddress = glxProcAddress;
+    row.direct = glxDirect;
+    row.usePixmap = glxUsePixmap;
+    return row;
+}
+
 } // namespace
 
-extern const ContextPlatform glxPlatform = {
-    "glx",         true,    nullptr,       glxProblem,       glxOpen,
-    glxWindowSize, glxSwap, glxUsePbuffer, glxLeaveDrawable, glxProcAddress,
-    glxDirect,     nullptr, glxUsePixmap};
+extern constexpr ContextPlatform glxPlatform = glxRow();

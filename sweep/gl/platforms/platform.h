@@ -52,6 +52,16 @@ struct ContextPlatform {
     std::string (*usePixmap)(int width, int height, void*& surface);
 };
 
+// The row of a platform this build lacks, field by field: its name, whether GLUT's window would
+// hold its context, and why it is absent; every function null.
+constexpr ContextPlatform absentPlatform(const char* name, bool window, const char* absent) {
+    ContextPlatform row{};
+    row.name = name;
+    row.window = window;
+    row.absent = absent;
+    return row;
+}
+
 extern const int platformCount;
 
 const ContextPlatform& contextPlatform(int platform);
@@ -65,15 +75,15 @@ int defaultPlatform();
 // The platform's devices (see ContextPlatform::listDevices), or false and why not.
 bool listPlatformDevices(int platform, std::string& text);
 // Makes the platform's context current and keeps it for the process (see ContextPlatform::open),
-// where it came from in `origin`; the calls below go to its platform from then on.
+// where it came from in `origin`, whose platform the calls below are then given.
 std::string openContext(int platform, int device, ContextOrigin& origin);
 
-// The current context's platform, as the cases use it.
-void windowSize(int& width, int& height);
-void swapWindowBuffers();
-std::string usePbuffer(int width, int height, void*& surface);
-std::string usePixmap(int width, int height, void*& surface);
+// The platform of the current context (its origin's), as the cases use it.
+void windowSize(int platform, int& width, int& height);
+void swapWindowBuffers(int platform);
+std::string usePbuffer(int platform, int width, int height, void*& surface);
+std::string usePixmap(int platform, int width, int height, void*& surface);
 // Back from the pbuffer or pixmap to the surface the context had.
-void leavePbuffer(void*& surface);
-GlProc glProcAddress(const char* name);
-bool contextIsDirect();
+void leavePbuffer(int platform, void*& surface);
+GlProc glProcAddress(int platform, const char* name);
+bool contextIsDirect(int platform);

@@ -1,5 +1,5 @@
 // The table of context platforms, and the current context's platform as the rest of the sweep
-// asks it.
+// asks it, by the number its origin holds.
 #include "sweep/gl/platforms/platform.h"
 
 // Each row is defined by its platform's file, or, where this build lacks the platform, by the
@@ -17,14 +17,6 @@ static_assert(platforms[platformGlx] == &glxPlatform && platforms[platformWgl] =
                   platforms[platformEglDevice] == &eglDevicePlatform &&
                   platforms[platformEglSurfaceless] == &eglSurfacelessPlatform,
               "the numbers the sweep names are the rows' places in the table");
-
-// The platform of GL's current context, the process's own: GL's entry points are asked of it by
-// code that holds no context of ours.
-int currentPlatform = platformGlx;
-
-const ContextPlatform& current() {
-    return *platforms[currentPlatform];
-}
 
 } // namespace
 
@@ -73,50 +65,54 @@ bool listPlatformDevices(int platform, std::string& text) {
 std::string openContext(int platform, int device, ContextOrigin& origin) {
     origin = ContextOrigin();
     origin.platform = platform;
-    currentPlatform = platform;
     return platforms[platform]->open(device, origin);
 }
 
 // A platform has either a window or pbuffers; what it has not is asked of no case, and answers
 // as an empty window or a pbuffer refused.
-void windowSize(int& width, int& height) {
+void windowSize(int platform, int& width, int& height) {
+    const ContextPlatform& row = *platforms[platform];
     width = 0;
     height = 0;
-    if (current().windowSize != nullptr) {
-        current().windowSize(width, height);
+    if (row.windowSize != nullptr) {
+        row.windowSize(width, height);
     }
 }
 
-void swapWindowBuffers() {
-    if (current().swap != nullptr) {
-        current().swap();
+void swapWindowBuffers(int platform) {
+    const ContextPlatform& row = *platforms[platform];
+    if (row.swap != nullptr) {
+        row.swap();
     }
 }
 
-std::string usePbuffer(int width, int height, void*& surface) {
-    if (current().usePbuffer == nullptr) {
-        return std::string("no pbuffers on ") + current().name;
+std::string usePbuffer(int platform, int width, int height, void*& surface) {
+    const ContextPlatform& row = *platforms[platform];
+    if (row.usePbuffer == nullptr) {
+        return std::string("no pbuffers on ") + row.name;
     }
-    return current().usePbuffer(width, height, surface);
+    return row.usePbuffer(width, height, surface);
 }
 
-std::string usePixmap(int width, int height, void*& surface) {
-    if (current().usePixmap == nullptr) {
-        return std::string("no pixmaps on ") + current().name;
+std::string usePixmap(int platform, int width, int height, void*& surface) {
+    const ContextPlatform& row = *platforms[platform];
+    if (row.usePixmap == nullptr) {
+        return std::string("no pixmaps on ") + row.name;
     }
-    return current().usePixmap(width, height, surface);
+    return row.usePixmap(width, height, surface);
 }
 
-void leavePbuffer(void*& surface) {
-    if (current().leavePbuffer != nullptr) {
-        current().leavePbuffer(surface);
+void leavePbuffer(int platform, void*& surface) {
+    const ContextPlatform& row = *platforms[platform];
+    if (row.leavePbuffer != nullptr) {
+        row.leavePbuffer(surface);
     }
 }
 
-GlProc glProcAddress(const char* name) {
-    return current().procAddress(name);
+GlProc glProcAddress(int platform, const char* name) {
+    return platforms[platform]->procAddress(name);
 }
 
-bool contextIsDirect() {
-    return current().direct();
+bool contextIsDirect(int platform) {
+    return platforms[platform]->direct();
 }

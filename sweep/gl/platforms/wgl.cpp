@@ -34,8 +34,20 @@ bool wglDirect() {
     return true;
 }
 
+// WGL's row, field by field: GLUT's window, no pbuffers.
+constexpr ContextPlatform wglRow() {
+    ContextPlatform row{};
+    row.name = "wgl";
+    row.window = true;
+    row.problem = wglProblem;
+    row.open = wglOpen;
+    row.windowSize = wglWindowSize;
+    row.swap = wglSwap;
+    row.procAddress = wglProcAddress;
+    row.direct = wglDirect;
+    return row;
+}
+
 } // namespace
 
-extern const ContextPlatform wglPlatform = {
-    "wgl",   true,    nullptr,        wglProblem, wglOpen, wglWindowSize, wglSwap,
-    nullptr, nullptr, wglProcAddress, wglDirect,  nullptr, nullptr};
+extern constexpr ContextPlatform wglPlatform = wglRow();

@@ -4,13 +4,12 @@
 #include "sweep/gl/gl.h"
 #include "sweep/gl/platforms/platform.h"
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
+#include <GL/freeglut_ucall.h>
 
 #include <cstdlib>
 
 static const unsigned char escapeKey = 27;
-// GLUT's callbacks take no argument: the sweep they step.
-static SweepRun* shown = nullptr;
 
 void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, char** argv,
                      ContextOrigin& origin) {
@@ -26,23 +25,24 @@ void openSweepWindow(const std::vector<Case>& cases, int platform, int& argc, ch
     openContext(platform, -1, origin);
 }
 
-static void keyboard(unsigned char key, int, int) {
+// GLUT's callbacks, each handed the sweep it steps (freeglut's callbacks with user data).
+static void keyboard(unsigned char key, int, int, void* run) {
     if (key == escapeKey) {
-        std::exit(finishSweep(*shown));
+        std::exit(finishSweep(*static_cast<SweepRun*>(run)));
     }
 }
 
-static void display() {
-    if (!runNextCase(*shown)) {
-        std::exit(finishSweep(*shown));
+static void display(void* run) {
+    SweepRun& shown = *static_cast<SweepRun*>(run);
+    if (!runNextCase(shown)) {
+        std::exit(finishSweep(shown));
     }
     glutPostRedisplay();
 }
 
 void sweepInWindow(SweepRun& run) {
-    shown = &run;
-    glutDisplayFunc(display);
-    glutKeyboardFunc(keyboard);
+    glutDisplayFuncUcall(display, &run);
+    glutKeyboardFuncUcall(keyboard, &run);
     glutMainLoop();
     std::exit(0);
 }

@@ -10,8 +10,8 @@
 
 namespace {
 
-// The first X error since it was last taken, global since X's error handler takes no user data;
-// Xlib's own handler would end the program.
+// Kept instead of Xlib's own handler, which would end the program.
+// File scope, for X's error handler, which takes no user data: the first X error not yet taken.
 std::string windowSystemError;
 
 int keepXError(Display* display, XErrorEvent* event) {
