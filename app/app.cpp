@@ -19,11 +19,12 @@ static const unsigned char escapeKey = 27;
 static char watchdogMessage[160];
 
 static void watchDisplayEvent() {
+    const int limit = watchdogLimit();
     std::snprintf(watchdogMessage, sizeof watchdogMessage,
                   "Format %02d (%s): the OpenGL implementation has not returned from this "
                   "measurement in %d seconds; the run ends\n",
-                  formatIndex + 1, phase == 1 ? "front" : "back", watchdogSeconds);
-    armWatchdog(watchdogSeconds, watchdogMessage, watchdogExitStatus);
+                  formatIndex + 1, phase == 1 ? "front" : "back", limit);
+    armWatchdog(limit, watchdogMessage, watchdogExitStatus);
 }
 
 void reshape(int width, int height) {

@@ -20,6 +20,20 @@ static const double minimumSeconds = 3.0;
 // Room for the widest format, whatever the format measured.
 static const std::size_t bufferBytes = static_cast<std::size_t>(readWidth) * readHeight * 4;
 
+double measuringSeconds() {
+    const char* text = std::getenv("KESTRO_MEASURE_SECONDS");
+    if (text == nullptr || *text == '\0') {
+        return minimumSeconds;
+    }
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    // Written this way, NaN fails the test too.
+    if (*end != '\0' || !(seconds >= 0.1 && seconds <= minimumSeconds)) {
+        return minimumSeconds;
+    }
+    return seconds;
+}
+
 static double clockSeconds() {
     return glutGet(GLUT_ELAPSED_TIME) * 0.001;
 }
@@ -182,6 +196,7 @@ void measureReadSpeed() {
     glEnable(GL_TEXTURE_2D);
 
     const FormatEntry& format = formatTable[formatIndex];
+    const double seconds = measuringSeconds();
     const double start = clockSeconds();
     long long iterations = 0;
     double elapsed = 0.0;
@@ -190,7 +205,7 @@ void measureReadSpeed() {
         glReadPixels(0, 0, readWidth, readHeight, format.glFormat, format.glType, destination);
         elapsed = clockSeconds() - start;
         ++iterations;
-    } while (elapsed < minimumSeconds);
+    } while (elapsed < seconds);
     checkLastRead(destination, format);
 
     glDisable(GL_TEXTURE_2D);

@@ -19,9 +19,13 @@ extern const int readHeight;
 // Buffers are given back with std::free.
 extern void* (*obtainBuffer)(std::size_t size);
 
-// Times at least 3 seconds of triangle-and-read for formatTable[formatIndex], from the back
-// buffer (phase 0) or the front buffer (phase 1), and leaves the rate in pixelsPerSecond.
+// Times at least measuringSeconds() of triangle-and-read for formatTable[formatIndex], from the
+// back buffer (phase 0) or the front buffer (phase 1), and leaves the rate in pixelsPerSecond.
 void measureReadSpeed();
+
+// How long each measurement lasts at least: 3 seconds, or less where KESTRO_MEASURE_SECONDS
+// names a number from 0.1 to 3 (the tests that do not need whole measurements take shorter ones).
+double measuringSeconds();
 
 // Pixels per second of `iterations` reads of the rectangle in `elapsed` seconds.
 double readRate(long long iterations, double elapsed);

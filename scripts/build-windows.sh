@@ -9,6 +9,8 @@ out="$top/build-windows"
 toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 # shellcheck source=quietly.sh
 source "$top/scripts/quietly.sh"
+# shellcheck source=compiler-cache.sh
+source "$top/scripts/compiler-cache.sh"
 "$top/scripts/install-deps.sh" windows
 step() { quietly build-windows "$@"; }
 
@@ -52,6 +54,6 @@ if [ ! -f "$glutPrefix/lib/libglut.a" ]; then
 fi
 
 step cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DFreeGLUT_DIR="$glutPrefix/lib/cmake/FreeGLUT"
+  -DFreeGLUT_DIR="$glutPrefix/lib/cmake/FreeGLUT" "${compilerCache[@]}"
 step cmake --build "$out" -j "$(nproc)"
 echo "build-windows: $out/kestro-readspeed.exe, kestro-compare.exe and kestro-sweep.exe" >&2

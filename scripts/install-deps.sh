@@ -30,6 +30,7 @@ test=(
   libgtest-dev libpng-dev clang chromium libxml2-utils
   xdotool x11-apps time libx11-dev
   clang-format clang-tidy cppcheck
+  ccache
   wine wine64
   vulkan-validationlayers vulkan-tools
 )

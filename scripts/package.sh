@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Builds the release packages into dist/: a Debian package of the programs (with manual pages,
 # README, copyright and changelog; dependencies from dpkg-shlibdeps), checked by lintian, and a
-# zip of the Windows programs with the README as CR LF text.
+# zip of the Windows programs with the README as CR LF text. With a build folder named
+# (package.sh build), the Debian package is made from that build, which must be a release build
+# (scripts/build.sh FOLDER --release).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh" package
-build="$top/build-package"
+# The build to package: the folder named (the test command's, built with build.sh --release), or
+# build-package/, configured and built here without the tests and the bench.
+build="$top/${1:-build-package}"
 dist="$top/dist"
 mkdir -p "$dist"
 # shellcheck source=quietly.sh
 source "$top/scripts/quietly.sh"
 step() { quietly package "$@"; }
 
-# Debian's hardening flags, all of them, as a Debian package build would set them.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-step cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DKESTRO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-step cmake --build "$build" -j "$(nproc)"
+if [ $# -eq 0 ]; then
+  # shellcheck source=release-flags.sh
+  source "$top/scripts/release-flags.sh"
+  # shellcheck source=compiler-cache.sh
+  source "$top/scripts/compiler-cache.sh"
+  step cmake -S "$top" -B "$build" "${releaseConfiguration[@]}" "${compilerCache[@]}" \
+    -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
+  step cmake --build "$build" -j "$(nproc)"
+fi
 rm -rf "$build/cpack"
 step cpack --config "$build/CPackConfig.cmake" -B "$build/cpack"
 deb=$(ls "$build"/cpack/*.deb)

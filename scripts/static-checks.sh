@@ -19,11 +19,6 @@ headerFilter="($(
   echo "${modules[*]}"
 ))/"
 
-# clang-tidy's errors (a source it cannot compile, a bad option) come on standard error, among
-# its count of the warnings it generated: everything but that count is shown.
-errors=$(mktemp)
-trap 'rm -f "$errors"' EXIT
-status=0
 # clang-tidy reads the sources this build compiles: the other system's (*_windows.cpp,
 # sweep/gl/platforms/wgl.cpp) have no compile command here. cppcheck, which needs none, reads them all.
 tidySources=()
@@ -32,14 +27,37 @@ for source in "${sources[@]}"; do
     tidySources+=("$source")
   fi
 done
-clang-tidy --quiet -p build --header-filter="$headerFilter" "${tidySources[@]}" 2>"$errors" ||
-  status=$?
-grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' "$errors" >&2 || true
+# One clang-tidy a core, each on its share of the sources. Its errors (a source it cannot compile,
+# a bad option) come on standard error, among its count of the warnings it generated: everything
+# but that count is shown.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cores=$(nproc)
+for ((share = 0; share < cores; ++share)); do
+  mine=()
+  for ((i = share; i < ${#tidySources[@]}; i += cores)); do
+    mine+=("${tidySources[i]}")
+  done
+  [ ${#mine[@]} -gt 0 ] || continue
+  (clang-tidy --quiet -p build --header-filter="$headerFilter" "${mine[@]}" \
+    >"$scratch/out.$share" 2>"$scratch/errors.$share" || echo $? >"$scratch/status.$share") &
+done
+wait
+status=0
+for ((share = 0; share < cores; ++share)); do
+  [ -f "$scratch/out.$share" ] || continue
+  cat "$scratch/out.$share"
+  grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' \
+    "$scratch/errors.$share" >&2 || true
+  if [ -f "$scratch/status.$share" ]; then
+    status=$(cat "$scratch/status.$share")
+  fi
+done
 if [ "$status" -ne 0 ]; then
   echo "static checks: clang-tidy failed (status $status)" >&2
   exit 1
 fi
 # useStlAlgorithm is left out: plain loops are this code's style, and no fault hides in them.
-cppcheck --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
-  --suppress=useStlAlgorithm --inline-suppr --quiet -I . "${sources[@]}"
+cppcheck -j "$(nproc)" --enable=warning,style,performance,portability --std=c++17 --error-exitcode=1 \
+  --suppress=useStlAlgorithm --inline-suppr --quiet -I . -I lib "${sources[@]}"
 echo "static checks: clean"

@@ -1,8 +1,8 @@
 // The comparison chart as a browser shows it: headless Chromium renders the SVG to PNG, and the
 // bars are found by their colours.
-#include "compare/chart.h"
-#include "compare/reader.h"
-#include "compare/series.h"
+#include "compare/reports/chart.h"
+#include "compare/reports/reader.h"
+#include "compare/reports/series.h"
 
 #include "support.h"
 

@@ -1,10 +1,10 @@
 // Comparing many runs: grouping by implementation, medians, the turned table, Markdown, 8-bit
 // names, and the command line as people use it.
-#include "compare/chart.h"
-#include "compare/csv.h"
-#include "compare/reader.h"
-#include "compare/series.h"
-#include "compare/table.h"
+#include "compare/reports/chart.h"
+#include "compare/reports/csv.h"
+#include "compare/reports/reader.h"
+#include "compare/reports/series.h"
+#include "compare/reports/table.h"
 #include "reportformat/reportformat.h"
 
 #include "support.h"

@@ -1,55 +1,22 @@
 // kestro-compare on sweep records: two records made from one real quick sweep and changed in
 // chosen ways (one path twice as slow, one turned wrong), read back through the real program as
-// a table, Markdown, CSV and chart, with its options; every way a file can fail to be a record;
-// and a live quick sweep's record, whose fits come back as the sweep printed them.
+// a table, Markdown, CSV and chart, with its options; and records of every version side by side.
+#include "comparesweeprun.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
-
-#ifndef KESTRO_FIXTURES
-#error KESTRO_FIXTURES names the folder of captured reports and records
-#endif
 
 namespace {
 
 using json = nlohmann::json;
-
-const std::string fixtures = KESTRO_FIXTURES;
-// A quick sweep's record from llvmpipe, as kestro-sweep --quick --json wrote it.
-const std::string realRecord = fixtures + "/sweep-quick.json";
-
-struct Result {
-    int status = -1; // the exit status, or -1 when the program did not exit
-    std::string output, errors;
-};
-
-Result compare(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{std::string(KESTRO_BUILD_DIR) + "/kestro-compare"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Result r;
-    const int status = runCommand(argv, r.output, r.errors);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-json parsed(const std::string& text) {
-    return json::parse(text, nullptr, false);
-}
-
-std::string text(const json& record) {
-    return record.dump(1) + "\n";
-}
 
 bool okWithFigures(const json& c) {
     return c["status"] == "ok" && !c["mpix_per_s"].empty();
@@ -103,35 +70,12 @@ Pair makePair() {
     const std::string dir = makeTempDir();
     p.basePath = dir + "/base.json";
     p.changedPath = dir + "/changed.json";
-    writeFile(p.basePath, text(p.base));
-    writeFile(p.changedPath, text(p.changed));
+    writeFile(p.basePath, jsonText(p.base));
+    writeFile(p.changedPath, jsonText(p.changed));
     return p;
 }
 
 // The case rows of a table: after the heading row that starts with "case", up to "geomean".
-std::vector<std::vector<std::string>> caseRows(const std::string& output) {
-    std::vector<std::vector<std::string>> rows;
-    bool inside = false;
-    for (const std::string& line : linesOf(output)) {
-        if (line.rfind("geomean", 0) == 0) {
-            break;
-        }
-        if (inside) {
-            rows.push_back(cellsOf(line));
-        }
-        inside = inside || line.rfind("case   ", 0) == 0;
-    }
-    return rows;
-}
-
-std::string lineStarting(const std::string& output, const std::string& start) {
-    for (const std::string& line : linesOf(output)) {
-        if (line.rfind(start, 0) == 0) {
-            return line;
-        }
-    }
-    return "";
-}
 
 std::string percent(double ratio) {
     char text[32];
@@ -141,7 +85,7 @@ std::string percent(double ratio) {
 
 TEST(CompareSweep, showsTheBrokenPathFirstTheSlowedOneAndTildeElsewhere) {
     const Pair p = makePair();
-    const Result r = compare({p.basePath, p.changedPath});
+    const Compared r = compare({p.basePath, p.changedPath});
     ASSERT_EQ(r.status, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
     const auto rows = caseRows(r.output);
@@ -187,7 +131,7 @@ TEST(CompareSweep, showsTheBrokenPathFirstTheSlowedOneAndTildeElsewhere) {
 // older one that has only OpenGL's, and the API is a filter key.
 TEST(CompareSweep, recordsWithVulkanCasesReadBesideOlderOnes) {
     const std::string vulkanRecord = fixtures + "/sweep-vulkan.json";
-    const Result both = compare({realRecord, vulkanRecord});
+    const Compared both = compare({realRecord, vulkanRecord});
     ASSERT_EQ(both.status, 0) << both.errors;
     int vulkanRows = 0;
     for (const auto& row : caseRows(both.output)) {
@@ -195,7 +139,8 @@ TEST(CompareSweep, recordsWithVulkanCasesReadBesideOlderOnes) {
     }
     EXPECT_GT(vulkanRows, 0) << both.output;
     for (const char* api : {"vulkan", "gl"}) {
-        const Result r = compare({"--filter", std::string("api=") + api, realRecord, vulkanRecord});
+        const Compared r =
+            compare({"--filter", std::string("api=") + api, realRecord, vulkanRecord});
         ASSERT_EQ(r.status, 0) << r.errors;
         const auto rows = caseRows(r.output);
         ASSERT_FALSE(rows.empty()) << api;
@@ -210,9 +155,9 @@ TEST(CompareSweep, recordsWithVulkanCasesReadBesideOlderOnes) {
 TEST(CompareSweep, recordsOfEveryVersionReadSideBySide) {
     const std::string third = fixtures + "/sweep-v3.json";
     const std::string vulkanRecord = fixtures + "/sweep-vulkan.json";
-    const Result all = compare({realRecord, vulkanRecord, third});
+    const Compared all = compare({realRecord, vulkanRecord, third});
     ASSERT_EQ(all.status, 0) << all.errors;
-    const Result vulkan = compare({"--filter", "api=vulkan", vulkanRecord, third});
+    const Compared vulkan = compare({"--filter", "api=vulkan", vulkanRecord, third});
     ASSERT_EQ(vulkan.status, 0) << vulkan.errors;
     const auto rows = caseRows(vulkan.output);
     ASSERT_FALSE(rows.empty());
@@ -259,7 +204,7 @@ TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
         std::vector<std::string> arguments = c.options;
         arguments.push_back(p.basePath);
         arguments.push_back(p.changedPath);
-        const Result r = compare(arguments);
+        const Compared r = compare(arguments);
         const std::string what = c.options[0] + " " + c.options[1];
         ASSERT_EQ(r.status, 0) << what << ": " << r.errors;
         std::vector<std::string> names;
@@ -275,7 +220,7 @@ TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
         }
     }
     // What --threshold hides, it says it hid.
-    const Result r = compare({"--threshold", "10", p.basePath, p.changedPath});
+    const Compared r = compare({"--threshold", "10", p.basePath, p.changedPath});
     EXPECT_NE(r.output.find(std::to_string(p.base["cases"].size() - 2) +
                             " cases with every change below the threshold not shown\n"),
               std::string::npos);
@@ -292,7 +237,7 @@ TEST(CompareSweep, filterThresholdAndSortChooseAndOrderTheCases) {
         {"--threshold", "5", report},
     };
     for (const auto& arguments : wrong) {
-        const Result bad = compare(arguments);
+        const Compared bad = compare(arguments);
         EXPECT_EQ(bad.status, 2) << arguments[0] << " " << arguments[1];
         EXPECT_EQ(bad.output, "");
         EXPECT_EQ(countOf(bad.errors, "\n"), 1) << bad.errors;
@@ -304,12 +249,12 @@ TEST(CompareSweep, groupGathersTheRoundsOfEachImplementationsRecords) {
     Pair p = makePair();
     // The changed records as another implementation's, each run twice.
     p.changed["environment"]["renderer"] = "llvmpipe, changed";
-    writeFile(p.changedPath, text(p.changed));
+    writeFile(p.changedPath, jsonText(p.changed));
     const std::string dir = makeTempDir();
-    writeFile(dir + "/base-again.json", text(p.base));
-    writeFile(dir + "/changed-again.json", text(p.changed));
-    Result r = compare({"--group", p.basePath, p.changedPath, dir + "/base-again.json",
-                        dir + "/changed-again.json"});
+    writeFile(dir + "/base-again.json", jsonText(p.base));
+    writeFile(dir + "/changed-again.json", jsonText(p.changed));
+    Compared r = compare({"--group", p.basePath, p.changedPath, dir + "/base-again.json",
+                          dir + "/changed-again.json"});
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::vector<std::string> lines = linesOf(r.output);
     ASSERT_GT(lines.size(), 4u);
@@ -336,7 +281,7 @@ TEST(CompareSweep, groupGathersTheRoundsOfEachImplementationsRecords) {
 
     // One implementation whose case broke in one of its runs: the group has it broken.
     p.changed["environment"]["renderer"] = p.base["environment"]["renderer"];
-    writeFile(p.changedPath, text(p.changed));
+    writeFile(p.changedPath, jsonText(p.changed));
     r = compare({"--group", p.basePath, p.changedPath});
     ASSERT_EQ(r.status, 0) << r.errors;
     for (const auto& row : caseRows(r.output)) {
@@ -357,7 +302,7 @@ std::string markdownName(std::string name) {
 
 TEST(CompareSweep, markdownAndCsvCarryTheSameComparison) {
     const Pair p = makePair();
-    Result r = compare({"--markdown", p.basePath, p.changedPath});
+    Compared r = compare({"--markdown", p.basePath, p.changedPath});
     ASSERT_EQ(r.status, 0) << r.errors;
     std::vector<std::string> lines = linesOf(r.output);
     ASSERT_GT(lines.size(), 3u);
@@ -422,9 +367,9 @@ TEST(CompareSweep, answersSideBySideWithWhetherTheyChanged) {
     answers[withTie]["fastest"] = tiedBefore;
     const std::size_t other = withTie == 0 ? 1 : 0;
     answers[other]["fastest"] = p.slowed + " elsewhere";
-    writeFile(p.changedPath, text(p.changed));
+    writeFile(p.changedPath, jsonText(p.changed));
 
-    const Result r = compare({p.basePath, p.changedPath});
+    const Compared r = compare({p.basePath, p.changedPath});
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::string section = r.output.substr(r.output.find("\nAnswers"));
     for (std::size_t i = 0; i < answers.size(); ++i) {
@@ -446,7 +391,7 @@ TEST(CompareSweep, answersSideBySideWithWhetherTheyChanged) {
 TEST(CompareSweep, chartShowsEachComparedCaseSlowestFirstAndEachPathForMore) {
     const Pair p = makePair();
     const std::string dir = makeTempDir();
-    Result r = compare({"--svg", dir + "/two.svg", p.basePath, p.changedPath});
+    Compared r = compare({"--svg", dir + "/two.svg", p.basePath, p.changedPath});
     ASSERT_EQ(r.status, 0) << r.errors;
     const std::string two = readFile(dir + "/two.svg");
     std::size_t compared = 0;
@@ -480,136 +425,6 @@ TEST(CompareSweep, chartShowsEachComparedCaseSlowestFirstAndEachPathForMore) {
         std::string errors;
         EXPECT_EQ(runCommand({"/usr/bin/xmllint", "--noout", svg}, output, errors), 0) << errors;
     }
-}
-
-struct BadRecord {
-    const char* what;
-    std::string content;
-    std::string error; // after "PATH:"
-};
-
-TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
-    const std::string real = readFile(realRecord);
-    const json record = parsed(real);
-    auto changed = [&](const std::function<void(json&)>& change) {
-        json copy = record;
-        change(copy);
-        return text(copy);
-    };
-    const std::string cut = real.substr(0, real.size() / 2);
-    const std::string firstName = record["cases"][0]["name"];
-    const BadRecord cases[] = {
-        {"JSON, not a record", "{\"hello\": [1, 2]}\n",
-         "0: expected a sweep record (kestro-sweep --json), found JSON without \"environment\" "
-         "and \"cases\""},
-        {"a list", "[1, 2]",
-         "0: expected a sweep record (kestro-sweep --json), found JSON holding a list"},
-        {"cut short", cut,
-         std::to_string(countOf(cut, "\n") + 1) + ": expected JSON, found the end of the file"},
-        {"not JSON after all", "{\n \"environment\": tru,\n}",
-         "2: expected JSON, found \" \"environment\": tru,\""},
-        {"bytes that are not UTF-8", "{\"environment\": \"\xff\"}",
-         "1: expected JSON, found \"{\"environment\": \"\\xff\""},
-        {"a string where the figures belong",
-         changed([](json& r) { r["cases"][0]["mpix_per_s"] = "fast"; }),
-         "0: expected a list of numbers at cases[0].mpix_per_s, found a string"},
-        {"a figure that is not one",
-         changed([](json& r) { r["cases"][1]["seconds_per_read"][0] = nullptr; }),
-         "0: expected a number above zero at cases[1].seconds_per_read[0], found null"},
-        {"a status of no known kind", changed([](json& r) { r["cases"][2]["status"] = "fine"; }),
-         "0: expected ok, wrong, undefined or unsupported at cases[2].status, found \"fine\""},
-        {"a renderer of two lines",
-         changed([](json& r) { r["environment"]["renderer"] = "llvm\npipe"; }),
-         "0: expected a string without control characters at environment.renderer, found one "
-         "with them"},
-        {"no renderer", changed([](json& r) { r["environment"].erase("renderer"); }),
-         "0: expected a string at environment.renderer, found it missing"},
-        {"a case twice", changed([](json& r) { r["cases"][3]["name"] = r["cases"][0]["name"]; }),
-         "0: expected each case once at cases[3].name, found \"" + firstName + "\" again"},
-        {"a size that is no size", changed([](json& r) { r["cases"][0]["width"] = 2.5; }),
-         "0: expected a whole number from 1 to 65536 at cases[0].width, found 2.5"},
-        {"figures that do not pair up",
-         changed([](json& r) { r["cases"][0]["seconds_per_read"].push_back(1.0); }),
-         "0: expected as many figures as mpix_per_s has (" +
-             std::to_string(record["cases"][0]["mpix_per_s"].size()) +
-             ") at cases[0].seconds_per_read, found " +
-             std::to_string(record["cases"][0]["mpix_per_s"].size() + 1)},
-        {"answers of the wrong kind", changed([](json& r) { r["answer"][0] = "fastest"; }),
-         "0: expected an answer at answer[0], found a string"},
-        {"empty", "", "1: expected JSON, found the end of the file"},
-    };
-    const std::string dir = makeTempDir();
-    for (const BadRecord& c : cases) {
-        const std::string path = dir + "/record.json";
-        writeFile(path, c.content);
-        const Result r = compare({realRecord, path});
-        EXPECT_EQ(r.status, 2) << c.what;
-        EXPECT_EQ(r.output, "") << c.what;
-        EXPECT_EQ(r.errors, path + ":" + c.error + "\n") << c.what;
-    }
-
-    // A report and a record in one call.
-    const std::string report = fixtures + "/full.txt";
-    for (const auto& files : {std::vector<std::string>{report, realRecord},
-                              std::vector<std::string>{realRecord, report}}) {
-        const Result r = compare(files);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.output, "");
-        EXPECT_EQ(r.errors, "kestro-compare: " + report + " is a report and " + realRecord +
-                                " a sweep record; compare reports with reports and records "
-                                "with records\n");
-    }
-}
-
-// The sweep as it is built now: what it writes, kestro-compare reads, and the fits it shows are
-// those the sweep printed, which the record holds (format_version 4).
-TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
-    startPrivateXServer();
-    const std::string dir = makeTempDir();
-    std::string output;
-    std::string errors;
-    const int status = runCommand(
-        {std::string(KESTRO_BUILD_DIR) + "/kestro-sweep", "--quick", "--json", dir + "/sweep.json"},
-        output, errors);
-    ASSERT_EQ(status, 0) << errors;
-    const Result r = compare({dir + "/sweep.json", dir + "/sweep.json"});
-    ASSERT_EQ(r.status, 0) << r.errors;
-    const json record = parsed(readFile(dir + "/sweep.json"));
-    ASSERT_FALSE(record.is_discarded());
-    const auto rows = caseRows(r.output);
-    EXPECT_EQ(rows.size(), record["cases"].size());
-    for (const auto& row : rows) {
-        if (row.size() == 4) {
-            EXPECT_EQ(row[3].rfind("~ (p=1.000", 0), 0u) << row[0] << ": " << row[3];
-        }
-    }
-    for (const json& a : record["answer"]) {
-        EXPECT_NE(r.output.find("   " + a["fastest"].get<std::string>()), std::string::npos);
-    }
-    // "  back BGRA/UNSIGNED_BYTE sync draw   31.4 us   940 MB/s   1%" in the sweep's answer:
-    // the same path's fixed cost and bandwidth in kestro-compare's fits.
-    const std::size_t fits = output.find("\nFits of time per read");
-    ASSERT_NE(fits, std::string::npos) << output;
-    const std::regex fitLine(R"(^  (\S.*\S) +(\S+ us) +(\S+ MB/s) +\S+%$)");
-    int found = 0;
-    for (const std::string& line : linesOf(output.substr(fits + 1))) {
-        std::smatch m;
-        if (!std::regex_match(line, m, fitLine)) {
-            continue;
-        }
-        ++found;
-        const std::string expected = m[2].str() + ", " + m[3].str();
-        const std::vector<std::string> ours = cellsOf(lineStarting(r.output, m[1].str() + "   "));
-        ASSERT_EQ(ours.size(), 3u) << m[1];
-        EXPECT_EQ(ours[1].rfind(expected, 0), 0u) << ours[1] << " against " << expected;
-        // The record holds the fit that kestro-compare showed.
-        const json& fitsHeld = record["fits"];
-        EXPECT_TRUE(std::any_of(fitsHeld.begin(), fitsHeld.end(), [&](const json& f) {
-            return f["path"] == m[1].str();
-        })) << m[1];
-    }
-    EXPECT_GT(found, 0) << output;
-    EXPECT_EQ(record["format_version"], 4);
 }
 
 } // namespace

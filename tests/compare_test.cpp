@@ -1,9 +1,9 @@
 // Reading reports for comparison: what it accepts, the exact error for what it refuses, and the
 // table and CSV it makes of real reports.
-#include "compare/csv.h"
-#include "compare/reader.h"
-#include "compare/series.h"
-#include "compare/table.h"
+#include "compare/reports/csv.h"
+#include "compare/reports/reader.h"
+#include "compare/reports/series.h"
+#include "compare/reports/table.h"
 #include "reportformat/reportformat.h"
 
 #include "support.h"

@@ -16,12 +16,14 @@
 
 namespace {
 
-// Runs the program to its end with `environment`; gives its report's results and its standard
-// error, line by line. A run killed by a signal is tried again on a fresh X server made with
-// `serverOptions`, up to `tries` runs in all.
-void wholeRun(const std::vector<std::string>& environment, const GlStrings& strings,
+// Runs the program to its end with `environment`, in short measurements; gives its report's results
+// and its standard error, line by line. A run killed by a signal is tried again on a fresh X server
+// made with `serverOptions`, up to `tries` runs in all.
+void wholeRun(std::vector<std::string> environment, const GlStrings& strings,
               std::vector<Result>& results, std::vector<std::string>& errors, int tries = 1,
               const std::vector<std::string>& serverOptions = {}) {
+    // What is checked is each measurement's last read, whatever its length.
+    environment.push_back(shortMeasurements);
     ProgramRun run = startProgram(environment);
     int status = waitForExit(run.pid, 300.0);
     for (int tried = 1; tried < tries && status != -1 && WIFSIGNALED(status); ++tried) {
@@ -149,8 +151,10 @@ TEST(Watchdog, endsARunWhoseDriverNeverReturns) {
     startPrivateXServer();
     const GlStrings strings = queryGlStrings();
     const auto start = std::chrono::steady_clock::now();
-    ProgramRun run = startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"),
-                                   "KESTRO_GL_FAULT=block", "KESTRO_GL_FAULT_FORMAT=0x80E1"});
+    // Short measurements before it: the wait tested is the watchdog's whole minute.
+    ProgramRun run =
+        startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"), "KESTRO_GL_FAULT=block",
+                      "KESTRO_GL_FAULT_FORMAT=0x80E1", shortMeasurements});
     // Three measurements, then the limit, and a margin for a busy machine.
     const int status = waitForExit(run.pid, watchdogSeconds + 90.0);
     const double seconds =

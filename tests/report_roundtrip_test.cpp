@@ -1,7 +1,7 @@
 // Every report the benchmark can write, read back by kestro-compare's reader to the same figures:
 // whole, ended by Escape after each measurement, with error lines and a zero rate; the report
 // file (with its extension block) and the console (without it) alike.
-#include "compare/reader.h"
+#include "compare/reports/reader.h"
 #include "report/report.h"
 #include "reportformat/reportformat.h"
 

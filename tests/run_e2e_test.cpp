@@ -157,8 +157,8 @@ TEST_F(WholeRun, statusScreenShowsWhichMeasurementRuns) {
 }
 
 TEST_F(WholeRun, aRejectedFormatIsReportedAndTheRunGoesOn) {
-    ProgramRun run =
-        startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"), "KESTRO_GL_FAULT=reject-bgr"});
+    ProgramRun run = startProgram({"LD_PRELOAD=" + helperPath("libglfault.so"),
+                                   "KESTRO_GL_FAULT=reject-bgr", shortMeasurements});
     std::string report;
     std::vector<Result> results;
     readWholeRun(run, strings, report, results);
@@ -217,8 +217,9 @@ TEST_F(WholeRun, escapeAfterAResultKeepsTheResultsAndStartsNoViewer) {
 
 TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
     // A directory in the report's place: the report cannot be created, even by root.
-    ProgramRun run = startProgram(
-        {}, [](const std::string& dir) { mkdir((dir + "/KestroReadSpeed.txt").c_str(), 0755); });
+    ProgramRun run = startProgram({shortMeasurements}, [](const std::string& dir) {
+        mkdir((dir + "/KestroReadSpeed.txt").c_str(), 0755);
+    });
     const int status = waitForExit(run.pid, 240.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);
@@ -237,7 +238,7 @@ TEST_F(WholeRun, withoutAReportFileTheConsoleStillGetsEverything) {
 
 TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
     // Every write to the report fails as on a full disk.
-    ProgramRun run = startProgram({}, [](const std::string& dir) {
+    ProgramRun run = startProgram({shortMeasurements}, [](const std::string& dir) {
         ASSERT_EQ(symlink("/dev/full", (dir + "/KestroReadSpeed.txt").c_str()), 0);
     });
     const int status = waitForExit(run.pid, 240.0);

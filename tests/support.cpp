@@ -511,6 +511,8 @@ std::string programPath() {
     return std::string(KESTRO_BUILD_DIR) + "/kestro-readspeed";
 }
 
+const char* const shortMeasurements = "KESTRO_MEASURE_SECONDS=0.2";
+
 std::string helperPath(const std::string& name) {
     return std::string(KESTRO_BUILD_DIR) + "/tests/" + name;
 }

@@ -51,6 +51,9 @@ ProgramRun startRun(const std::function<std::vector<std::string>(const std::stri
 // into the working directory first.
 ProgramRun startProgram(const std::vector<std::string>& environment = {},
                         const std::function<void(const std::string&)>& prepare = nullptr);
+// The environment entry that makes each measurement a fifth of a second instead of three, for the
+// whole runs whose checks need no whole measurement (their count, texts and faults).
+extern const char* const shortMeasurements;
 // Waits for the process to end; returns its wait status, or -1 after `seconds`.
 int waitForExit(pid_t pid, double seconds);
 // Polls until `ready` holds or `seconds` pass; returns whether it held.

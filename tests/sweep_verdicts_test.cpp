@@ -8,6 +8,7 @@
 #include "sweep/simulated/simulated.h"
 #include "sweeprecord/sweeprecord.h"
 
+#include "chartlayout.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -254,10 +255,9 @@ Image loadPng(const std::string& path) {
     return image;
 }
 
+// Chromium as it takes the chart's picture: no scroll bars, a pixel a pixel.
 const std::string chromium =
-    "chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-    "--disable-background-networking --disable-component-update --disable-sync "
-    "--hide-scrollbars --force-device-scale-factor=1 ";
+    std::string(headlessChromium) + "--hide-scrollbars --force-device-scale-factor=1 ";
 
 // The number in the attribute `name="..."` at or after `from`.
 double attribute(const std::string& svg, std::size_t from, const std::string& name) {
@@ -283,6 +283,47 @@ bool near(unsigned int shown, unsigned int colour) {
         }
     }
     return shown <= 0xffffffu;
+}
+
+// Chromium's picture of the chart, at the size the chart says it is.
+::testing::AssertionResult pictureOf(const std::string& svg, const std::string& dir, int width,
+                                     int height, Image& image) {
+    writeFile(dir + "/chart.svg", svg);
+    const std::string command = chromium + "--user-data-dir=" + dir +
+                                "/profile --window-size=" + std::to_string(width) + "," +
+                                std::to_string(height) + " --screenshot=" + dir +
+                                "/chart.png file://" + dir + "/chart.svg >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0) {
+        return ::testing::AssertionFailure() << "Chromium ended with status " << status;
+    }
+    image = loadPng(dir + "/chart.png");
+    return ::testing::AssertionSuccess();
+}
+
+// Each verdict's point in the colour its legend gives it, and its interval's bar too.
+void expectEachVerdictInItsColour(const std::string& svg, const Image& image) {
+    const std::size_t legend = svg.find("class=\"legend\"");
+    ASSERT_NE(legend, std::string::npos);
+    std::vector<unsigned int> seen;
+    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const char* names[] = {"as fast", "about 5 %", "undecided", "slower", "out"};
+        const std::size_t key = svg.find(">" + std::string(names[i]) + "</text>", legend);
+        ASSERT_NE(key, std::string::npos) << names[i];
+        const unsigned int colour = colourBefore(svg, key, "fill");
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), colour), 0) << names[i];
+        seen.push_back(colour);
+        const std::size_t mark = svg.find("class=\"verdict " + std::string(rows[i].csvName) + "\"");
+        ASSERT_NE(mark, std::string::npos) << rows[i].csvName;
+        const double cx = attribute(svg, mark, "cx");
+        const double cy = attribute(svg, mark, "cy");
+        EXPECT_TRUE(near(image.at(cx, cy), colour)) << rows[i].csvName << " at " << cx << "," << cy;
+        const std::size_t bar = svg.rfind("class=\"interval\"", mark);
+        ASSERT_NE(bar, std::string::npos);
+        const double x1 = attribute(svg, bar, "x1");
+        EXPECT_LT(x1, cx - 6.0) << rows[i].csvName;
+        EXPECT_TRUE(near(image.at(x1 + 1.5, cy), colour)) << rows[i].csvName << " bar";
+    }
 }
 
 TEST(SweepVerdicts, theChartDrawsEachPathInItsVerdictsColourAsABrowserShowsIt) {
@@ -318,38 +359,12 @@ TEST(SweepVerdicts, theChartDrawsEachPathInItsVerdictsColourAsABrowserShowsIt) {
     EXPECT_EQ(svg.find(">10000</text>"), std::string::npos);
 
     const std::string dir = makeTempDir();
-    writeFile(dir + "/chart.svg", svg);
-    const std::string command = chromium + "--user-data-dir=" + dir +
-                                "/profile --window-size=" + std::to_string(width) + "," +
-                                std::to_string(height) + " --screenshot=" + dir +
-                                "/chart.png file://" + dir + "/chart.svg >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    const Image image = loadPng(dir + "/chart.png");
+    Image image;
+    ASSERT_TRUE(pictureOf(svg, dir, width, height, image));
     ASSERT_EQ(image.width, width);
     ASSERT_EQ(image.height, height);
 
-    // Each verdict's point in the colour its legend gives it, and its interval's bar too.
-    const std::size_t legend = svg.find("class=\"legend\"");
-    ASSERT_NE(legend, std::string::npos);
-    std::vector<unsigned int> seen;
-    for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        const char* names[] = {"as fast", "about 5 %", "undecided", "slower", "out"};
-        const std::size_t key = svg.find(">" + std::string(names[i]) + "</text>", legend);
-        ASSERT_NE(key, std::string::npos) << names[i];
-        const unsigned int colour = colourBefore(svg, key, "fill");
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), colour), 0) << names[i];
-        seen.push_back(colour);
-        const std::size_t mark = svg.find("class=\"verdict " + std::string(rows[i].csvName) + "\"");
-        ASSERT_NE(mark, std::string::npos) << rows[i].csvName;
-        const double cx = attribute(svg, mark, "cx");
-        const double cy = attribute(svg, mark, "cy");
-        EXPECT_TRUE(near(image.at(cx, cy), colour)) << rows[i].csvName << " at " << cx << "," << cy;
-        const std::size_t bar = svg.rfind("class=\"interval\"", mark);
-        ASSERT_NE(bar, std::string::npos);
-        const double x1 = attribute(svg, bar, "x1");
-        EXPECT_LT(x1, cx - 6.0) << rows[i].csvName;
-        EXPECT_TRUE(near(image.at(x1 + 1.5, cy), colour)) << rows[i].csvName << " bar";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectEachVerdictInItsColour(svg, image));
     // The fastest at the top, at 1; the about zone shaded, the margin's line past 1.
     const std::size_t fastest = svg.find("class=\"verdict fastest\"");
     const std::size_t first = svg.find("class=\"verdict ");
@@ -366,41 +381,11 @@ TEST(SweepVerdicts, theChartDrawsEachPathInItsVerdictsColourAsABrowserShowsIt) {
     EXPECT_NE(svg.find("class=\"noise-band\""), std::string::npos);
 
     // Chromium lays the chart out: no two texts overlap, and every one lies inside the chart.
-    writeFile(dir + "/labels.html",
-              "<!DOCTYPE html><html><body style=\"margin:0\">" + svg +
-                  "<pre id=\"result\"></pre><script>\n"
-                  "const chart = document.querySelector('svg').getBoundingClientRect();\n"
-                  "const boxes = [...document.querySelectorAll('svg text')]\n"
-                  "    .map(t => t.getBoundingClientRect());\n"
-                  "let overlaps = 0, outside = 0;\n"
-                  "for (let i = 0; i < boxes.length; ++i) {\n"
-                  "  const a = boxes[i];\n"
-                  "  if (a.left < chart.left || a.right > chart.right || a.top < chart.top ||\n"
-                  "      a.bottom > chart.bottom) ++outside;\n"
-                  "  for (let j = i + 1; j < boxes.length; ++j) {\n"
-                  "    const b = boxes[j];\n"
-                  "    if (a.left < b.right - 0.5 && b.left < a.right - 0.5 &&\n"
-                  "        a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) ++overlaps;\n"
-                  "  }\n"
-                  "}\n"
-                  "document.getElementById('result').textContent =\n"
-                  "    'texts=' + boxes.length + ' overlaps=' + overlaps + ' outside=' + outside;\n"
-                  "</script></body></html>\n");
-    const std::string dump = chromium + "--user-data-dir=" + dir + "/profile --dump-dom file://" +
-                             dir + "/labels.html > " + dir + "/dom.txt 2>/dev/null";
-    ASSERT_EQ(std::system(dump.c_str()), 0);
-    const std::string dom = readFile(dir + "/dom.txt");
-    const std::size_t at = dom.find("texts=");
-    ASSERT_NE(at, std::string::npos) << dom.substr(0, 300);
-    int texts = 0;
-    int overlaps = -1;
-    int outside = -1;
-    ASSERT_EQ(std::sscanf(dom.c_str() + at, "texts=%d overlaps=%d outside=%d", &texts, &overlaps,
-                          &outside),
-              3);
-    EXPECT_GE(texts, 6 * 2 + 2);
-    EXPECT_EQ(overlaps, 0);
-    EXPECT_EQ(outside, 0);
+    ChartTexts laidOut;
+    ASSERT_TRUE(layOutChartTexts(svg, dir, chromium, laidOut));
+    EXPECT_GE(laidOut.texts, 6 * 2 + 2);
+    EXPECT_EQ(laidOut.overlaps, 0);
+    EXPECT_EQ(laidOut.outside, 0);
     std::system(("rm -rf " + dir).c_str());
 }
 

@@ -24,10 +24,9 @@ namespace {
 // A quick sweep's record from llvmpipe, written before the record had a version or fits.
 const std::string olderRecord = std::string(KESTRO_FIXTURES) + "/sweep-quick.json";
 
-// A record with every key set to something other than its default.
-SweepRecord madeUpRecord() {
-    SweepRecord r;
-    RecordEnvironment& e = r.environment;
+// An environment with every key set to something other than its default.
+RecordEnvironment madeUpEnvironment() {
+    RecordEnvironment e;
     e.vendor = "Mesa";
     e.renderer = "llvmpipe (LLVM 15.0.6, 256 bits)";
     e.version = "4.5 (Compatibility Profile) Mesa 22.3.6";
@@ -52,36 +51,42 @@ SweepRecord madeUpRecord() {
     e.tieMargin = 0.05;
     e.significanceLevel = 0.05;
     e.tieTest = "Wilcoxon";
-    r.roundsRun = 4;
-    for (const int side : {16, 64, 256, 1024}) {
-        RecordCase c;
-        c.path = "fbo RGBA/UNSIGNED_BYTE sync draw";
-        c.name = "fbo RGBA/UNSIGNED_BYTE sync " + std::to_string(side) + "x" +
-                 std::to_string(side) + "/4 draw";
-        c.source = "fbo";
-        c.format = "RGBA";
-        c.type = "UNSIGNED_BYTE";
-        c.method = "sync";
-        c.load = "draw";
-        c.preferred = side == 64;
-        c.width = c.height = side;
-        c.alignment = 4;
-        c.bytesPerPixel = 4;
-        c.rounds = {1, 2, 3, 4};
-        c.blocks = {0, 0, 0, 7};
-        c.reads = {10, 12, 9000000000LL, 11};
-        const double pixels = static_cast<double>(side) * side;
-        for (const double noise : {1.0, 1.25, 0.75, 1.5}) {
-            const double seconds = (20e-6 + pixels * 1e-9) * noise;
-            c.seconds.push_back(seconds);
-            c.mpix.push_back(pixels / seconds / 1e6);
-            c.blockedSeconds.push_back(seconds / 2.0);
-            c.blockedShare.push_back(0.5);
-        }
-        c.memcpyBytesPerSecond = 1e10;
-        r.cases.push_back(c);
+    return e;
+}
+
+// One path at `side` x `side` in four rounds, 20 us and 1 ns a pixel swung by the noise of each.
+RecordCase madeUpCase(int side) {
+    RecordCase c;
+    c.path = "fbo RGBA/UNSIGNED_BYTE sync draw";
+    c.name = "fbo RGBA/UNSIGNED_BYTE sync " + std::to_string(side) + "x" + std::to_string(side) +
+             "/4 draw";
+    c.source = "fbo";
+    c.format = "RGBA";
+    c.type = "UNSIGNED_BYTE";
+    c.method = "sync";
+    c.load = "draw";
+    c.preferred = side == 64;
+    c.width = c.height = side;
+    c.alignment = 4;
+    c.bytesPerPixel = 4;
+    c.rounds = {1, 2, 3, 4};
+    c.blocks = {0, 0, 0, 7};
+    c.reads = {10, 12, 9000000000LL, 11};
+    const double pixels = static_cast<double>(side) * side;
+    for (const double noise : {1.0, 1.25, 0.75, 1.5}) {
+        const double seconds = (20e-6 + pixels * 1e-9) * noise;
+        c.seconds.push_back(seconds);
+        c.mpix.push_back(pixels / seconds / 1e6);
+        c.blockedSeconds.push_back(seconds / 2.0);
+        c.blockedShare.push_back(0.5);
     }
-    RecordCase wrong = r.cases[0];
+    c.memcpyBytesPerSecond = 1e10;
+    return c;
+}
+
+// The first case turned wrong in its one round, under a name of its own.
+RecordCase madeUpWrongCase(const RecordCase& first) {
+    RecordCase wrong = first;
     wrong.name = "fbo BGRA/UNSIGNED_BYTE sync 16x16/4 draw";
     wrong.path = "fbo BGRA/UNSIGNED_BYTE sync draw";
     wrong.status = recordWrong;
@@ -93,7 +98,18 @@ SweepRecord madeUpRecord() {
     wrong.seconds.clear();
     wrong.blockedSeconds.clear();
     wrong.blockedShare.clear();
-    r.cases.push_back(wrong);
+    return wrong;
+}
+
+// A record with every key set to something other than its default.
+SweepRecord madeUpRecord() {
+    SweepRecord r;
+    r.environment = madeUpEnvironment();
+    r.roundsRun = 4;
+    for (const int side : {16, 64, 256, 1024}) {
+        r.cases.push_back(madeUpCase(side));
+    }
+    r.cases.push_back(madeUpWrongCase(r.cases[0]));
     RecordAnswer a;
     a.question = "throughput";
     a.load = "draw";

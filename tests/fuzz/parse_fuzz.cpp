@@ -3,12 +3,12 @@
 // single and grouped, two records and three, filtered, thresholded and sorted. It must neither
 // crash nor hang, a refusal is one line naming the file, and every output is UTF-8 whatever bytes
 // the file held.
-#include "compare/chart.h"
-#include "compare/csv.h"
-#include "compare/reader.h"
-#include "compare/series.h"
-#include "compare/table.h"
-#include "sweepcompare/sweepcompare.h"
+#include "compare/reports/chart.h"
+#include "compare/reports/csv.h"
+#include "compare/reports/reader.h"
+#include "compare/reports/series.h"
+#include "compare/reports/table.h"
+#include "compare/sweeps/sweepcompare.h"
 
 #include <cstdint>
 #include <cstdlib>

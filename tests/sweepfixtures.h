@@ -1,0 +1,64 @@
+// What the tests of the sweep's core (sweep_test) share: made-up cases and their figures, the
+// answer's questions and verdicts looked up, and backends made up for the core's driver.
+#pragma once
+
+#include "sweep/core/apis/api.h"
+#include "sweep/core/cases/grid.h"
+#include "sweep/core/deciding/answer.h"
+#include "sweep/core/measuring/backend.h"
+#include "sweep/core/measuring/results.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The format --formats names `name`; a failure where there is none.
+int formatNamed(const char* name);
+// An OpenGL case of `format` at `width` x `height`, its rows packed to `alignment`.
+Case caseOf(const char* format, int width, int height, int alignment);
+
+// A checked (or not) case of `api` with a figure a round, each read 100 times and blocking the
+// CPU for half of its time.
+CaseResult madeUp(const GraphicsApi& api, int source, const char* format, int method, int side,
+                  Status status, std::vector<double> seconds);
+// An OpenGL case's.
+CaseResult madeUp(int source, const char* format, int method, int side, Status status,
+                  std::vector<double> seconds);
+// Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
+// `drift[r % drift.size()]` times the case's own speed, scaled by `factor`.
+std::vector<double> drifting(double seconds, double factor, int rounds);
+// As drifting, each round's ratio to the fastest wobbling by a per cent either way besides.
+std::vector<double> wobbled(double factor, int rounds);
+// A run of a made-up case in a duel's block.
+void addRun(CaseResult& r, int round, int block, double seconds, bool twin = false);
+
+// The latency question of the made-up cases, draw.
+const QuestionAnswer& latencyOf(const std::vector<QuestionAnswer>& answers);
+// The verdict on case `result` in `a`; a failure where it is no candidate.
+Verdict verdictOf(const QuestionAnswer& a, int result);
+
+// A backend without an API, measured by a driver that makes up its figures: each run asked for
+// is kept with its round and length (in runsAsked), and gives a figure that sets the cases apart
+// by method. Its blocks are slices of frames that cost nothing (blockFake).
+extern std::vector<std::pair<int, double>> runsAsked;
+void blockFake(const std::vector<BlockSeat>& seats, int round, const MeasureOptions& options,
+               int block, std::uint64_t order);
+extern const CaseDriver fakeDriver;
+// Its driver makes no run: the case's row is empty.
+extern const SweepBackend fakeBackend;
+// The same, its paths within 1 % of each other: no screening puts one out.
+extern const CaseDriver closeDriver;
+
+// An API made up for the core's driver: each read hands the client the right bytes of its frame,
+// the padding and the guard zone left alone, and a ring hands over the frame read N - 1 frames
+// before; unless told to hand over another frame's bytes, or to fail every call.
+extern bool ringHandsOverAnotherFrame;
+extern std::string everyCallFails;
+void madeUpFrame(CaseRun& run, long long frame);
+extern const SweepBackend madeUpApi;
+
+// OpenGL's row with a backend of the test's: nothing to say of itself, nothing it drives.
+GraphicsApi apiWith(const SweepBackend& backend);
+extern const GraphicsApi closeApi;
+extern const GraphicsApi fakeApi;
