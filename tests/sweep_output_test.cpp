@@ -350,7 +350,7 @@ TEST(SweepOutput, fitsOfTheLadderAndChartLabelsApart) {
     EXPECT_GE(laidOut.texts, 10 + 2 + 3); // labels, title and axis names, ticks
     EXPECT_EQ(laidOut.overlaps, 0);
     EXPECT_EQ(laidOut.outside, 0);
-    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 } // namespace

@@ -386,7 +386,7 @@ TEST(SweepVerdicts, theChartDrawsEachPathInItsVerdictsColourAsABrowserShowsIt) {
     EXPECT_GE(laidOut.texts, 6 * 2 + 2);
     EXPECT_EQ(laidOut.overlaps, 0);
     EXPECT_EQ(laidOut.outside, 0);
-    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 // Many paths: the forest shows the best 25 rows and says how many more there are.

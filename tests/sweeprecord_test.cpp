@@ -424,7 +424,7 @@ TEST(SweepRecord, kestroCompareShowsAboutFivePerCent) {
     EXPECT_NE(row.find(a.fastest + " ("), std::string::npos) << shown.output;
     EXPECT_NE(row.find("2 about 5 %)"), std::string::npos) << row;
     EXPECT_NE(row.find("changed, about 5 % before"), std::string::npos) << row;
-    std::system(("rm -rf " + dir).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 TEST(SweepRecord, anOlderRecordReadsAsVersionOneWithoutFits) {

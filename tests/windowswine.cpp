@@ -63,7 +63,9 @@ void Windows::SetUpTestSuite() {
 }
 
 void Windows::TearDownTestSuite() {
-    std::system("wineserver --kill >/dev/null 2>&1");
+    // A server already gone is no fault of the tests.
+    const int killed = std::system("wineserver --kill >/dev/null 2>&1");
+    static_cast<void>(killed);
 }
 
 ProgramRun Windows::startWindowsProgram() {
