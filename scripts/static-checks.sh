@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # clang-tidy (checks chosen in .clang-tidy) and cppcheck over the program's own sources: the
-# folders CMake lists in build/modules.txt, and the bench.
+# folders CMake lists in modules.txt, and the bench.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
-if [ ! -f build/modules.txt ]; then
-  echo "static checks: no build/modules.txt; build first (scripts/build.sh)" >&2
-  exit 1
-fi
-mapfile -t modules <build/modules.txt
+# clang-tidy reads each source's own compile command, which a unity build does not give: a build
+# folder of its own, configured without unity builds, with only the generated headers built.
+checks=build-checks
+# shellcheck source=quietly.sh
+source "$top/scripts/quietly.sh"
+quietly static-checks cmake -S "$top" -B "$checks" -DCMAKE_UNITY_BUILD=OFF
+quietly static-checks cmake --build "$checks" --target kestroshaders
+mapfile -t modules <"$checks/modules.txt"
 sources=(bench/*.cpp)
 for module in "${modules[@]}"; do
   sources+=("$module"/*.cpp)
@@ -23,7 +26,7 @@ headerFilter="($(
 # sweep/gl/platforms/wgl.cpp) have no compile command here. cppcheck, which needs none, reads them all.
 tidySources=()
 for source in "${sources[@]}"; do
-  if grep -qF "\"file\": \"$top/$source\"" build/compile_commands.json; then
+  if grep -qF "\"file\": \"$top/$source\"" "$checks/compile_commands.json"; then
     tidySources+=("$source")
   fi
 done
@@ -39,7 +42,7 @@ for ((share = 0; share < cores; ++share)); do
     mine+=("${tidySources[i]}")
   done
   [ ${#mine[@]} -gt 0 ] || continue
-  (clang-tidy --quiet -p build --header-filter="$headerFilter" "${mine[@]}" \
+  (clang-tidy --quiet -p "$checks" --header-filter="$headerFilter" "${mine[@]}" \
     >"$scratch/out.$share" 2>"$scratch/errors.$share" || echo $? >"$scratch/status.$share") &
 done
 wait

@@ -46,12 +46,6 @@ const FormatRow* formatRowOf(int format) {
     return formatRowNamed(pixelFormats[format].name);
 }
 
-std::string hresultText(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
-    return text;
-}
-
 // Why the case cannot run on this device before anything is made, or "".
 std::string caseProblem(const CaseRun& run, const D3d11Context& context) {
     const D3d11Device& dx = context.device;

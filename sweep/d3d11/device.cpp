@@ -12,12 +12,6 @@
 
 namespace {
 
-std::string hresultText(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
-    return text;
-}
-
 // The frame's rectangle: one triangle that covers the target, its corners made from their numbers.
 const char vertexSource[] = "float4 main(uint id : SV_VertexID) : SV_Position {\n"
                             "    float2 corner = float2((id << 1) & 2, id & 2);\n"
@@ -208,4 +202,10 @@ void releaseD3d11Context(D3d11Context& context) {
     }
     context.vertex = nullptr;
     context.pixel = nullptr;
+}
+
+std::string hresultText(HRESULT result) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
+    return text;
 }

@@ -10,12 +10,6 @@ namespace {
 
 const char windowClass[] = "kestro-sweep Direct3D 11";
 
-std::string hresultText(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
-    return text;
-}
-
 // The window of the case's client size; null when there is none to be had.
 HWND makeWindow(int width, int height) {
     // A window class is the process's own: registered once for every case.

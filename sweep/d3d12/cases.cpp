@@ -269,13 +269,6 @@ std::string make(void* context, CaseRun& run) {
     return problem;
 }
 
-template <typename Object> void release(Object*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 void releaseRun(CaseRun& run) {
     if (run.own == nullptr) {
         return;

@@ -111,3 +111,11 @@ void d3d12RefillReadback(CaseRun& run);
 // The GPU's copy time a read by its timestamps, and the CPU's map and memcpy, since the last
 // call; kept for `reads` reads.
 void d3d12TakeSplit(CaseRun& run, CaseResult* result, long long reads);
+
+// A COM object released once and forgotten, where it was made at all.
+template <typename Object> void release(Object*& object) {
+    if (object != nullptr) {
+        object->Release();
+        object = nullptr;
+    }
+}

@@ -254,13 +254,6 @@ std::string openDevice(D3d12Device& d3d, int adapterNumber) {
     return "";
 }
 
-template <typename Object> void release(Object*& object) {
-    if (object != nullptr) {
-        object->Release();
-        object = nullptr;
-    }
-}
-
 const char* featureLevelName(D3D_FEATURE_LEVEL level) {
     switch (level) {
     case D3D_FEATURE_LEVEL_11_1:
