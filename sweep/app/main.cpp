@@ -67,7 +67,7 @@ int sweep(const SweepOptions& options, ApiSession& session, int& argc, char** ar
 
 // What the command line asks for, step by step: the devices listed, or the APIs chosen and
 // opened, the grid made, then listed or swept; the exit status.
-int run(const CommandLine& line, int& argc, char** argv) {
+int runProgram(const CommandLine& line, int& argc, char** argv) {
     if (line.listDevices) {
         return listDevices();
     }
@@ -100,5 +100,5 @@ int run(const CommandLine& line, int& argc, char** argv) {
 int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
     CommandLine line;
     const int parsed = parseCommandLine(line, argc, argv);
-    return parsed >= 0 ? parsed : run(line, argc, argv);
+    return parsed >= 0 ? parsed : runProgram(line, argc, argv);
 }
