@@ -11,6 +11,8 @@ toolchain="$top/cmake/mingw-w64-x86_64.cmake"
 source "$top/scripts/quietly.sh"
 # shellcheck source=compiler-cache.sh
 source "$top/scripts/compiler-cache.sh"
+# shellcheck source=generator.sh
+source "$top/scripts/generator.sh"
 "$top/scripts/install-deps.sh" windows
 step() { quietly build-windows "$@"; }
 
@@ -45,7 +47,8 @@ if [ ! -f "$glutPrefix/lib/libglut.a" ]; then
   step apt-get "${aptOptions[@]}" update
   (cd "$out/freeglut-src" && step apt-get "${aptOptions[@]}" source --download-only freeglut)
   (cd "$out/freeglut-src" && step dpkg-source -x ./freeglut_*.dsc tree)
-  step cmake -S "$out/freeglut-src/tree" -B "$out/freeglut-build" \
+  generatorFor "$out/freeglut-build"
+  step cmake -S "$out/freeglut-src/tree" -B "$out/freeglut-build" "${generator[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$glutPrefix" -DFREEGLUT_BUILD_SHARED_LIBS=OFF \
     -DFREEGLUT_BUILD_STATIC_LIBS=ON -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_REPLACE_GLUT=ON
@@ -53,7 +56,8 @@ if [ ! -f "$glutPrefix/lib/libglut.a" ]; then
   step cmake --install "$out/freeglut-build"
 fi
 
-step cmake -S "$top" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DFreeGLUT_DIR="$glutPrefix/lib/cmake/FreeGLUT" "${compilerCache[@]}"
+generatorFor "$out"
+step cmake -S "$top" -B "$out" "${generator[@]}" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=Release -DFreeGLUT_DIR="$glutPrefix/lib/cmake/FreeGLUT" "${compilerCache[@]}"
 step cmake --build "$out" -j "$(nproc)"
 echo "build-windows: $out/kestro-readspeed.exe, kestro-compare.exe and kestro-sweep.exe" >&2

@@ -27,6 +27,9 @@ fi
 source "$top/scripts/quietly.sh"
 # shellcheck source=compiler-cache.sh
 source "$top/scripts/compiler-cache.sh"
+# shellcheck source=generator.sh
+source "$top/scripts/generator.sh"
+generatorFor "$dir"
 "$top/scripts/install-deps.sh" test
-quietly build cmake -S "$top" -B "$dir" "${configuration[@]}" "${compilerCache[@]}" "$@"
+quietly build cmake -S "$top" -B "$dir" "${generator[@]}" "${configuration[@]}" "${compilerCache[@]}" "$@"
 quietly build cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -17,12 +17,12 @@ fi
 # build them.
 vulkanBuild=(libvulkan-dev libvulkan-volk-dev glslang-tools)
 run=(
-  g++ cmake make pkg-config
+  g++ cmake make ninja-build pkg-config
   freeglut3-dev libgl-dev libegl-dev libgl1-mesa-dri libcli11-dev nlohmann-json3-dev libx11-dev
   xvfb xauth
   libvulkan1 mesa-vulkan-drivers "${vulkanBuild[@]}"
 )
-windows=(cmake make g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev
+windows=(cmake make ninja-build g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev
   "${vulkanBuild[@]}")
 package=("${run[@]}" "${windows[@]}" dpkg-dev file lintian man-db zip)
 test=(

@@ -21,7 +21,10 @@ if [ $# -eq 0 ]; then
   source "$top/scripts/release-flags.sh"
   # shellcheck source=compiler-cache.sh
   source "$top/scripts/compiler-cache.sh"
-  step cmake -S "$top" -B "$build" "${releaseConfiguration[@]}" "${compilerCache[@]}" \
+  # shellcheck source=generator.sh
+  source "$top/scripts/generator.sh"
+  generatorFor "$build"
+  step cmake -S "$top" -B "$build" "${generator[@]}" "${releaseConfiguration[@]}" "${compilerCache[@]}" \
     -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
   step cmake --build "$build" -j "$(nproc)"
 fi

@@ -11,8 +11,11 @@ shift
 dir="$top/build-release"
 # shellcheck source=quietly.sh
 source "$top/scripts/quietly.sh"
+# shellcheck source=generator.sh
+source "$top/scripts/generator.sh"
+generatorFor "$dir"
 "$top/scripts/install-deps.sh" run
-quietly "$program" cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+quietly "$program" cmake -S "$top" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DKESTRO_BENCH=OFF
 quietly "$program" cmake --build "$dir" -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ]; then

@@ -9,7 +9,10 @@ cd "$top"
 checks=build-checks
 # shellcheck source=quietly.sh
 source "$top/scripts/quietly.sh"
-quietly static-checks cmake -S "$top" -B "$checks" -DCMAKE_UNITY_BUILD=OFF
+# shellcheck source=generator.sh
+source "$top/scripts/generator.sh"
+generatorFor "$checks"
+quietly static-checks cmake -S "$top" -B "$checks" "${generator[@]}" -DCMAKE_UNITY_BUILD=OFF
 quietly static-checks cmake --build "$checks" --target kestroshaders
 mapfile -t modules <"$checks/modules.txt"
 sources=(bench/*.cpp)

@@ -21,12 +21,24 @@ phase packages "$top/scripts/package.sh" build
 ctestIn() {
   (cd "$1" && shift && ctest --output-on-failure -j 2 "$@")
 }
+# The readers of kestro-compare, fuzzed over the kept corpus for as many inputs as half a minute
+# gives on a quiet core. Its build and run take the time the tests leave the cores idle (about a
+# sixth of it, waiting on windows and programs): niced, beside them, and waited for after them.
+fuzzLog=$(mktemp)
+# A session of its own, so that a failed test ends the job with everything it started.
+setsid nice -n 19 "$top/scripts/fuzz.sh" --runs 150000 >"$fuzzLog" 2>&1 &
+fuzzJob=$!
+trap 'kill -- -"$fuzzJob" 2>/dev/null || true; rm -f "$fuzzLog"' EXIT
 phase tests ctestIn "$top/build" "$@"
+fuzzResult() {
+  local status=0
+  wait "$fuzzJob" || status=$?
+  cat "$fuzzLog"
+  return "$status"
+}
+phase fuzz fuzzResult
 
 phase static-checks "$top/scripts/static-checks.sh"
-
-# The report reader of kestro-compare, fuzzed for a short, bounded time over the kept corpus.
-phase fuzz "$top/scripts/fuzz.sh" 30
 
 # Unit tests, the statistics, the report's round trip, the measurement in a window, Escape, one
 # whole run and quick sweeps, in a window, on EGL and through Vulkan, under the sanitizers: only

@@ -254,7 +254,8 @@ TEST_F(WholeRun, aFullDiskEndsTheReportWithOneWarningAndTheRunGoesOn) {
 }
 
 TEST_F(WholeRun, aWindowShrunkBelowTheReadRectangleStillGivesEightResults) {
-    ProgramRun run = startProgram();
+    // A second a measurement leaves six or seven of them to run in the shrunk window.
+    ProgramRun run = startProgram({"KESTRO_MEASURE_SECONDS=1"});
     ASSERT_TRUE(waitForFirstResult(run, 120.0));
     xdotool("windowsize", "kestro-readspeed$", "120 100");
     EXPECT_NE(xdotool("getwindowgeometry").find("Geometry: 120x100"), std::string::npos);

@@ -44,7 +44,9 @@ TEST_F(Windows, wineShowsMesaWithItsOwnExtensionNamesAdded) {
 }
 
 TEST_F(Windows, aWholeRunWritesTheReportAndOpensItInNotepad) {
-    ProgramRun run = startWindowsProgram();
+    // The report, the console and Notepad need every result, not whole measurements: Linux's
+    // whole run keeps the real three seconds.
+    ProgramRun run = startWindowsProgram({shortMeasurements});
     const int status = waitForExit(run.pid, 300.0);
     ASSERT_TRUE(WIFEXITED(status)) << readFile(run.errorsPath);
     EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(run.errorsPath);

@@ -68,12 +68,14 @@ void Windows::TearDownTestSuite() {
     static_cast<void>(killed);
 }
 
-ProgramRun Windows::startWindowsProgram() {
-    return startRun([](const std::string& bin) {
-        writeFile(bin + "/kestro-readspeed.exe", readFile(windowsPath("kestro-readspeed.exe")));
-        writeFile(bin + "/notepad.exe", readFile(windowsPath("tests/windows/notepad.exe")));
-        return std::vector<std::string>{"wine", bin + "/kestro-readspeed.exe"};
-    });
+ProgramRun Windows::startWindowsProgram(const std::vector<std::string>& environment) {
+    return startRun(
+        [](const std::string& bin) {
+            writeFile(bin + "/kestro-readspeed.exe", readFile(windowsPath("kestro-readspeed.exe")));
+            writeFile(bin + "/notepad.exe", readFile(windowsPath("tests/windows/notepad.exe")));
+            return std::vector<std::string>{"wine", bin + "/kestro-readspeed.exe"};
+        },
+        environment);
 }
 
 std::string Windows::prefix;

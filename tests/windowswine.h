@@ -24,8 +24,9 @@ class Windows : public ::testing::Test {
     // The prefix goes with its folder when the test program ends.
     static void TearDownTestSuite();
 
-    // Starts kestro-readspeed.exe by Wine, with the stand-in Notepad beside it.
-    static ProgramRun startWindowsProgram();
+    // Starts kestro-readspeed.exe by Wine, with the stand-in Notepad beside it and `environment`'s
+    // entries added to its environment.
+    static ProgramRun startWindowsProgram(const std::vector<std::string>& environment = {});
 
     static std::string prefix;
     static GlStrings strings;      // as a Windows program sees them through Wine
