@@ -33,30 +33,31 @@ for source in "${sources[@]}"; do
     tidySources+=("$source")
   fi
 done
-# One clang-tidy a core, each on its share of the sources. Its errors (a source it cannot compile,
-# a bad option) come on standard error, among its count of the warnings it generated: everything
-# but that count is shown.
+# One clang-tidy a core, each taking the next source when it ends one, so that the slow sources
+# (CLI11's and nlohmann-json's users take four times the others') do not pile up on one core. Its
+# errors (a source it cannot compile, a bad option) come on standard error, among its count of
+# the warnings it generated: everything but that count is shown, source by source in order.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cores=$(nproc)
-for ((share = 0; share < cores; ++share)); do
-  mine=()
-  for ((i = share; i < ${#tidySources[@]}; i += cores)); do
-    mine+=("${tidySources[i]}")
-  done
-  [ ${#mine[@]} -gt 0 ] || continue
-  (clang-tidy --quiet -p "$checks" --header-filter="$headerFilter" "${mine[@]}" \
-    >"$scratch/out.$share" 2>"$scratch/errors.$share" || echo $? >"$scratch/status.$share") &
+running=0
+for ((i = 0; i < ${#tidySources[@]}; ++i)); do
+  if [ "$running" -ge "$cores" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  (clang-tidy --quiet -p "$checks" --header-filter="$headerFilter" "${tidySources[i]}" \
+    >"$scratch/out.$i" 2>"$scratch/errors.$i" || echo $? >"$scratch/status.$i") &
+  running=$((running + 1))
 done
 wait
 status=0
-for ((share = 0; share < cores; ++share)); do
-  [ -f "$scratch/out.$share" ] || continue
-  cat "$scratch/out.$share"
+for ((i = 0; i < ${#tidySources[@]}; ++i)); do
+  cat "$scratch/out.$i"
   grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' \
-    "$scratch/errors.$share" >&2 || true
-  if [ -f "$scratch/status.$share" ]; then
-    status=$(cat "$scratch/status.$share")
+    "$scratch/errors.$i" >&2 || true
+  if [ -f "$scratch/status.$i" ]; then
+    status=$(cat "$scratch/status.$i")
   fi
 done
 if [ "$status" -ne 0 ]; then
