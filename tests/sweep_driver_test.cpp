@@ -122,24 +122,16 @@ TEST(SweepDriver, aRingsWrongFrameIsWrongAndAFailedCallUnsupported) {
 std::vector<std::pair<const CaseRun*, int>> madeRuns;
 std::vector<const CaseRun*> activated;
 
-const SweepBackend loggedApi = {
-    "logged",
-    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
-    [](const Case&) { return true; },
-    [] { return std::string(); },
-    [](void*) {},
-    [](void*, CaseRun& run) {
+constexpr SweepBackend loggedRow() {
+    SweepBackend row = madeUpBackend("logged");
+    row.make = [](void*, CaseRun& run) {
         madeRuns.emplace_back(&run, run.c.method);
         return std::string();
-    },
-    madeUpFrame,
-    nullptr,
-    [](CaseRun&) {},
-    [](CaseRun&) {},
-    [](CaseRun& run) { activated.push_back(&run); },
-    nullptr,
-    [](CaseRun&) {},
-};
+    };
+    row.activate = [](CaseRun& run) { activated.push_back(&run); };
+    return row;
+}
+constexpr SweepBackend loggedApi = loggedRow();
 
 // A block's seats are made in their order; its slices run in a random order of the seats and then
 // its reverse, a fresh order each pass, as many for every seat (the twin's too), and each seat's

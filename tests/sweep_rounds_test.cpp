@@ -27,27 +27,19 @@ namespace {
 // where the table's last row has four, BGRA's), and logging the bytes a pixel of each run it
 // makes.
 std::vector<int> bytesMade;
-const SweepBackend rgbPreferringBackend = {
-    "rgb-preferring",
-    [](void*, PreferredFormat& preferred) {
+constexpr SweepBackend rgbPreferringRow() {
+    SweepBackend row = madeUpBackend("rgb-preferring");
+    row.prepare = [](void*, PreferredFormat& preferred) {
         preferred = preferredPair(channelsRgb, storageByte, "", "");
         return static_cast<void*>(nullptr);
-    },
-    [](const Case&) { return true; },
-    [] { return std::string(); },
-    [](void*) {},
-    [](void*, CaseRun& run) {
+    };
+    row.make = [](void*, CaseRun& run) {
         bytesMade.push_back(formatOf(run).bytesPerPixel);
         return std::string();
-    },
-    madeUpFrame,
-    nullptr,
-    [](CaseRun&) {},
-    [](CaseRun&) {},
-    nullptr,
-    nullptr,
-    [](CaseRun&) {},
-};
+    };
+    return row;
+}
+constexpr SweepBackend rgbPreferringBackend = rgbPreferringRow();
 const GraphicsApi rgbPreferringApi = apiWith(rgbPreferringBackend);
 const GraphicsApi namingNoneApi = apiWith(madeUpApi);
 
@@ -188,21 +180,12 @@ void measureBesideless(const ApiInUse&, CaseResult& result, int round,
 }
 
 const CaseDriver besidelessDriver = {measureBesideless, blockFake};
-const SweepBackend besidelessBackend = {
-    "besideless",
-    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
-    [](const Case&) { return false; },
-    [] { return std::string(); },
-    [](void*) {},
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+constexpr SweepBackend besidelessRow() {
+    SweepBackend row = emptyBackend("besideless");
+    row.canRunBeside = [](const Case&) { return false; };
+    return row;
+}
+constexpr SweepBackend besidelessBackend = besidelessRow();
 const GraphicsApi besidelessApi = apiWith(besidelessBackend);
 
 TEST(SweepRounds, casesThatCannotRunBesideTakeTurnsInARandomOrderAndItsReverse) {

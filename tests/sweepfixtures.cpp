@@ -154,21 +154,7 @@ void blockFake(const std::vector<BlockSeat>& seats, int round, const MeasureOpti
 
 const CaseDriver fakeDriver = {measureFake, blockFake};
 
-const SweepBackend fakeBackend = {
-    "fake",
-    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
-    [](const Case&) { return true; },
-    [] { return std::string(); },
-    [](void*) {},
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+constexpr SweepBackend fakeBackend = emptyBackend("fake");
 
 namespace {
 
@@ -224,21 +210,7 @@ void madeUpFrame(CaseRun& run, long long frame) {
     run.mappedFrame = handed;
 }
 
-const SweepBackend madeUpApi = {
-    "made-up",
-    [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); },
-    [](const Case&) { return true; },
-    [] { return std::string(); },
-    [](void*) {},
-    [](void*, CaseRun&) { return std::string(); },
-    madeUpFrame,
-    nullptr,
-    [](CaseRun&) {},
-    [](CaseRun&) {},
-    nullptr,
-    nullptr,
-    [](CaseRun&) {},
-};
+constexpr SweepBackend madeUpApi = madeUpBackend("made-up");
 
 GraphicsApi apiWith(const SweepBackend& backend) {
     GraphicsApi api = glApi;

@@ -45,7 +45,17 @@ extern std::vector<std::pair<int, double>> runsAsked;
 void blockFake(const std::vector<BlockSeat>& seats, int round, const MeasureOptions& options,
                int block, std::uint64_t order);
 extern const CaseDriver fakeDriver;
-// Its driver makes no run: the case's row is empty.
+// A backend that opens nothing and makes no run, named `api`: a test sets the fields it drives.
+constexpr SweepBackend emptyBackend(const char* api) {
+    SweepBackend row{};
+    row.api = api;
+    row.prepare = [](void*, PreferredFormat&) { return static_cast<void*>(nullptr); };
+    row.canRunBeside = [](const Case&) { return true; };
+    row.takeError = [] { return std::string(); };
+    row.release = [](void*) {};
+    return row;
+}
+// The fake driver's backend: its driver makes no run.
 extern const SweepBackend fakeBackend;
 // The same, its paths within 1 % of each other: no screening puts one out.
 extern const CaseDriver closeDriver;
@@ -56,6 +66,17 @@ extern const CaseDriver closeDriver;
 extern bool ringHandsOverAnotherFrame;
 extern std::string everyCallFails;
 void madeUpFrame(CaseRun& run, long long frame);
+// That API's backend named `api`: its runs made and released without a word, each frame read by
+// madeUpFrame, nothing bound between slices.
+constexpr SweepBackend madeUpBackend(const char* api) {
+    SweepBackend row = emptyBackend(api);
+    row.make = [](void*, CaseRun&) { return std::string(); };
+    row.frame = madeUpFrame;
+    row.refill = [](CaseRun&) {};
+    row.finish = [](CaseRun&) {};
+    row.releaseRun = [](CaseRun&) {};
+    return row;
+}
 extern const SweepBackend madeUpApi;
 
 // OpenGL's row with a backend of the test's: nothing to say of itself, nothing it drives.

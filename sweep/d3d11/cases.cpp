@@ -264,8 +264,26 @@ int d3d11ReadsAs(int format) {
     return format;
 }
 
-const SweepBackend d3d11Backend = {
-    "d3d11",          prepare, canRunBeside,       noError,    releaseAll, make,
-    drawAndReadD3d11, nullptr, refillD3d11Staging, drainD3d11, nullptr,    takeD3d11Split,
-    releaseRun,
-};
+namespace {
+
+// Direct3D 11's cases, field by field: each call's failure goes to the run, and nothing stays
+// bound.
+constexpr SweepBackend d3d11BackendRow() {
+    SweepBackend row{};
+    row.api = "d3d11";
+    row.prepare = prepare;
+    row.canRunBeside = canRunBeside;
+    row.takeError = noError;
+    row.release = releaseAll;
+    row.make = make;
+    row.frame = drawAndReadD3d11;
+    row.refill = refillD3d11Staging;
+    row.finish = drainD3d11;
+    row.takeSplit = takeD3d11Split;
+    row.releaseRun = releaseRun;
+    return row;
+}
+
+} // namespace
+
+constexpr SweepBackend d3d11Backend = d3d11BackendRow();

@@ -11,7 +11,15 @@ void closeD3d12(void*) {}
 
 void describeD3d12(void*, ApiEnvironment&, RecordEnvironment&) {}
 
-const SweepBackend d3d12Backend = {
-    "d3d12", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
+namespace {
+
+// Named only: no case of an API that does not open is ever made.
+constexpr SweepBackend absentRow() {
+    SweepBackend row{};
+    row.api = "d3d12";
+    return row;
+}
+
+} // namespace
+
+constexpr SweepBackend d3d12Backend = absentRow();

@@ -330,8 +330,26 @@ const char* dxgiFormatName(DXGI_FORMAT format) {
     }
 }
 
-const SweepBackend d3d12Backend = {
-    "d3d12",          prepare, canRunBeside,        noError,    releaseAll, make,
-    d3d12DrawAndRead, nullptr, d3d12RefillReadback, d3d12Drain, nullptr,    d3d12TakeSplit,
-    releaseRun,
-};
+namespace {
+
+// Direct3D 12's cases, field by field: each call's failure goes to the run, and nothing stays
+// bound.
+constexpr SweepBackend d3d12BackendRow() {
+    SweepBackend row{};
+    row.api = "d3d12";
+    row.prepare = prepare;
+    row.canRunBeside = canRunBeside;
+    row.takeError = noError;
+    row.release = releaseAll;
+    row.make = make;
+    row.frame = d3d12DrawAndRead;
+    row.refill = d3d12RefillReadback;
+    row.finish = d3d12Drain;
+    row.takeSplit = d3d12TakeSplit;
+    row.releaseRun = releaseRun;
+    return row;
+}
+
+} // namespace
+
+constexpr SweepBackend d3d12Backend = d3d12BackendRow();

@@ -208,10 +208,25 @@ void release(void* context) {
     delete gl;
 }
 
+// OpenGL's cases, field by field.
+constexpr SweepBackend glBackendRow() {
+    SweepBackend row{};
+    row.api = "gl";
+    row.prepare = prepare;
+    row.canRunBeside = canRunBeside;
+    row.takeError = takeWindowSystemError;
+    row.release = release;
+    row.make = make;
+    row.frame = drawAndRead;
+    row.takeCallErrors = takeCallErrors;
+    row.refill = refillBuffers;
+    row.finish = finish;
+    row.activate = activate;
+    row.takeSplit = takeCopySplit;
+    row.releaseRun = releaseRun;
+    return row;
+}
+
 } // namespace
 
-const SweepBackend glBackend = {
-    "gl",     prepare,       canRunBeside,   takeWindowSystemError, release,
-    make,     drawAndRead,   takeCallErrors, refillBuffers,         finish,
-    activate, takeCopySplit, releaseRun,
-};
+constexpr SweepBackend glBackend = glBackendRow();

@@ -205,21 +205,23 @@ std::vector<int> frameSources(const ApiOptionValues&) {
     return {0};
 }
 
-const SweepBackend backend = {
-    "simulated",
-    prepare,
-    [](const Case&) { return true; },
-    [] { return std::string(); },
-    closeSimulation,
-    make,
-    frame,
-    nullptr,
-    [](CaseRun&) {},
-    [](CaseRun&) {},
-    nullptr,
-    nullptr,
-    releaseRun,
-};
+// The simulated cases, field by field: nothing is drawn, bound or kept in flight.
+constexpr SweepBackend simulatedBackendRow() {
+    SweepBackend row{};
+    row.api = "simulated";
+    row.prepare = prepare;
+    row.canRunBeside = [](const Case&) { return true; };
+    row.takeError = [] { return std::string(); };
+    row.release = closeSimulation;
+    row.make = make;
+    row.frame = frame;
+    row.refill = [](CaseRun&) {};
+    row.finish = [](CaseRun&) {};
+    row.releaseRun = releaseRun;
+    return row;
+}
+
+constexpr SweepBackend backend = simulatedBackendRow();
 
 // The simulated API's row, field by field: only --api names it, and it keeps its own time.
 constexpr GraphicsApi simulatedRow() {

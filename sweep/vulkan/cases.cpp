@@ -311,9 +311,23 @@ void releaseAll(void* context) {
     delete vulkan;
 }
 
+// Vulkan's cases, field by field: each call's failure goes to the run, and nothing stays bound.
+constexpr SweepBackend vulkanBackendRow() {
+    SweepBackend row{};
+    row.api = "vulkan";
+    row.prepare = prepare;
+    row.canRunBeside = canRunBeside;
+    row.takeError = noError;
+    row.release = releaseAll;
+    row.make = make;
+    row.frame = recordAndRead;
+    row.refill = refillStaging;
+    row.finish = drain;
+    row.takeSplit = takeSplit;
+    row.releaseRun = releaseRun;
+    return row;
+}
+
 } // namespace
 
-const SweepBackend vulkanBackend = {
-    "vulkan", prepare,       canRunBeside, noError, releaseAll, make,       recordAndRead,
-    nullptr,  refillStaging, drain,        nullptr, takeSplit,  releaseRun,
-};
+constexpr SweepBackend vulkanBackend = vulkanBackendRow();
