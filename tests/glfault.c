@@ -24,6 +24,8 @@
  * fence, the bytes it held before its latest read, as if the fence signalled before the copy
  * landed: a persistent ring hands back the frame read a ring earlier. Buffers mapped each frame
  * are untouched.
+ * KESTRO_GL_FAULT=stuck-fence: no fence ever signals: glClientWaitSync answers GL_TIMEOUT_EXPIRED,
+ * as it does when its timeout has passed (at once, so that a test need not wait it out).
  * KESTRO_GL_FAULT=readn-overrun: glReadnPixels ignores its bufSize and writes the whole
  * rectangle, as glReadPixels does.
  * KESTRO_GL_FAULT=egl-not-initialized: eglInitialize fails with EGL_NOT_INITIALIZED, as a device
@@ -410,6 +412,16 @@ static void faultGetTextureSubImage(GLuint texture, GLint level, GLint x, GLint 
     spoilTextureRead(width, height, format, type, pixels);
 }
 
+#define TIMEOUT_EXPIRED 0x911B
+typedef GLenum (*ClientWaitSync)(void*, GLbitfield, uint64_t);
+static ClientWaitSync nextClientWaitSync;
+static GLenum faultClientWaitSync(void* sync, GLbitfield flags, uint64_t timeout) {
+    if (faultIs("stuck-fence")) {
+        return TIMEOUT_EXPIRED;
+    }
+    return nextClientWaitSync(sync, flags, timeout);
+}
+
 /* GL's own answer first: a wrapper needs the entry point it wraps. */
 static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
     const char* n = (const char*)name;
@@ -436,6 +448,10 @@ static ProcAddress wrapped(const GLubyte* name, ProcAddress real) {
     if (strcmp(n, "glDeleteBuffers") == 0) {
         nextDeleteBuffers = (void (*)(GLsizei, const GLuint*))real;
         return (ProcAddress)faultDeleteBuffers;
+    }
+    if (strcmp(n, "glClientWaitSync") == 0) {
+        nextClientWaitSync = (ClientWaitSync)real;
+        return (ProcAddress)faultClientWaitSync;
     }
     return real;
 }

@@ -268,9 +268,10 @@ TEST_F(SweepEgl, newerPathsSayWhatTheyNeedWhereGlLacksIt) {
 }
 
 // A persistent ring whose frame is read before its copy landed (the fence signalled early) is
-// wrong by its frame number, and glReadnPixels writing past a buffer too small is refused when
-// the case is made; the other paths read right under the same faults.
-TEST_F(SweepEgl, earlyFencesAndOverrunningReadsAreCaught) {
+// wrong by its frame number; every ring whose fences never signal fails, saying so, and the sweep
+// goes on; glReadnPixels writing past a buffer too small is refused when the case is made; the
+// other paths read right under the same faults.
+TEST_F(SweepEgl, earlyAndStuckFencesAndOverrunningReadsAreCaught) {
     const struct {
         const char* fault;
         const char* hit;    // the methods it hits
@@ -281,6 +282,11 @@ TEST_F(SweepEgl, earlyFencesAndOverrunningReadsAreCaught) {
          " persistent-ring-2 persistent-ring-3 persistent-coherent-ring-2 "
          "persistent-coherent-ring-3 ",
          "wrong", "frame "},
+        {"stuck-fence",
+         " pbo-ring-2 persistent-ring-2 persistent-ring-3 persistent-coherent-ring-2 "
+         "persistent-coherent-ring-3 ",
+         "unsupported",
+         "glClientWaitSync: the read's fence did not signal within 10 s (GL_TIMEOUT_EXPIRED)"},
         {"readn-overrun", " readn ", "unsupported",
          "glReadnPixels wrote into a buffer of 4095 bytes, one short of the frame's, instead of "
          "refusing it (byte "},

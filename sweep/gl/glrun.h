@@ -122,8 +122,9 @@ void takeCopySplit(CaseRun& run, CaseResult* result, long long reads);
 void deleteBuffers(const CaseRun& run);
 // Whether GL times its copies here (GL_ARB_timer_query), for the header.
 bool timesCopies(const GlEntryPoints& ext);
-// Waits for every read still in a ring's buffers, without mapping them.
-void drainRing(const CaseRun& run);
+// Waits for every read still in a ring's buffers, without mapping them: "" when every fence
+// signalled, or why the first did not.
+std::string drainRing(const CaseRun& run);
 // The reads in flight finished: a ring's are not left to the other side of a duel.
 void finish(CaseRun& run);
 

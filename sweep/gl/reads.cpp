@@ -158,6 +158,21 @@ void readAndGetData(CaseRun& run, long long frame, double start) {
     run.mappedFrame = frame;
 }
 
+// Waits for a ring's fence: "" once it signalled, or why the read cannot go on. A fence that is
+// not signalled in time is a read that never landed: reading on would hand over whatever the
+// buffer held.
+std::string waitForFence(const GlEntryPoints& ext, GLsync fence) {
+    const GLenum result = ext.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+    if (result == GL_ALREADY_SIGNALED || result == GL_CONDITION_SATISFIED) {
+        return "";
+    }
+    if (result == GL_TIMEOUT_EXPIRED) {
+        return "glClientWaitSync: the read's fence did not signal within " +
+               std::to_string(fenceTimeout / 1000000000ull) + " s (GL_TIMEOUT_EXPIRED)";
+    }
+    return "glClientWaitSync failed (" + hex(result) + ")";
+}
+
 // A ring: read frame n into buffer n mod N, then map the frame read N - 1 frames ago.
 void readIntoRing(CaseRun& run, long long frame, double start) {
     const GlEntryPoints& ext = extOf(run);
@@ -178,10 +193,14 @@ void readIntoRing(CaseRun& run, long long frame, double start) {
     }
     const int old = static_cast<int>(earlier % run.ringSize);
     const double waitStart = clockSeconds(run.clock);
-    ext.glClientWaitSync(gl.fences[old], GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+    const std::string unsignalled = waitForFence(ext, gl.fences[old]);
     ext.glDeleteSync(gl.fences[old]);
     gl.fences[old] = nullptr;
     run.blocked += clockSeconds(run.clock) - waitStart;
+    if (!unsignalled.empty()) {
+        run.failed = unsignalled;
+        return;
+    }
     if (gl.mapped[old] != nullptr) {
         // Mapped once: the fence is all the CPU waits for; then only the memcpy.
         const double copyStart = clockSeconds(run.clock);
@@ -277,6 +296,7 @@ std::string makeBuffers(CaseRun& run) {
 void deleteBuffers(const CaseRun& run) {
     const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
+    // Freed whatever the fences say: a case that failed on one has said so already.
     drainRing(run);
     for (int i = 0; i < run.ringSize; ++i) {
         // A persistent mapping ends with its buffer.
@@ -338,23 +358,29 @@ std::string readnBoundProblem(const CaseRun& run) {
     return "";
 }
 
-void drainRing(const CaseRun& run) {
+std::string drainRing(const CaseRun& run) {
     const GlEntryPoints& ext = extOf(run);
     GlRun& gl = glOf(run);
+    std::string unsignalled;
     for (GLsync& fence : gl.fences) {
         if (fence != nullptr) {
-            ext.glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, fenceTimeout);
+            const std::string why = waitForFence(ext, fence);
+            unsignalled = unsignalled.empty() ? why : unsignalled;
             ext.glDeleteSync(fence);
             fence = nullptr;
         }
     }
+    return unsignalled;
 }
 
 // As the row's `refill` takes it, which other backends write through.
 // cppcheck-suppress constParameter
 void refillBuffers(CaseRun& run) {
     if (run.ringSize > 0) {
-        drainRing(run);
+        const std::string unsignalled = drainRing(run);
+        if (!unsignalled.empty() && run.failed.empty()) {
+            run.failed = unsignalled;
+        }
         fillBuffers(run);
     }
 }
