@@ -112,7 +112,7 @@ std::string makeTextures(CaseRun& run) {
         result = dx.device->CreateBuffer(&buffer, &data, &dr.constants);
     }
     if (FAILED(result)) {
-        return "making the render target failed: " + hresultText(result);
+        return "making the render target failed: " + hresultName(result);
     }
     // Written by the CPU too: filled before the checked frame, so that a copy that never came
     // shows.
@@ -122,7 +122,7 @@ std::string makeTextures(CaseRun& run) {
     for (int s = 0; s < dr.slots; ++s) {
         result = dx.device->CreateTexture2D(&desc, nullptr, &dr.staging[s]);
         if (FAILED(result)) {
-            return "making a staging texture failed: " + hresultText(result);
+            return "making a staging texture failed: " + hresultName(result);
         }
     }
     return "";
@@ -139,7 +139,7 @@ std::string makeQueries(const CaseRun& run) {
     for (int s = 0; s < dr.slots; ++s) {
         const HRESULT result = dx.device->CreateQuery(&event, &dr.events[s]);
         if (FAILED(result)) {
-            return "making an event query failed: " + hresultText(result);
+            return "making an event query failed: " + hresultName(result);
         }
         timed = timed && SUCCEEDED(dx.device->CreateQuery(&disjoint, &dr.disjoint[s])) &&
                 SUCCEEDED(dx.device->CreateQuery(&stamp, &dr.stamps[s][0])) &&

@@ -5,6 +5,7 @@
 
 #include "sweep/core/measuring/backend.h"
 #include "sweep/d3d11/d3d11.h"
+#include "sweep/dxgi/hresult.h"
 
 #include <d3d11.h>
 
@@ -117,8 +118,6 @@ void drainD3d11(CaseRun& run);
 void fillD3d11Staging(CaseRun& run);
 // Waits for every copy, and fills every staging texture: the checked frame's start.
 void refillD3d11Staging(CaseRun& run);
-// An HRESULT as the lines that name a failure give it: "0x887a0005".
-std::string hresultText(HRESULT result);
 // Whether Map with D3D11_MAP_FLAG_DO_NOT_WAIT says "still drawing" of a copy just issued.
 bool probeD3d11DoNotWait(const CaseRun& run);
 // The GPU's copy time a read by its timestamps, and the CPU's map and memcpy, since the last call;

@@ -8,8 +8,6 @@
 #include <d3dcompiler.h>
 #include <windows.h>
 
-#include <cstdio>
-
 namespace {
 
 // The frame's rectangle: one triangle that covers the target, its corners made from their numbers.
@@ -38,7 +36,7 @@ ID3DBlob* compile(pD3DCompile d3dCompile, const char* source, std::size_t length
         const std::string said =
             errors != nullptr ? static_cast<const char*>(errors->GetBufferPointer()) : "";
         why = std::string("D3DCompile failed for ") + target + ": " +
-              (said.empty() ? hresultText(result) : said.substr(0, said.find_first_of("\r\n")));
+              (said.empty() ? hresultName(result) : said.substr(0, said.find_first_of("\r\n")));
     }
     if (errors != nullptr) {
         errors->Release();
@@ -93,7 +91,7 @@ std::string openD3d11(D3d11Device& dx, int adapterNumber) {
         dx.device = nullptr;
         dx.context = nullptr;
         return "D3D11CreateDevice failed on adapter " + std::to_string(adapterNumber) + ": " +
-               hresultText(result);
+               hresultName(result);
     }
     return "";
 }
@@ -134,7 +132,7 @@ void prepareShaders(D3d11Context& context) {
                                                   nullptr, &context.pixel);
         }
         if (FAILED(result)) {
-            why = "creating the shaders failed: " + hresultText(result);
+            why = "creating the shaders failed: " + hresultName(result);
         }
     }
     for (ID3DBlob* blob : {vertex, pixel}) {
@@ -177,7 +175,7 @@ std::string useFrameTextures(D3d11Context& context, const FrameSize& size, int i
             result = dx.device->CreateShaderResourceView(texture, nullptr, &view);
         }
         if (FAILED(result)) {
-            return "making the frame images failed: " + hresultText(result);
+            return "making the frame images failed: " + hresultName(result);
         }
         frames.views.push_back(view);
     }
@@ -202,10 +200,4 @@ void releaseD3d11Context(D3d11Context& context) {
     }
     context.vertex = nullptr;
     context.pixel = nullptr;
-}
-
-std::string hresultText(HRESULT result) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(result));
-    return text;
 }

@@ -81,7 +81,7 @@ std::string makeD3d11SwapChain(CaseRun& run) {
     }
     if (FAILED(result)) {
         return "making a swap chain of " + std::to_string(run.c.width) + "x" +
-               std::to_string(run.c.height) + " failed: " + hresultText(result);
+               std::to_string(run.c.height) + " failed: " + hresultName(result);
     }
     return "";
 }
@@ -89,7 +89,7 @@ std::string makeD3d11SwapChain(CaseRun& run) {
 void presentD3d11(CaseRun& run) {
     const HRESULT result = d3d11Of(run).swapChain->Present(0, 0);
     if (FAILED(result)) {
-        run.failed = "Present failed: " + hresultText(result);
+        run.failed = "Present failed: " + hresultName(result);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "sweep/core/measuring/backend.h"
 #include "sweep/d3d12/d3d12.h"
+#include "sweep/dxgi/hresult.h"
 
 #include <d3d12.h>
 #include <d3dcommon.h>
@@ -94,8 +95,6 @@ const char* dxgiFormatName(DXGI_FORMAT format);
 // A pixel shader of the formats of more than 8 bits a channel (device.cpp's wideShaders) by its
 // entry point: "" or why not, with what the compiler said.
 std::string compileWidePixelShader(D3d12Device& d3d, const char* entry, ID3DBlob*& code);
-// "E_INVALIDARG", or the HRESULT's number (device.cpp).
-std::string hresultName(HRESULT result);
 
 // The frame drawn and read (frames.cpp): frame `frame` drawn (unless idle) and copied into its
 // slot, and the slot a ring hands over mapped and copied into the client's rows.

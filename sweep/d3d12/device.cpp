@@ -7,8 +7,6 @@
 #include <d3dcompiler.h>
 #include <dxgi1_4.h>
 
-#include <cstdio>
-
 const D3D12_QUERY_HEAP_TYPE copyQueueTimestampHeap = static_cast<D3D12_QUERY_HEAP_TYPE>(5);
 const DWORD d3d12FenceTimeout = 10000;
 
@@ -271,28 +269,6 @@ const char* featureLevelName(D3D_FEATURE_LEVEL level) {
 
 std::string compileWidePixelShader(D3d12Device& d3d, const char* entry, ID3DBlob*& code) {
     return compile(d3d, wideShaders, sizeof wideShaders - 1, entry, "ps_5_0", code);
-}
-
-std::string hresultName(HRESULT result) {
-    switch (result) {
-    case E_INVALIDARG:
-        return "E_INVALIDARG";
-    case E_OUTOFMEMORY:
-        return "E_OUTOFMEMORY";
-    case E_NOTIMPL:
-        return "E_NOTIMPL";
-    case E_FAIL:
-        return "E_FAIL";
-    case DXGI_ERROR_UNSUPPORTED:
-        return "DXGI_ERROR_UNSUPPORTED";
-    case DXGI_ERROR_DEVICE_REMOVED:
-        return "DXGI_ERROR_DEVICE_REMOVED";
-    default: {
-        char text[32];
-        std::snprintf(text, sizeof text, "HRESULT 0x%08lx", static_cast<unsigned long>(result));
-        return text;
-    }
-    }
 }
 
 namespace {
