@@ -178,6 +178,9 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
             [&f](const std::string& bin) {
                 writeFile(bin + "/kestro-sweep.exe", readFile(windowsPath("kestro-sweep.exe")));
                 writeFile(bin + "/d3d11.dll", readFile(windowsPath("tests/windows/d3d11.dll")));
+                // A ring hands back a stale frame only once it turns over after its checked
+                // frames: a tenth of a second a run gives it several turns on a loaded machine
+                // too, where a frame under Wine may take 10 ms.
                 return std::vector<std::string>{
                     "wine",      bin + "/kestro-sweep.exe",
                     "--api",     "vulkan,d3d11",
@@ -186,7 +189,7 @@ TEST_F(Windows, direct3d11LiesAreCaughtOnTheirPathsOnly) {
                     "--formats", f.formats,
                     "--sizes",   "64",
                     "--loads",   "draw",
-                    "--seconds", "0.02",
+                    "--seconds", "0.1",
                     "--budget",  "3",
                     "--csv",     "sweep.csv"};
             },
