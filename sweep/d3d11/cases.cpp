@@ -14,23 +14,22 @@ namespace {
 struct FormatRow {
     const char* format; // the grid's name (pixelFormats)
     DXGI_FORMAT dxgi;
-    const char* dxgiName;
     const char* image;
 };
 const FormatRow formatRows[] = {
-    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM, "DXGI_FORMAT_R8G8B8A8_UNORM", "rgba"},
-    {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM, "DXGI_FORMAT_B8G8R8A8_UNORM", "rgba"},
+    {"rgba", DXGI_FORMAT_R8G8B8A8_UNORM, "rgba"},
+    {"bgra", DXGI_FORMAT_B8G8R8A8_UNORM, "rgba"},
     // The same bytes as BGRA ones on a little-endian machine.
-    {"bgra-rev", DXGI_FORMAT_B8G8R8A8_UNORM, "DXGI_FORMAT_B8G8R8A8_UNORM", "rgba"},
+    {"bgra-rev", DXGI_FORMAT_B8G8R8A8_UNORM, "rgba"},
     // R in the lowest 10 bits of one 32-bit value and alpha in the top 2, as the grid's
     // UNSIGNED_INT_2_10_10_10_REV; drawn from images of their own precision, so that the shader
     // writes back each texel's own value k/1023 (k/3) and no driver rounds it either way. Drawn
     // from the 8-bit images, both of Wine's renderers (llvmpipe, lavapipe) round c/255 toward zero
     // (49/255 as 196 for 196.58, and the half below the nearest); Direct3D allows a conversion
     // to 10 bits 0.6 of a step off, so a right read of c/255 is not one rounding.
-    {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM, "DXGI_FORMAT_R10G10B10A2_UNORM", "rgb10a2"},
+    {"rgb10a2", DXGI_FORMAT_R10G10B10A2_UNORM, "rgb10a2"},
     // Half floats, written back as the images hold them: every value is a half already.
-    {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT, "DXGI_FORMAT_R16G16B16A16_FLOAT", "rgba16f"},
+    {"rgba16f", DXGI_FORMAT_R16G16B16A16_FLOAT, "rgba16f"},
 };
 
 const FormatRow* formatRowNamed(const char* name) {
@@ -60,13 +59,15 @@ std::string caseProblem(const CaseRun& run, const D3d11Context& context) {
     UINT support = 0;
     const UINT needs = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_RENDER_TARGET;
     if (FAILED(dx.device->CheckFormatSupport(row->dxgi, &support)) || (support & needs) != needs) {
-        return std::string("the device cannot draw to ") + row->dxgiName + " and copy it";
+        return std::string("the device cannot draw to ") + dxgiFormatName(row->dxgi) +
+               " and copy it";
     }
     const FormatRow* image = formatRowNamed(row->image);
     const UINT loads = D3D11_FORMAT_SUPPORT_TEXTURE2D | D3D11_FORMAT_SUPPORT_SHADER_LOAD;
     if (FAILED(dx.device->CheckFormatSupport(image->dxgi, &support)) ||
         (support & loads) != loads) {
-        return std::string("the device cannot load the frame images' texels of ") + image->dxgiName;
+        return std::string("the device cannot load the frame images' texels of ") +
+               dxgiFormatName(image->dxgi);
     }
     if (c.width > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
         c.height > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION) {

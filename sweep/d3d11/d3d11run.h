@@ -5,7 +5,7 @@
 
 #include "sweep/core/measuring/backend.h"
 #include "sweep/d3d11/d3d11.h"
-#include "sweep/dxgi/hresult.h"
+#include "sweep/dxgi/names.h"
 
 #include <d3d11.h>
 

@@ -315,21 +315,6 @@ void releaseAll(void* context) {
 
 } // namespace
 
-const char* dxgiFormatName(DXGI_FORMAT format) {
-    switch (format) {
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-        return "DXGI_FORMAT_R8G8B8A8_UNORM";
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-        return "DXGI_FORMAT_B8G8R8A8_UNORM";
-    case DXGI_FORMAT_R10G10B10A2_UNORM:
-        return "DXGI_FORMAT_R10G10B10A2_UNORM";
-    case DXGI_FORMAT_R16G16B16A16_FLOAT:
-        return "DXGI_FORMAT_R16G16B16A16_FLOAT";
-    default:
-        return "DXGI_FORMAT_UNKNOWN";
-    }
-}
-
 namespace {
 
 // Direct3D 12's cases, field by field: each call's failure goes to the run, and nothing stays

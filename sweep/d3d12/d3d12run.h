@@ -11,7 +11,7 @@
 
 #include "sweep/core/measuring/backend.h"
 #include "sweep/d3d12/d3d12.h"
-#include "sweep/dxgi/hresult.h"
+#include "sweep/dxgi/names.h"
 
 #include <d3d12.h>
 #include <d3dcommon.h>
@@ -90,8 +90,6 @@ inline D3d12Device& d3d12DeviceOf(const CaseRun& run) {
     return *d3d12Of(run).device;
 }
 
-// "DXGI_FORMAT_R8G8B8A8_UNORM" (cases.cpp).
-const char* dxgiFormatName(DXGI_FORMAT format);
 // A pixel shader of the formats of more than 8 bits a channel (device.cpp's wideShaders) by its
 // entry point: "" or why not, with what the compiler said.
 std::string compileWidePixelShader(D3d12Device& d3d, const char* entry, ID3DBlob*& code);

@@ -1,7 +1,5 @@
-// An HRESULT as both Direct3D backends name a failed call's result.
-#include "sweep/dxgi/hresult.h"
-
-#include <dxgi.h>
+// DXGI's and Direct3D's values as both Direct3D backends name them.
+#include "sweep/dxgi/names.h"
 
 #include <cstdio>
 
@@ -24,5 +22,20 @@ std::string hresultName(HRESULT result) {
         std::snprintf(text, sizeof text, "HRESULT 0x%08lx", static_cast<unsigned long>(result));
         return text;
     }
+    }
+}
+
+const char* dxgiFormatName(DXGI_FORMAT format) {
+    switch (format) {
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+        return "DXGI_FORMAT_R8G8B8A8_UNORM";
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        return "DXGI_FORMAT_B8G8R8A8_UNORM";
+    case DXGI_FORMAT_R10G10B10A2_UNORM:
+        return "DXGI_FORMAT_R10G10B10A2_UNORM";
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        return "DXGI_FORMAT_R16G16B16A16_FLOAT";
+    default:
+        return "DXGI_FORMAT_UNKNOWN";
     }
 }
