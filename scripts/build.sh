@@ -29,7 +29,9 @@ source "$top/scripts/quietly.sh"
 source "$top/scripts/compiler-cache.sh"
 # shellcheck source=generator.sh
 source "$top/scripts/generator.sh"
-generatorFor "$dir"
 "$top/scripts/install-deps.sh" test
-quietly build cmake -S "$top" -B "$dir" "${generator[@]}" "${configuration[@]}" "${compilerCache[@]}" "$@"
+# After the installs, which bring Ninja to a fresh machine.
+generatorFor "$dir"
+quietly build cmake -S "$top" -B "$dir" "${generator[@]}" "${configuration[@]}" \
+  "${compilerCache[@]}" "$@"
 quietly build cmake --build "$dir" -j "$(nproc)" "${targets[@]}"

@@ -22,8 +22,8 @@ run=(
   xvfb xauth
   libvulkan1 mesa-vulkan-drivers "${vulkanBuild[@]}"
 )
-windows=(cmake make ninja-build g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev nlohmann-json3-dev
-  "${vulkanBuild[@]}")
+windows=(cmake make ninja-build g++-mingw-w64-x86-64 dpkg-dev xz-utils libcli11-dev
+  nlohmann-json3-dev "${vulkanBuild[@]}")
 package=("${run[@]}" "${windows[@]}" dpkg-dev file lintian man-db zip)
 test=(
   "${run[@]}" "${windows[@]}" "${package[@]}"

@@ -24,8 +24,8 @@ if [ $# -eq 0 ]; then
   # shellcheck source=generator.sh
   source "$top/scripts/generator.sh"
   generatorFor "$build"
-  step cmake -S "$top" -B "$build" "${generator[@]}" "${releaseConfiguration[@]}" "${compilerCache[@]}" \
-    -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
+  step cmake -S "$top" -B "$build" "${generator[@]}" "${releaseConfiguration[@]}" \
+    "${compilerCache[@]}" -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
   step cmake --build "$build" -j "$(nproc)"
 fi
 rm -rf "$build/cpack"

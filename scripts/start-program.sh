@@ -13,10 +13,11 @@ dir="$top/build-release"
 source "$top/scripts/quietly.sh"
 # shellcheck source=generator.sh
 source "$top/scripts/generator.sh"
-generatorFor "$dir"
 "$top/scripts/install-deps.sh" run
-quietly "$program" cmake -S "$top" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DKESTRO_BENCH=OFF
+# After the installs, which bring Ninja to a fresh machine.
+generatorFor "$dir"
+quietly "$program" cmake -S "$top" -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DKESTRO_BENCH=OFF
 quietly "$program" cmake --build "$dir" -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ]; then
   exec "$dir/$program" "$@"

@@ -25,8 +25,9 @@ ctestIn() {
 # gives on a quiet core. Its build and run take the time the tests leave the cores idle (about a
 # sixth of it, waiting on windows and programs): niced, beside them, and waited for after them.
 fuzzLog=$(mktemp)
-# A session of its own, so that a failed test ends the job with everything it started.
-setsid nice -n 19 "$top/scripts/fuzz.sh" --runs 150000 >"$fuzzLog" 2>&1 &
+# A session of its own, so that a failed test ends the job with everything it started; --wait
+# hands the job's status back to wait.
+setsid --wait nice -n 19 "$top/scripts/fuzz.sh" --runs 150000 >"$fuzzLog" 2>&1 &
 fuzzJob=$!
 trap 'kill -- -"$fuzzJob" 2>/dev/null || true; rm -f "$fuzzLog"' EXIT
 phase tests ctestIn "$top/build" "$@"
