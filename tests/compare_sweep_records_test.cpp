@@ -51,7 +51,8 @@ TEST(CompareSweep, refusesWhatIsNotARecordWithOneLine) {
          changed([](json& r) { r["cases"][1]["seconds_per_read"][0] = nullptr; }),
          "0: expected a number above zero at cases[1].seconds_per_read[0], found null"},
         {"a status of no known kind", changed([](json& r) { r["cases"][2]["status"] = "fine"; }),
-         "0: expected ok, wrong, undefined or unsupported at cases[2].status, found \"fine\""},
+         "0: expected ok, wrong, undefined, unsupported, crashed or hung at cases[2].status, found "
+         "\"fine\""},
         {"a renderer of two lines",
          changed([](json& r) { r["environment"]["renderer"] = "llvm\npipe"; }),
          "0: expected a string without control characters at environment.renderer, found one "
@@ -143,7 +144,7 @@ TEST(CompareSweepLive, aQuickSweepsRecordComesBackWithItsFitsAndAnswer) {
         })) << m[1];
     }
     EXPECT_GT(found, 0) << output;
-    EXPECT_EQ(record["format_version"], 4);
+    EXPECT_EQ(record["format_version"], 5);
 }
 
 } // namespace

@@ -437,3 +437,57 @@ TEST(Stats, benjaminiHochbergStepsUpFromTheLargest) {
     EXPECT_NEAR(withNan[0], 0.02, 1e-12);
     EXPECT_EQ(withNan[1], 1.0);
 }
+
+// Reference tails and quantiles of Student's t, from standard tables (scipy.stats.t): whole
+// and fractional degrees, both tails, and the Cauchy case of one degree.
+TEST(Stats, studentTMatchesReferenceValues) {
+    struct Row {
+        double t;
+        double degrees;
+        double above;
+    };
+    const Row rows[] = {
+        {1.0, 1.0, 0.25},
+        {2.0, 5.0, 0.050969739414929},
+        {3.182446305284263, 3.0, 0.025},
+        {2.042272456301238, 30.0, 0.025},
+        {-2.228138851986274, 10.0, 0.975},
+        {0.0, 7.5, 0.5},
+        {6.0, 12.0, 3.10837e-05},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NEAR(studentTAbove(row.t, row.degrees), row.above, 1e-9 + 1e-5 * row.above)
+            << row.t << " on " << row.degrees;
+        if (row.above > 1e-3 && row.above < 1.0 - 1e-3) {
+            EXPECT_NEAR(studentTQuantile(1.0 - row.above, row.degrees), row.t, 1e-7)
+                << row.above << " on " << row.degrees;
+        }
+    }
+    // The quantile gives back the tail it was asked for, far out too, at any degrees.
+    for (const double tail : {1e-6, 1e-4, 0.0025, 0.3}) {
+        for (const double degrees : {1.5, 3.0, 12.0, 200.0}) {
+            const double t = studentTQuantile(1.0 - tail, degrees);
+            EXPECT_NEAR(studentTAbove(t, degrees), tail, 1e-6 * tail) << tail << " on " << degrees;
+        }
+    }
+    EXPECT_EQ(studentTAbove(std::nan(""), 4.0), 1.0);
+    EXPECT_TRUE(std::isnan(studentTQuantile(0.5, 0.0)));
+}
+
+// The trimmed mean leaves out the floor of the share at each end, and the winsorized variance
+// pulls those ends in to the nearest kept value; values that are not finite are left out.
+TEST(Stats, trimmedMeanAndWinsorizedVarianceTrimEachEnd) {
+    const std::vector<double> ten = {1, 2, 3, 4, 5, 6, 7, 8, 9, 100};
+    EXPECT_DOUBLE_EQ(trimmedMeanOf(ten, 0.1), (2 + 3 + 4 + 5 + 6 + 7 + 8 + 9) / 8.0);
+    // Winsorized: 2, 2, 3, ..., 9, 9; its mean 5.5.
+    double squares = 0.0;
+    for (const double v : {2, 2, 3, 4, 5, 6, 7, 8, 9, 9}) {
+        squares += (v - 5.5) * (v - 5.5);
+    }
+    EXPECT_DOUBLE_EQ(winsorizedVarianceOf(ten, 0.1), squares / 9.0);
+    EXPECT_DOUBLE_EQ(trimmedMeanOf({1, 2, 3, std::nan("")}, 0.1), 2.0);
+    EXPECT_DOUBLE_EQ(trimmedMeanOf({4.0}, 0.2), 4.0);
+    EXPECT_EQ(winsorizedVarianceOf({4.0}, 0.2), 0.0);
+    EXPECT_EQ(trimmedCount(8, 0.125), 1u);
+    EXPECT_EQ(trimmedCount(7, 0.125), 0u);
+}

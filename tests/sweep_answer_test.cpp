@@ -1,8 +1,10 @@
-// The sweep's answer from made-up figures: ties by the margin and the paired test across a busy
-// machine's drift, the screening, the A/A noise band, duels side by side, and the leaders each
-// candidate's tests allow for.
+// The sweep's answer from made-up figures, measured as worker processes measure them: ties by the
+// margin and the paired test across a busy machine's drift, a slow spell, the screening as the
+// test's first look, the A/A noise band, duels side by side, the leaders each candidate's tests
+// allow for, and the sign test where a leader has two modes.
 #include "stats/stats.h"
 #include "sweep/core/deciding/answer.h"
+#include "sweep/core/deciding/answertest.h"
 #include "sweep/core/outputs/text.h"
 #include "sweep/gl/gl.h"
 #include "sweeprecord/sweeprecord.h"
@@ -19,29 +21,35 @@
 namespace {
 
 TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
-    // Each case's per-round ratio to the fastest wobbles by a per cent either way around its
-    // factor, while the machine's drift moves every case by up to 1.6 times together.
+    // Each case's per-round ratio to the fastest scatters by a per cent or so around its factor,
+    // while the machine's drift moves every case by up to 1.6 times together; each round in a
+    // fresh process, as worker processes run the screening's.
     struct Row {
         double factor;
         int rounds;
         Verdict verdict;
     };
     const Row rows[] = {
-        {1.00, 12, verdictWithin},   // the fastest's twin in all but name
-        {1.03, 12, verdictWithin},   // 3 % slower: nobody picks for that
-        {1.12, 12, verdictSlower},   // 12 % slower in every round
-        {1.12, 3, verdictUndecided}, // the same, but three rounds cannot show it
-        {1.30, 12, verdictSlower},   // faster than the range rule would tell: drift is 2x
-        {1.05, 12, verdictAbout},    // on the margin, a per cent either side of it: about 5 %
+        {1.00, 12, verdictWithin},    // the fastest's twin in all but name
+        {1.03, 12, verdictUndecided}, // 3 % slower: twelve rounds cannot part it from the margin
+        {1.05, 12, verdictUndecided}, // on the margin, and more rounds would narrow it
+        {1.12, 12, verdictSlower},    // 12 % slower in every round
+        {1.12, 2, verdictUndecided},  // the same, but two rounds decide nothing
+        {1.20, 12, verdictSlower},    // faster than the range rule would tell: drift is 2x
+        {1.40, 12, verdictOut},       // past the out factor in every round
     };
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
+    std::mt19937_64 draws(2);
     for (const Row& row : rows) {
-        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
-                                 wobbled(row.factor, row.rounds)));
+        std::vector<double> seconds = drifting(0.001, row.factor, row.rounds);
+        for (double& s : seconds) {
+            s = scattered(s, 0.01, draws);
+        }
+        results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, seconds));
         results.back().c.alignment = static_cast<int>(results.size()); // each case its own
     }
-    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    const std::vector<QuestionAnswer> answers = answerInWorkers(results);
     const QuestionAnswer& a = latencyOf(answers);
     EXPECT_EQ(a.fastest == 0 || a.fastest == 1, true) << a.fastest;
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -49,66 +57,103 @@ TEST(SweepAnswer, tiesByMarginAndPairedTestAcrossDrift) {
         if (index == a.fastest) {
             continue;
         }
-        EXPECT_EQ(verdictOf(a, index), rows[i].verdict) << "factor " << rows[i].factor;
+        EXPECT_EQ(verdictOf(a, index), rows[i].verdict)
+            << "factor " << rows[i].factor << " in " << rows[i].rounds << " rounds";
     }
     EXPECT_FALSE(a.settled);
-    // The case 1.3 times as slow in every round would be tied by overlapping ranges.
+    // The case 1.2 times as slow in every round would be tied by overlapping ranges.
     const Spread fastest = spreadOf(results[0].secondsPerRead);
-    const Spread slow = spreadOf(results[5].secondsPerRead);
+    const Spread slow = spreadOf(results[6].secondsPerRead);
     EXPECT_LT(slow.low, fastest.high);
 }
 
-TEST(SweepAnswer, aSlowSpellInOneRoundChangesNothing) {
+// Two cases duelling the leader, each in its blocks beside it (ABBA) after the three screening
+// rounds: one half as slow again, one as fast. The leader's first run in `spellBlock` falls in a
+// slow spell, eight times its time.
+std::vector<CaseResult> duelsWithASlowSpell(int spellBlock) {
+    const double factors[] = {1.0, 1.5, 1.0};
     std::vector<CaseResult> results = {
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 16)),
-        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 1.5, 16)),
-        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.02, 16)),
+        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {}),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {}),
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {}),
     };
-    const std::vector<QuestionAnswer> before = answerOf(results, 3);
-    // Round 6 of the fastest falls in a slow spell: eight times its time.
-    results[0].secondsPerRead[5] *= 8.0;
-    results[0].blockedPerRead[5] *= 8.0;
-    const std::vector<QuestionAnswer> after = answerOf(results, 3);
-    ASSERT_EQ(before.size(), after.size());
-    for (std::size_t q = 0; q < before.size(); ++q) {
-        EXPECT_EQ(after[q].fastest, before[q].fastest) << questionTitle(after[q]);
-        ASSERT_EQ(after[q].others.size(), before[q].others.size());
-        for (std::size_t i = 0; i < after[q].others.size(); ++i) {
-            EXPECT_EQ(after[q].others[i].verdict, before[q].others[i].verdict)
-                << questionTitle(after[q]) << ": case " << after[q].others[i].result;
+    std::mt19937_64 draws(2);
+    for (int round = 1; round <= 3; ++round) {
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            addRun(results[i], round, 0,
+                   scattered(drifting(0.001, factors[i], 3)[round - 1], 0.02, draws));
         }
     }
-    const QuestionAnswer& a = latencyOf(after);
-    EXPECT_EQ(a.fastest, 0);
-    EXPECT_EQ(verdictOf(a, 1), verdictSlower);
-    EXPECT_EQ(verdictOf(a, 2), verdictWithin);
-    EXPECT_TRUE(a.settled);
+    for (int block = 1; block <= 32; ++block) {
+        const double drift = drifting(0.001, 1.0, block)[block - 1];
+        addRun(results[0], 3 + block, block,
+               scattered(drift, 0.02, draws) * (block == spellBlock ? 8.0 : 1.0));
+        for (const int i : {1, 2}) {
+            addRun(results[i], 3 + block, block, scattered(drift * factors[i], 0.02, draws));
+            addRun(results[i], 3 + block, block, scattered(drift * factors[i], 0.02, draws));
+        }
+        addRun(results[0], 3 + block, block, scattered(drift, 0.02, draws));
+    }
+    return results;
 }
 
+// The test trims a block a slow spell caught, wherever it falls among 32: the verdicts stay as
+// they were.
+TEST(SweepAnswer, aSlowSpellInOneBlockChangesNothing) {
+    std::vector<CaseResult> calm = duelsWithASlowSpell(0);
+    const std::vector<QuestionAnswer> before = answerInWorkers(calm);
+    const QuestionAnswer& a = latencyOf(before);
+    ASSERT_EQ(a.fastest, 0);
+    EXPECT_EQ(verdictOf(a, 1), verdictOut);
+    EXPECT_EQ(verdictOf(a, 2), verdictWithin);
+    EXPECT_TRUE(a.settled);
+    for (const int spell : {2, 6, 20}) {
+        std::vector<CaseResult> results = duelsWithASlowSpell(spell);
+        const std::vector<QuestionAnswer> after = answerInWorkers(results);
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t q = 0; q < before.size(); ++q) {
+            EXPECT_EQ(after[q].fastest, before[q].fastest) << questionTitle(after[q]);
+            ASSERT_EQ(after[q].others.size(), before[q].others.size());
+            for (std::size_t i = 0; i < after[q].others.size(); ++i) {
+                EXPECT_EQ(after[q].others[i].verdict, before[q].others[i].verdict)
+                    << questionTitle(after[q]) << ": case " << after[q].others[i].result
+                    << ", the spell in block " << spell;
+            }
+        }
+    }
+}
+
+// The screening's three rounds are the test's first look: a case two and a half times the
+// fastest's time or more in each of them is out, and the next round leaves it out; one 10 %
+// slower is left for the duels, and so is one far slower in only two rounds, which decide
+// nothing.
 TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
     std::vector<CaseResult> results = {
         madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 8)),
-        // Twice as slow in each of the three screening rounds, never measured after.
-        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 2.0, 3)),
-        // 1.4 times as slow on the median of the paired rounds (1.4, 0.69, 1.5): stays in.
-        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, {0.0014, 0.0009, 0.0012}),
-        // Ahead once, twice as slow in the other two (2, 0.69, 2): two of three rounds past the cut
-        // are not three quarters of them, and one round ahead may be the truth: stays in.
-        madeUp(sourceBack, "rgba-8888", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016}),
-        // Twice as slow in three rounds of four, ahead in one: out.
-        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {0.002, 0.0009, 0.0016, 0.0022}),
+        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 3.0, 3)),
+        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, drifting(0.001, 2.5, 3)),
+        madeUp(sourceBack, "rgba-8888", methodSync, 256, statusGood, drifting(0.001, 1.1, 3)),
+        // Three times as slow, but a failed run left it two rounds.
+        madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, drifting(0.001, 3.0, 2)),
     };
-    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+    std::mt19937_64 draws(3);
+    for (std::size_t i = 1; i < results.size(); ++i) {
+        for (std::size_t r = 0; r < results[i].secondsPerRead.size(); ++r) {
+            results[i].secondsPerRead[r] = scattered(results[i].secondsPerRead[r], 0.02, draws);
+            results[i].blockedPerRead[r] = results[i].secondsPerRead[r] / 2;
+        }
+    }
+    const std::vector<QuestionAnswer> answers = answerInWorkers(results);
     const QuestionAnswer& a = latencyOf(answers);
     EXPECT_EQ(a.fastest, 0);
     EXPECT_EQ(verdictOf(a, 1), verdictOut);
-    EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
+    EXPECT_EQ(verdictOf(a, 2), verdictOut);
     EXPECT_EQ(verdictOf(a, 3), verdictUndecided);
-    EXPECT_EQ(verdictOf(a, 4), verdictOut);
+    EXPECT_EQ(verdictOf(a, 4), verdictUndecided);
     EXPECT_FALSE(a.settled);
     // The next round: the fastest against itself in three blocks (its band has no ratio yet, and
-    // three set the duels' cut), two of them the fastest alone with its twin, then the undecided
-    // cases in one block with it, each once though three questions ask it.
+    // three give the test its first A/A pairs), two of them the fastest alone with its twin, then
+    // the undecided cases in one block with it, each once though three questions ask it.
     std::mt19937_64 random(1);
     const std::vector<Duel> duels = duelsToRun(answers, results, random);
     ASSERT_EQ(duels.size(), 3u);
@@ -117,28 +162,34 @@ TEST(SweepAnswer, screeningPutsFarSlowerCasesOutAndSettlesWithoutThem) {
         EXPECT_EQ(duels[b].twins, std::vector<int>{0}) << "block " << b;
         std::vector<int> cases = duels[b].cases;
         std::sort(cases.begin() + 1, cases.end());
-        EXPECT_EQ(cases, b < 2 ? std::vector<int>{0} : (std::vector<int>{0, 2, 3}))
+        EXPECT_EQ(cases, b < 2 ? std::vector<int>{0} : (std::vector<int>{0, 3, 4}))
             << "block " << b;
     }
 }
 
-// After the first screening round only a gap no busy spell makes puts a case out, and the next
-// screening rounds run every case still in play, and those no question asks about.
-TEST(SweepAnswer, afterOneRoundOnlyAFarGapPutsACaseOut) {
-    std::vector<CaseResult> results = {
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, {0.001}),
-        madeUp(sourceBack, "bgra", methodSync, 256, statusGood, {0.0035}),     // 3.5 times: out
-        madeUp(sourceBack, "bgra-rev", methodSync, 256, statusGood, {0.0025}), // 2.5 times: in
-        madeUp(sourceFbo, "rgba", methodSync, 64, statusGood, {0.01}),         // in no question
-    };
-    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-    const QuestionAnswer& a = latencyOf(answers);
-    EXPECT_EQ(verdictOf(a, 1), verdictOut);
-    EXPECT_EQ(verdictOf(a, 2), verdictUndecided);
-    EXPECT_TRUE(stillInPlay(answers, 0));
-    EXPECT_FALSE(stillInPlay(answers, 1));
-    EXPECT_TRUE(stillInPlay(answers, 2));
-    EXPECT_TRUE(stillInPlay(answers, 3));
+// Fewer than three paired ratios decide nothing, however far apart: after one screening round or
+// two every case is still in play, one 3.5 times the fastest's time too; after the third it is
+// out, and a screening round after that leaves it out. A case no question asks about runs on.
+TEST(SweepAnswer, fewerThanThreeRoundsPutNoCaseOut) {
+    for (const int rounds : {1, 2, 3}) {
+        std::vector<CaseResult> results = {
+            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, rounds)),
+            madeUp(sourceBack, "bgra", methodSync, 256, statusGood, drifting(0.001, 3.5, rounds)),
+            madeUp(sourceFbo, "rgba", methodSync, 64, statusGood, drifting(0.01, 1.0, rounds)),
+        };
+        std::mt19937_64 draws(4);
+        for (double& s : results[1].secondsPerRead) {
+            s = scattered(s, 0.02, draws);
+        }
+        const std::vector<QuestionAnswer> answers = answerInWorkers(results, 5);
+        const QuestionAnswer& a = latencyOf(answers);
+        ASSERT_EQ(a.fastest, 0) << rounds << " rounds";
+        EXPECT_EQ(verdictOf(a, 1), rounds < 3 ? verdictUndecided : verdictOut)
+            << rounds << " rounds";
+        EXPECT_TRUE(stillInPlay(answers, 0)) << rounds << " rounds";
+        EXPECT_EQ(stillInPlay(answers, 1), rounds < 3) << rounds << " rounds";
+        EXPECT_TRUE(stillInPlay(answers, 2)) << rounds << " rounds";
+    }
 }
 
 TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
@@ -200,126 +251,6 @@ TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
     }
 }
 
-// The machine's load in the duels below: how much slower than its own speed a run is at each
-// moment, by up to 3 times from one moment to another.
-const double busyDrift[] = {1.0, 2.1, 0.7, 1.4, 3.0, 0.9, 1.7, 1.1, 2.6, 0.8, 1.3, 1.9};
-
-// A case's three screening rounds, each at its moment of the drift from `phase` on.
-std::vector<double> screenedInDrift(double factor, int phase) {
-    std::vector<double> seconds;
-    for (int r = 0; r < 3; ++r) {
-        seconds.push_back(0.001 * factor * busyDrift[(r + phase) % 12]);
-    }
-    return seconds;
-}
-
-// The cases that duel the leader, case 0, in the drift.
-struct DriftRow {
-    double factor;
-    Verdict verdict; // against the leader, case 0
-};
-// The leader against itself strays to 1.035 (and 0.97): the duels' cut is 1.05 times that.
-const DriftRow driftRows[] = {
-    {1.02, verdictWithin}, // 2 % slower: as fast
-    {1.12, verdictOut},    // 12 % slower in every duel: past the cut, out of the running
-    {1.08, verdictSlower}, // past the margin by 3 %, in every duel, within the cut
-    {1.00, verdictWithin}, // the leader's equal
-};
-
-// The leader and the cases of driftRows, each screened at another moment of the drift, then ten
-// rounds of duels: a block for each case beside the leader, ABBA, and one of the leader against
-// itself.
-std::vector<CaseResult> duelledInDrift() {
-    std::vector<CaseResult> results = {
-        madeUp(sourceBack, "rgba", methodSync, 256, statusGood, screenedInDrift(1.0, 0))};
-    for (std::size_t i = 0; i < std::size(driftRows); ++i) {
-        results.push_back(
-            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
-                   screenedInDrift(driftRows[i].factor, static_cast<int>(i) * 3 + 2)));
-        results.back().c.alignment = static_cast<int>(i) + 1; // each case its own
-    }
-    int block = 0;
-    for (int round = 4; round <= 13; ++round) {
-        // A wobble of half a per cent either way, run to run.
-        auto at = [&](double factor, int k) {
-            return 0.001 * factor * busyDrift[(round + block) % 12] * (k % 2 == 0 ? 1.005 : 0.995);
-        };
-        for (std::size_t i = 0; i < std::size(driftRows); ++i) {
-            ++block;
-            addRun(results[0], round, block, at(1.0, 0));
-            addRun(results[i + 1], round, block, at(driftRows[i].factor, 1));
-            addRun(results[i + 1], round, block, at(driftRows[i].factor, 0));
-            addRun(results[0], round, block, at(1.0, 1));
-        }
-        ++block; // the leader against itself, which strays by a few per cent
-        const double stray = round % 2 == 0 ? 1.035 : 0.97;
-        addRun(results[0], round, block, at(1.0, 0));
-        addRun(results[0], round, block, at(1.0, 1) * stray, true);
-        addRun(results[0], round, block, at(1.0, 0) * stray, true);
-        addRun(results[0], round, block, at(1.0, 1));
-    }
-    return results;
-}
-
-// The same cases with their three screening rounds alone.
-std::vector<CaseResult> screeningOf(std::vector<CaseResult> results) {
-    for (CaseResult& r : results) {
-        r.rounds.resize(3);
-        r.blocks.clear();
-        r.secondsPerRead.resize(3);
-        r.blockedPerRead.resize(3);
-        r.reads.resize(3);
-        r.twinRounds.clear();
-        r.twinBlocks.clear();
-        r.twinSecondsPerRead.clear();
-        r.twinBlockedPerRead.clear();
-    }
-    return results;
-}
-
-// After three screening rounds in which the machine's load moved the cases apart (each case's
-// round at another moment of the drift), ten rounds of duels: in each block the leader and the
-// other run back to back, ABBA, under the same moment of the drift, which moves by up to 3 times
-// from block to block. The duels decide what the rounds could not.
-TEST(SweepAnswer, duelsSideBySideDecideWhereTheRoundsDriftApart) {
-    std::vector<CaseResult> results = duelledInDrift();
-    // The screening rounds alone: the drift between the cases' runs hides every difference.
-    const std::vector<QuestionAnswer> screeningAnswers = answerOf(screeningOf(results), 3);
-    for (const Candidate& c : latencyOf(screeningAnswers).others) {
-        EXPECT_NE(c.verdict, verdictSlower) << "case " << c.result;
-        EXPECT_NE(c.verdict, verdictWithin) << "case " << c.result;
-    }
-
-    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-    const QuestionAnswer& a = latencyOf(answers);
-    EXPECT_EQ(a.fastest, 0);
-    for (std::size_t i = 0; i < std::size(driftRows); ++i) {
-        EXPECT_EQ(verdictOf(a, static_cast<int>(i) + 1), driftRows[i].verdict)
-            << driftRows[i].factor;
-    }
-    EXPECT_TRUE(a.settled);
-    EXPECT_EQ(a.rounds, 13);
-    // The A/A band, a ratio a block: the stray only, not the drift.
-    ASSERT_EQ(a.noiseRatios.size(), 10u);
-    EXPECT_NEAR(a.noise.low, 0.97, 1e-9);
-    EXPECT_NEAR(a.noise.high, 1.035, 1e-9);
-    EXPECT_NEAR(a.cut, 1.05 * 1.035, 1e-9);
-    EXPECT_FALSE(a.tooNoisy);
-
-    // A case faster by more than the margin in its duels leads, though the leader's median was
-    // better: the leader it beat is then slower than it.
-    for (std::size_t i = 0; i < results[4].secondsPerRead.size(); ++i) {
-        if (results[4].blocks[i] != 0) {
-            results[4].secondsPerRead[i] *= 0.85;
-            results[4].blockedPerRead[i] *= 0.85;
-        }
-    }
-    const std::vector<QuestionAnswer> led = answerOf(results, 3);
-    const QuestionAnswer& b = latencyOf(led);
-    EXPECT_EQ(b.fastest, 4);
-    EXPECT_FALSE(isTied(b.others[0])) << recordVerdictNames[verdictOf(b, 0)];
-}
-
 // Case 0 at 1 ms a read, case 1 at 2 ms, case 2 the candidate at `candidate` seconds, each
 // screened in three rounds.
 std::vector<CaseResult> twoLeadersAndACandidate(double candidate) {
@@ -346,8 +277,9 @@ void caseOneLeadsTheBlocked(std::vector<CaseResult>& results, unsigned caseOneLe
 
 // A candidate's tests allow for each case that led its own question, and only those: the case
 // that led the CPU time blocked rode in every block beside it, but no verdict on its latency was
-// taken against that case. Seven duels all within the margin show it as fast against one
-// leader; against two they do not yet.
+// taken against that case. Its duels, within a per cent of the leader's time, show it as fast
+// against one leader; against two its p is worth twice as much, and they do not yet. The blocked
+// question's leader has no twin here, so that the latency band is the same either way.
 TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
     const struct {
         unsigned blockedLeaderLed; // the questions case 1 was marked the fastest of
@@ -356,52 +288,75 @@ TEST(SweepAnswer, aCandidateAllowsForTheLeadersOfItsOwnQuestionOnly) {
         {1U << questionBlocked, verdictWithin},
         {(1U << questionBlocked) | (1U << questionLatency), verdictUndecided},
     };
+    std::vector<double> pWithin;
     for (const auto& row : rows) {
         std::vector<CaseResult> results = twoLeadersAndACandidate(0.00101);
-        for (int block = 1; block <= 7; ++block) {
-            addRun(results[0], 3 + block, block, 0.0010);
-            addRun(results[1], 3 + block, block, 0.0020);
-            addRun(results[2], 3 + block, block, 0.00101);
-            // Each leader's A/A twin, as the sweep seats them.
-            addRun(results[block % 2], 3 + block, block, block % 2 == 0 ? 0.0010 : 0.0020, true);
+        std::mt19937_64 draws(4);
+        for (int block = 1; block <= 23; ++block) {
+            addRun(results[0], 3 + block, block, scattered(0.0010, 0.03, draws));
+            addRun(results[1], 3 + block, block, scattered(0.0020, 0.03, draws));
+            addRun(results[2], 3 + block, block, scattered(0.00101, 0.03, draws));
+            addRun(results[0], 3 + block, block, scattered(0.0010, 0.03, draws), true);
         }
         caseOneLeadsTheBlocked(results, row.blockedLeaderLed);
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const std::vector<QuestionAnswer> answers = answerInWorkers(results);
         const QuestionAnswer& latency = latencyOf(answers);
         ASSERT_EQ(latency.fastest, 0);
         EXPECT_EQ(verdictOf(latency, 2), row.verdict) << row.blockedLeaderLed;
+        for (const Candidate& c : latency.others) {
+            if (c.result == 2) {
+                pWithin.push_back(c.pWithin);
+            }
+        }
         for (const QuestionAnswer& a : answers) {
             if (a.question == questionBlocked) {
                 EXPECT_EQ(a.fastest, 1);
             }
         }
     }
+    ASSERT_EQ(pWithin.size(), 2u);
+    EXPECT_NEAR(pWithin[1], 2.0 * pWithin[0], 1e-12);
 }
 
 // A question's A/A band is its own leaders' against themselves: the case that led the CPU time
 // blocked rides with its twin in the same blocks, but its time per read strays by a third from
-// life to life (a ring of two modes), and in the latency band it would set the cut past 1.4 and
-// keep a path 1.2 times the fastest's time in every duel in the running.
+// life to life (a ring of two modes). The latency band leaves it out, and the test pools its
+// leader's pairs alone: a path 1.2 times the fastest's time is shown slower. Had that leader led
+// the latency too, its strays would be in the band, whose two modes take the sign test.
 TEST(SweepAnswer, aQuestionsBandIsItsOwnLeadersAgainstThemselves) {
-    std::vector<CaseResult> results = twoLeadersAndACandidate(0.0012);
-    for (int block = 1; block <= 8; ++block) {
-        addRun(results[0], 3 + block, block, 0.0010);
-        addRun(results[1], 3 + block, block, 0.0020);
-        addRun(results[2], 3 + block, block, 0.0012);
-        if (block % 2 == 1) {
-            addRun(results[0], 3 + block, block, block % 4 == 1 ? 0.00102 : 0.00099, true);
-        } else {
-            addRun(results[1], 3 + block, block, block % 4 == 2 ? 0.0027 : 0.00292, true);
+    const struct {
+        unsigned blockedLeaderLed;
+        std::size_t ratios;
+        double leastHigh, mostHigh; // the band's widest ratio
+        int test;
+    } rows[] = {
+        {1U << questionBlocked, 6, 1.02, 1.02, testTrimmedT},
+        {(1U << questionBlocked) | (1U << questionLatency), 11, 1.3, 1.5, testSign},
+    };
+    for (const auto& row : rows) {
+        std::vector<CaseResult> results = twoLeadersAndACandidate(0.0012);
+        std::mt19937_64 draws(1);
+        for (int block = 1; block <= 11; ++block) {
+            addRun(results[0], 3 + block, block, scattered(0.0010, 0.02, draws));
+            addRun(results[1], 3 + block, block, scattered(0.0020, 0.02, draws));
+            addRun(results[2], 3 + block, block, scattered(0.0012, 0.02, draws));
+            if (block % 2 == 1) {
+                addRun(results[0], 3 + block, block,
+                       results[0].secondsPerRead.back() * (block % 4 == 1 ? 1.02 : 0.99), true);
+            } else {
+                addRun(results[1], 3 + block, block, block % 4 == 2 ? 0.0027 : 0.00292, true);
+            }
         }
+        caseOneLeadsTheBlocked(results, row.blockedLeaderLed);
+        const std::vector<QuestionAnswer> answers = answerInWorkers(results);
+        const QuestionAnswer& latency = latencyOf(answers);
+        ASSERT_EQ(latency.fastest, 0);
+        EXPECT_EQ(latency.noiseRatios.size(), row.ratios);
+        EXPECT_GE(latency.noise.high, row.leastHigh - 1e-9);
+        EXPECT_LE(latency.noise.high, row.mostHigh + 1e-9);
+        EXPECT_EQ(latency.test, row.test);
+        EXPECT_EQ(verdictOf(latency, 2), verdictSlower);
     }
-    caseOneLeadsTheBlocked(results, 1U << questionBlocked);
-    const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-    const QuestionAnswer& latency = latencyOf(answers);
-    ASSERT_EQ(latency.fastest, 0);
-    EXPECT_EQ(latency.noiseRatios.size(), 4u);
-    EXPECT_NEAR(latency.noise.high, 1.02, 1e-9);
-    EXPECT_NEAR(latency.cut, 1.05 * 1.02, 1e-9);
-    EXPECT_EQ(verdictOf(latency, 2), verdictOut);
 }
 
 // Below a microsecond a frame the CPU time blocked is the clock's own reads, and the blocked
@@ -444,7 +399,7 @@ TEST(SweepAnswer, blockedTimesBelowAMicrosecondAreAlike) {
         addRun(results[0], 3 + block, block, 0.001, true);
         results[0].twinBlockedPerRead.back() = 0.18e-6 * (odd ? 1.1 : 1.0);
     }
-    const QuestionAnswer a = blockedOf(answerOf(results, 3));
+    const QuestionAnswer a = blockedOf(answerInWorkers(results));
     ASSERT_EQ(a.fastest, 0);
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Verdict v = verdictOf(a, static_cast<int>(i) + 1);
@@ -489,62 +444,76 @@ TEST(SweepAnswer, aCaseTakesTheLeadOnlyWhenFasterInMostOfItsDuels) {
 }
 
 // A leader whose time has two modes, each for a whole life of its surfaces (near nothing, or
-// hundreds of times that): a path always at the slow mode is out, though it matches the leader in
-// every block where the leader took that mode, even in its only duel against the leader; a path
-// with the same two modes stays in.
-TEST(SweepAnswer, aPathFarBehindALeaderWithTwoModesIsOut) {
+// hundreds of times that), its twin's lives too: the A/A pairs show two modes, and the question
+// takes the sign test, which counts the duels on either side of a margin whatever the ratios'
+// spread. Each row gives a path's time in its three screening rounds and its sixteen duels: 'f'
+// the leader's fast mode, 's' its slow one, 'c' 0.005 s, 250 times the fast mode and 0.77 times
+// the slow; 'l' 1.1 times the leader's own time there.
+struct TwoModeRow {
+    const char* screened;
+    const char* duels;
+    Verdict verdict;
+};
+const char* const twoModeLeader = "fsf"
+                                  "ffffffsfffffffff";
+const char* const twoModeTwin = "ffsfffffffsfffsf";
+const TwoModeRow twoModeRows[] = {
+    // Far behind in every duel but the one where the leader took its slow mode: out.
+    {"ccc", "cccccccccccccccc", verdictOut},
+    // Two modes of its own, taken in other blocks than the leader's: it may be as fast.
+    {"fss", "fffsffffsffffffs", verdictUndecided},
+    // 10 % behind whatever mode the leader took: slower, and short of the out factor.
+    {"lll", "llllllllllllllll", verdictSlower},
+};
+
+// A time of twoModeRows' for a run beside the leader's `leader`.
+double twoModeSeconds(char mode, double leader) {
     const double fast = 0.00002;
     const double slow = 0.0065;
-    // Each duel's time: the leader fast in five blocks of eight.
-    const double leader[8] = {fast, fast, slow, fast, fast, slow, fast, slow};
-    const struct {
-        std::vector<double> screening;
-        std::vector<double> duels;
-        Verdict verdict;
-        std::size_t from = 0; // the leader's block the duels begin in
-        int apart = 0;        // lives in blocks of other leaders, at 0.005
-    } rows[] = {
-        // 250 times the leader's usual time in every block.
-        {{0.005, 0.005, 0.005},
-         {0.005, 0.005, 0.005, 0.005, 0.005, 0.005, 0.005, 0.005},
-         verdictOut},
-        // Two modes of its own, taken in other blocks than the leader's.
-        {{0.000021, 0.000021, 0.000021},
-         {0.000021, 0.000021, 0.000021, 0.000021, 0.0066, 0.000021, 0.0066, 0.0066},
-         verdictUndecided},
-        // Its screening beside two duels, in one of them matched by the leader's slow mode.
-        {{0.005, 0.005, 0.005}, {0.005, 0.005, 0.005}, verdictOut},
-        // A single duel is enough only with every life past twice the cut.
-        {{0.005, 0.005, 0.005}, {0.005}, verdictOut},
-        {{0.005, 0.000021, 0.005}, {0.005}, verdictUndecided},
-        {{0.005, 0.005}, {0.005}, verdictUndecided}, // three lives
-        // Its one duel against the leader in the leader's slow mode, 0.77 times its time there;
-        // six lives, every one 250 times the leader's usual: out. With five, or with one of six
-        // at the leader's usual time, it may yet be as fast.
-        {{0.005, 0.005, 0.005}, {0.005}, verdictOut, 2, 2},
-        {{0.005, 0.005, 0.005}, {0.005}, verdictUndecided, 2, 1},
-        {{0.005, 0.005, 0.005}, {0.000021}, verdictUndecided, 2, 2},
-    };
-    for (const auto& row : rows) {
-        std::vector<CaseResult> results = {
-            madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, {fast, slow, fast}),
-            madeUp(sourceFbo, "bgra", methodSync, 256, statusGood, row.screening),
-        };
-        for (std::size_t duel = 0; duel < 8; ++duel) {
-            const int block = static_cast<int>(duel) + 1;
-            addRun(results[0], 3 + block, block, leader[duel]);
-            if (duel >= row.from && duel - row.from < row.duels.size()) {
-                addRun(results[1], 3 + block, block, row.duels[duel - row.from]);
-            }
-        }
-        for (int k = 0; k < row.apart; ++k) {
-            addRun(results[1], 12 + k, 20 + k, 0.005);
-        }
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
-        const QuestionAnswer& a = latencyOf(answers);
-        ASSERT_EQ(a.fastest, 0);
-        EXPECT_EQ(verdictOf(a, 1), row.verdict) << row.screening[0];
+    return mode == 'c' ? 0.005 : mode == 'l' ? 1.1 * leader : mode == 's' ? slow : fast;
+}
+
+// The leader (case 0) and a case of each of twoModeRows, sixteen duels after the screening.
+std::vector<CaseResult> behindATwoModeLeader() {
+    std::vector<CaseResult> results(1 + std::size(twoModeRows));
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        results[k] =
+            madeUp(k == 0 ? sourceFbo : sourceTexture, "rgba", methodSync, 256, statusGood, {});
+        results[k].c.alignment = static_cast<int>(k) + 1; // each case its own
     }
+    std::mt19937_64 draws(1);
+    for (int round = 1; round <= 3 + 16; ++round) {
+        const int block = round > 3 ? round - 3 : 0;
+        const double leader = scattered(twoModeSeconds(twoModeLeader[round - 1], 0.0), 0.02, draws);
+        addRun(results[0], round, block, leader);
+        if (block != 0) {
+            addRun(results[0], round, block,
+                   scattered(twoModeSeconds(twoModeTwin[block - 1], 0.0), 0.02, draws), true);
+        }
+        for (std::size_t k = 0; k < std::size(twoModeRows); ++k) {
+            const TwoModeRow& row = twoModeRows[k];
+            const char mode = block == 0 ? row.screened[round - 1] : row.duels[block - 1];
+            addRun(results[k + 1], round, block,
+                   scattered(twoModeSeconds(mode, leader), 0.02, draws));
+        }
+    }
+    return results;
+}
+
+TEST(SweepAnswer, aLeaderWithTwoModesTakesTheSignTest) {
+    std::vector<CaseResult> results = behindATwoModeLeader();
+    const std::vector<QuestionAnswer> answers = answerInWorkers(results);
+    const QuestionAnswer& a = latencyOf(answers);
+    ASSERT_EQ(a.fastest, 0);
+    EXPECT_EQ(a.test, testSign);
+    for (std::size_t k = 0; k < std::size(twoModeRows); ++k) {
+        EXPECT_EQ(verdictOf(a, static_cast<int>(k) + 1), twoModeRows[k].verdict)
+            << twoModeRows[k].duels;
+    }
+    const std::string text = answerText(results, answers, 19);
+    EXPECT_NE(text.find("  test: the sign test, the A/A pairs showing two modes\n"),
+              std::string::npos)
+        << text;
 }
 
 } // namespace

@@ -25,8 +25,9 @@ TEST(SweepSimulated, itsHeaderLineAndCsvColumnNameItAndASeedRepeatsTheSweep) {
     ASSERT_TRUE(WIFEXITED(sweep.status)) << sweep.errors;
     ASSERT_EQ(WEXITSTATUS(sweep.status), 0) << sweep.errors;
     EXPECT_LT(sweep.seconds, 60.0);
-    EXPECT_NE(sweep.output.find("\nSimulated: noise bursty, paths at 1.00, 1.02, 1.05, 1.07, 1.10, "
-                                "1.30, 3.00 times the fastest\nDate:     "),
+    EXPECT_NE(sweep.output.find("\nSimulated: noise bursty, paths x1.00, x1.02, x1.03, x1.045, "
+                                "x1.05, x1.07, x1.10, x1.30, x3.00, x1.00j (x1.00j: x1.00 on "
+                                "average, its reads jittery)\nDate:     "),
               std::string::npos)
         << sweep.output;
     EXPECT_EQ(sweep.output.find("Vendor:"), std::string::npos) << sweep.output;

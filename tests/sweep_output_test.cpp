@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -172,9 +174,9 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
                           "  fastest         back RGBA/UNSIGNED_BYTE sync draw  1100 (1000 to "
                           "1200) us\n"
                           "  probably slower back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to "
-                          "1300) us  1.09x the fastest's time, undecided after 3 rounds\n"
-                          "  undecided after 3 rounds: none is decided in fewer than 7, every "
-                          "look allowed for; a longer --budget gives them more\n"
+                          "1300) us  1.09x the fastest's time, undecided after 3 duels\n"
+                          "  undecided after 3 duels of the 8 a test may take; a longer --budget "
+                          "gives them more\n"
                           "  1 other checked case slower by more than 5 %\n"
                           "  noise band: not measured\n"
                           "Least"),
@@ -199,48 +201,58 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
     EXPECT_EQ(answer.find("RGBA/UNSIGNED_INT_8_8_8_8 sync"), std::string::npos) << answer;
 }
 
-// Cases left undecided for want of rounds are told how many the test needs: with n paired ratios
-// the sign test's p is 2^-n at best, worth several times that over every look the sweep may take.
-// Cases undecided after that many are undecided by what they showed, and nothing more is said.
-TEST(SweepOutput, anUndecidedAnswerSaysHowManyRoundsTheTestNeeds) {
+// Cases left undecided short of the duels their test may take are told so, with the fewest and
+// the most they have had: a longer budget gives them more. At that many, a case as close to the
+// margin as the machine can tell is said to be so, and nothing more is said of want of duels.
+TEST(SweepOutput, anUndecidedAnswerSaysHowManyDuelsItsTestMayTake) {
     const struct {
-        int cases;
-        int rounds;
-        double factor; // of the fastest's time
-        const char* line;
-        Verdict verdict = verdictUndecided;
+        std::vector<int> rounds; // each case's, one ratio to the fastest a round
+        double factor;           // of the fastest's time
+        Verdict verdict;
+        const char* line; // the duels a test may take for %d
     } rows[] = {
-        {1, 3, 1.03,
-         "  undecided after 3 rounds: none is decided in fewer than 7, every look allowed for; a "
-         "longer --budget gives them more\n"},
-        {2, 3, 1.03,
-         "  undecided after 3 rounds: none is decided in fewer than 7, every look allowed for; a "
-         "longer --budget gives them more\n"},
-        {18, 6, 1.03,
-         "  undecided after 6 rounds: none is decided in fewer than 7, every look allowed for; a "
-         "longer --budget gives them more\n"},
-        // On the margin after enough rounds: what it showed, about 5 %.
-        {1, 12, 1.05, nullptr, verdictAbout},
+        {{3}, 1.03, verdictUndecided, "  undecided after 3 duels of the %d a test may take"},
+        {{3, 3}, 1.03, verdictUndecided, "  undecided after 3 duels of the %d a test may take"},
+        {{3, 6, 4},
+         1.03,
+         verdictUndecided,
+         "  undecided after 3 to 6 duels of the %d a test may take"},
+        {std::vector<int>(18, 6), 1.03, verdictUndecided,
+         "  undecided after 6 duels of the %d a test may take"},
+        // On the margin after the duels its test takes: as fast as this machine can tell.
+        {{64}, 1.05, verdictCannotTell, nullptr},
     };
     for (const auto& row : rows) {
-        std::vector<CaseResult> results = {
-            madeUp(sourceBack, "rgba", methodSync, 256, statusGood, drifting(0.001, 1.0, 12))};
-        for (int k = 0; k < row.cases; ++k) {
-            results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood,
-                                     wobbled(row.factor, row.rounds)));
-            results.back().c.alignment = k + 1; // each case its own
+        const int leaderRounds =
+            std::max(12, *std::max_element(row.rounds.begin(), row.rounds.end()));
+        std::vector<CaseResult> results = {madeUp(sourceBack, "rgba", methodSync, 256, statusGood,
+                                                  drifting(0.001, 1.0, leaderRounds))};
+        std::mt19937_64 draws(1);
+        for (std::size_t k = 0; k < row.rounds.size(); ++k) {
+            std::vector<double> seconds = drifting(0.001, row.factor, row.rounds[k]);
+            for (double& s : seconds) {
+                s = scattered(s, 0.01, draws);
+            }
+            results.push_back(madeUp(sourceFbo, "rgba", methodSync, 256, statusGood, seconds));
+            results.back().c.alignment = static_cast<int>(k) + 1; // each case its own
         }
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const std::vector<QuestionAnswer> answers = answerInWorkers(results);
         const QuestionAnswer& a = latencyOf(answers);
         ASSERT_EQ(a.fastest, 0);
         for (const Candidate& c : a.others) {
-            EXPECT_EQ(c.verdict, row.verdict) << row.cases << " cases, " << row.rounds;
+            EXPECT_EQ(c.verdict, row.verdict) << row.rounds.size() << " cases";
+            EXPECT_EQ(stillOpen(c, a.looks), row.verdict == verdictUndecided);
         }
         const std::string answer = answerText(results, answers, 3);
         if (row.line != nullptr) {
-            EXPECT_NE(answer.find(row.line), std::string::npos) << answer;
+            char line[160];
+            std::snprintf(line, sizeof line, row.line, a.looks);
+            EXPECT_NE(answer.find(std::string(line) + "; a longer --budget gives them more\n"),
+                      std::string::npos)
+                << answer;
         } else {
             EXPECT_EQ(answer.find("  undecided after"), std::string::npos) << answer;
+            EXPECT_NE(answer.find("  can't tell "), std::string::npos) << answer;
         }
     }
 }

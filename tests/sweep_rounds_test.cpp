@@ -6,6 +6,7 @@
 #include "sweep/core/running/run.h"
 #include "sweep/gl/gl.h"
 #include "sweep/simulated/simulated.h"
+#include "sweeprecord/sweeprecord.h"
 #include "watchdog/watchdog.h"
 
 #include "support.h"
@@ -269,10 +270,18 @@ SimulatedSweep simulatedSweep(const char* noise, std::uint64_t seed) {
     return {run.results, answerOf(run.results, options.screeningRounds)};
 }
 
-// On known true times the answer names the truly fastest path (steady noise), and whatever the
-// noise never names the path three times slower as fast, nor one 1.10 times slower on steady
-// reads; the same seed gives the same sweep.
-TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlower) {
+// Whether the answer counts the case as fast as the fastest: within the margin, or as fast as
+// this machine can tell.
+bool namedAsFast(const Candidate& c) {
+    return c.verdict == verdictWithin || c.verdict == verdictCannotTell;
+}
+
+// On known true times, whatever the noise, the answer names a fastest path truly within the
+// margin of x1.00, never x1.30 or x3.00, and never counts either of them as fast. In one process
+// each path reads at that process's own pace (3 % apart), which one sweep cannot tell from the
+// path's: it may name x1.045 where that process read it faster than x1.00, and nothing here holds
+// it to x1.00 itself. The same seed gives the same sweep.
+TEST(SweepSimulated, aSeededSweepNamesAPathWithinTheMarginAndNeverOneFarSlower) {
     for (const char* noise : {"steady", "bursty", "bimodal"}) {
         for (const std::uint64_t seed : {1u, 2u, 3u}) {
             const SimulatedSweep sweep = simulatedSweep(noise, seed);
@@ -283,18 +292,14 @@ TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlow
                 ASSERT_GE(a.fastest, 0) << what;
                 const Case& fastest = sweep.results[a.fastest].c;
                 EXPECT_EQ(fastest.api, &simulatedApi);
-                EXPECT_NE(fastest.method, methodTriple) << what;
-                if (std::string(noise) == "steady") {
-                    EXPECT_EQ(fastest.method, methodFastest) << what << ": " << caseLabel(fastest);
-                }
+                EXPECT_LE(simulatedRatios[fastest.method], 1.0 + tieMargin)
+                    << what << ": " << caseLabel(fastest);
                 for (const Candidate& c : a.others) {
                     const int method = sweep.results[c.result].c.method;
-                    const bool tooSlow =
-                        method == methodTriple ||
-                        (std::string(noise) == "steady" && simulatedRatios[method] >= 1.10);
-                    if (tooSlow) {
-                        EXPECT_FALSE(isTied(c))
-                            << what << ": " << caseLabel(sweep.results[c.result].c);
+                    if (method == methodTriple || method == methodPlus30) {
+                        EXPECT_FALSE(namedAsFast(c))
+                            << what << ": " << caseLabel(sweep.results[c.result].c) << " "
+                            << recordVerdictNames[c.verdict];
                     }
                 }
             }
@@ -307,19 +312,28 @@ TEST(SweepSimulated, aSeededSweepNamesTheTrulyFastestAndNeverAPathThreeTimesSlow
         EXPECT_EQ(first.results[i].secondsPerRead, again.results[i].secondsPerRead);
         EXPECT_EQ(first.results[i].blocks, again.results[i].blocks);
     }
+    ASSERT_EQ(first.answers.size(), again.answers.size());
+    for (std::size_t q = 0; q < first.answers.size(); ++q) {
+        EXPECT_EQ(first.answers[q].fastest, again.answers[q].fastest);
+        ASSERT_EQ(first.answers[q].others.size(), again.answers[q].others.size());
+        for (std::size_t k = 0; k < first.answers[q].others.size(); ++k) {
+            EXPECT_EQ(first.answers[q].others[k].verdict, again.answers[q].others[k].verdict);
+        }
+    }
     EXPECT_NE(simulatedSweep("bimodal", 8).results[0].secondsPerRead,
               first.results[0].secondsPerRead);
 }
 
-// A seeded simulated sweep's blocks: each holds the fastest, each case once, and several
-// contenders, which have ratios against each other from the blocks they shared; the fastest's
-// twin rides in the first round of duels' three blocks or more.
+// A seeded simulated sweep's blocks: each holds a case that led a question when its round was
+// planned, each case once, and several contenders, which have ratios against each other from the
+// blocks they shared; the fastest's twin rides in the first round of duels' three blocks or more.
 TEST(SweepSimulated, blocksHoldTheFastestAndSeveralContendersSideBySide) {
     const SimulatedSweep sweep = simulatedSweep("steady", 1);
     ASSERT_FALSE(sweep.answers.empty());
     const int fastest = sweep.answers[0].fastest;
     ASSERT_GE(fastest, 0);
-    EXPECT_EQ(sweep.results[fastest].c.method, methodFastest);
+    EXPECT_LE(simulatedRatios[sweep.results[fastest].c.method], 1.0 + tieMargin);
+    EXPECT_NE(sweep.results[fastest].led, 0U);
     std::map<int, std::vector<int>> members;
     std::set<int> twinBlocks;
     for (std::size_t i = 0; i < sweep.results.size(); ++i) {
@@ -337,11 +351,13 @@ TEST(SweepSimulated, blocksHoldTheFastestAndSeveralContendersSideBySide) {
     for (const auto& [block, cases] : members) {
         EXPECT_EQ(std::set<int>(cases.begin(), cases.end()).size(), cases.size())
             << "block " << block;
-        EXPECT_EQ(std::count(cases.begin(), cases.end(), fastest), 1) << "block " << block;
+        const auto leaders = std::count_if(cases.begin(), cases.end(),
+                                           [&](int i) { return sweep.results[i].led != 0U; });
+        EXPECT_GE(leaders, 1) << "block " << block;
         EXPECT_GE(cases.size() + twinBlocks.count(block), 2u) << "block " << block;
         mostContenders = std::max(mostContenders, cases.size() - 1);
     }
-    // After the screening x1.02 to x1.10 are within reach: one block holds them all.
+    // After the screening x1.02 to x1.10 are within reach: one block holds several of them.
     EXPECT_GE(mostContenders, 3u);
 }
 

@@ -59,19 +59,23 @@ struct Row {
     int method;
     Verdict verdict;
     double ratio, low, high;
+    double bandLow, bandHigh; // what the machine's spreads allow around the margin
+    double pOut;
     const char* group;   // the text's group, "" where it lists none
     const char* shown;   // what the text says after the figure
     const char* csvName; // the CSV's and the record's name
 };
 const Row rows[] = {
-    {methodPlus2, verdictWithin, 1.01, 0.99, 1.03, "  as fast",
+    {methodPlus2, verdictWithin, 1.01, 0.99, 1.03, 0.97, 1.13, 1.0, "  as fast",
      "1.01x the fastest's time, within 5 %", "within"},
-    {methodPlus5, verdictAbout, 1.05, 1.03, 1.07, "  about 5 %",
-     "1.05x the fastest's time (1.03 to 1.07), about 5 %", "about"},
-    {methodPlus7, verdictUndecided, 1.07, 1.01, 1.12, "  probably slower",
-     "1.07x the fastest's time, undecided after 4 rounds", "undecided"},
-    {methodPlus30, verdictSlower, 1.30, 1.20, 1.40, "", "", "slower"},
-    {methodTriple, verdictOut, 1.60, 1.50, 1.70, "", "", "out"},
+    {methodPlus5, verdictCannotTell, 1.05, 1.03, 1.07, 0.98, 1.12, 1.0, "  can't tell",
+     "1.05x the fastest's time (1.03 to 1.07), as fast as this machine can tell: its spreads "
+     "allow no finer than 0.98 to 1.12",
+     "cannot-tell"},
+    {methodPlus7, verdictUndecided, 1.07, 1.01, 1.12, 0.99, 1.11, 0.9, "  probably slower",
+     "1.07x the fastest's time, undecided after 4 duels", "undecided"},
+    {methodPlus30, verdictSlower, 1.30, 1.20, 1.40, 0.97, 1.13, 0.2, "", "", "slower"},
+    {methodTriple, verdictOut, 1.60, 1.50, 1.70, 0.97, 1.13, 0.001, "", "", "out"},
 };
 
 struct Made {
@@ -91,13 +95,13 @@ Made madeAnswer() {
     a.image = "8-bit RGBA";
     a.fastest = 0;
     a.rounds = 4;
+    a.looks = 8;
     a.fastestLow = 0.0009;
     a.fastestHigh = 0.0011;
     a.noiseRatios = {0.98, 0.99, 1.0, 1.01, 1.02};
     a.noise = {1.0, 0.98, 1.02};
     a.noiseQuarter = 0.99;
     a.noiseThreeQuarters = 1.01;
-    a.cut = contentionFactor;
     for (const Row& row : rows) {
         m.results.push_back(caseAt(row.method, 0.001 * row.ratio));
         Candidate c;
@@ -106,6 +110,9 @@ Made madeAnswer() {
         c.ratio = row.ratio;
         c.low = row.low;
         c.high = row.high;
+        c.bandLow = row.bandLow;
+        c.bandHigh = row.bandHigh;
+        c.pOut = row.pOut;
         c.sharedRounds = 4;
         a.others.push_back(c);
     }
@@ -144,14 +151,24 @@ TEST(SweepVerdicts, theTextStatesThePromiseOnceAndListsEachVerdictInItsGroup) {
         EXPECT_EQ(line.rfind(std::string(row.group) + " ", 0), 0u) << line;
         EXPECT_EQ(line.substr(line.size() - std::string(row.shown).size()), row.shown) << line;
     }
-    // The groups in their order: as fast, about 5 %, probably slower.
+    // The groups in their order: as fast, can't tell, probably slower.
     const std::size_t asFast = text.find("\n  as fast ");
-    const std::size_t about = text.find("\n  about 5 % ");
+    const std::size_t cannotTell = text.find("\n  can't tell ");
     const std::size_t slower = text.find("\n  probably slower ");
-    EXPECT_LT(asFast, about);
-    EXPECT_LT(about, slower);
+    EXPECT_LT(asFast, cannotTell);
+    EXPECT_LT(cannotTell, slower);
     EXPECT_NE(slower, std::string::npos);
-    // Slower and out are counted; about 5 % is not among them.
+    EXPECT_EQ(text.find("about 5 %"), std::string::npos) << text;
+    // The one undecided case is short of the duels its test may take.
+    EXPECT_NE(text.find("  undecided after 4 duels of the 8 a test may take; a longer --budget "
+                        "gives them more\n"),
+              std::string::npos)
+        << text;
+    // The noise line names the test the question took.
+    EXPECT_NE(text.find("  test: trimmed-mean t on the pooled scale, processes allowed for\n"),
+              std::string::npos)
+        << text;
+    // Slower and out are counted; can't tell is not among them.
     EXPECT_NE(text.find("  2 other checked cases slower by more than 5 %\n"), std::string::npos)
         << text;
     // The verdict line of the frame names the leader's interval in Mpix/s: 1024 x 1024 pixels
@@ -194,16 +211,19 @@ TEST(SweepVerdicts, theCsvAndTheRecordCarryEachVerdictWithItsInterval) {
     }
 
     const std::string json = recordJson(m.results, m.answers, environment, 4);
-    EXPECT_NE(json.find("\n \"format_version\": 4,\n"), std::string::npos);
+    EXPECT_NE(json.find("\n \"format_version\": 5,\n"), std::string::npos);
     SweepRecord record;
     std::string error;
     ASSERT_TRUE(readRecord("sweep.json", json, record, error)) << error;
     EXPECT_EQ(record.environment.tieTest,
-              "sign test on per-block log ratios, one-sided, every look allowed for, "
-              "Benjamini-Hochberg per list");
+              "Yuen's trimmed-mean t on per-block log ratios, its scale pooled over the question "
+              "and the spread between processes allowed for, or the sign test where the A/A "
+              "pairs show two modes; one-sided, looks at 3 to 64 duels with the level split over "
+              "them; Holm for as fast, Benjamini-Hochberg for slower and out");
     ASSERT_EQ(record.answers.size(), 1u);
     const RecordAnswer& a = record.answers[0];
     EXPECT_EQ(a.fastest, nameOf(m.results[0]));
+    EXPECT_EQ(a.test, "trimmed t");
     EXPECT_DOUBLE_EQ(a.fastestLow, 0.0009);
     EXPECT_DOUBLE_EQ(a.fastestHigh, 0.0011);
     ASSERT_EQ(a.others.size(), sizeof rows / sizeof rows[0]);
@@ -214,10 +234,31 @@ TEST(SweepVerdicts, theCsvAndTheRecordCarryEachVerdictWithItsInterval) {
         EXPECT_DOUBLE_EQ(c.ratio, rows[i].ratio);
         EXPECT_DOUBLE_EQ(c.low, rows[i].low);
         EXPECT_DOUBLE_EQ(c.high, rows[i].high);
+        EXPECT_DOUBLE_EQ(c.bandLow, rows[i].bandLow);
+        EXPECT_DOUBLE_EQ(c.bandHigh, rows[i].bandHigh);
+        EXPECT_DOUBLE_EQ(c.pOut, rows[i].pOut);
     }
-    // About 5 % is neither tied nor undecided.
-    EXPECT_EQ(a.tied, (std::vector<std::string>{nameOf(m.results[1]), nameOf(m.results[3])}));
+    // Can't tell is tied, as a path this machine cannot part from the fastest, not undecided.
+    EXPECT_EQ(a.tied, (std::vector<std::string>{nameOf(m.results[1]), nameOf(m.results[2]),
+                                                nameOf(m.results[3])}));
     EXPECT_EQ(a.undecided, (std::vector<std::string>{nameOf(m.results[3])}));
+
+    // A record of version 4, whose "about 5 %" this version no longer gives, reads and writes
+    // back as it was: "about" stays, and none of version 5's keys is added.
+    SweepRecord older = record;
+    older.formatVersion = 4;
+    older.answers[0].others[1].verdict = recordAbout;
+    const std::string olderText = recordText(older);
+    EXPECT_NE(olderText.find("\"verdict\": \"about\""), std::string::npos) << olderText;
+    for (const char* key : {"\"band_low\"", "\"p_out\"", "\"test\"", "cannot-tell"}) {
+        EXPECT_EQ(olderText.find(key), std::string::npos) << key;
+    }
+    SweepRecord reread;
+    ASSERT_TRUE(readRecord("older.json", olderText, reread, error)) << error;
+    EXPECT_EQ(reread.formatVersion, 4);
+    ASSERT_EQ(reread.answers.size(), 1u);
+    EXPECT_EQ(reread.answers[0].others[1].verdict, recordAbout);
+    EXPECT_EQ(recordText(reread), olderText);
 }
 
 // The chart as a browser shows it.
@@ -307,7 +348,7 @@ void expectEachVerdictInItsColour(const std::string& svg, const Image& image) {
     ASSERT_NE(legend, std::string::npos);
     std::vector<unsigned int> seen;
     for (std::size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
-        const char* names[] = {"as fast", "about 5 %", "undecided", "slower", "out"};
+        const char* names[] = {"as fast", "can't tell", "undecided", "slower", "out"};
         const std::size_t key = svg.find(">" + std::string(names[i]) + "</text>", legend);
         ASSERT_NE(key, std::string::npos) << names[i];
         const unsigned int colour = colourBefore(svg, key, "fill");
@@ -365,20 +406,22 @@ TEST(SweepVerdicts, theChartDrawsEachPathInItsVerdictsColourAsABrowserShowsIt) {
     ASSERT_EQ(image.height, height);
 
     ASSERT_NO_FATAL_FAILURE(expectEachVerdictInItsColour(svg, image));
-    // The fastest at the top, at 1; the about zone shaded, the margin's line past 1.
+    // The fastest at the top, at 1; the A/A band shaded, no zone of "about 5 %" any more, the
+    // margin's line past 1.
     const std::size_t fastest = svg.find("class=\"verdict fastest\"");
     const std::size_t first = svg.find("class=\"verdict ");
     EXPECT_EQ(fastest, first);
-    const std::size_t zone = svg.find("class=\"about-zone\"");
-    ASSERT_NE(zone, std::string::npos);
-    const double zoneX = attribute(svg, zone, "x");
-    const double zoneY = attribute(svg, zone, "y");
+    EXPECT_EQ(svg.find("about-zone"), std::string::npos);
+    EXPECT_EQ(svg.find("2 % to 8 %"), std::string::npos);
+    const std::size_t band = svg.find("class=\"noise-band\"");
+    ASSERT_NE(band, std::string::npos);
+    const double bandX = attribute(svg, band, "x");
+    const double bandY = attribute(svg, band, "y");
     EXPECT_TRUE(
-        near(image.at(zoneX + 2.0, zoneY + 2.0), colourBefore(svg, svg.find("/>", zone), "fill")));
+        near(image.at(bandX + 2.0, bandY + 2.0), colourBefore(svg, svg.find("/>", band), "fill")));
     const std::size_t margin = svg.find("class=\"margin\"");
     ASSERT_NE(margin, std::string::npos);
     EXPECT_GT(attribute(svg, margin, "x1"), attribute(svg, fastest, "cx"));
-    EXPECT_NE(svg.find("class=\"noise-band\""), std::string::npos);
 
     // Chromium lays the chart out: no two texts overlap, and every one lies inside the chart.
     ChartTexts laidOut;

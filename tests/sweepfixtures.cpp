@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 int formatNamed(const char* name) {
@@ -64,14 +65,6 @@ std::vector<double> drifting(double seconds, double factor, int rounds) {
     return figures;
 }
 
-std::vector<double> wobbled(double factor, int rounds) {
-    std::vector<double> figures = drifting(0.001, factor, rounds);
-    for (std::size_t r = 0; r < figures.size(); ++r) {
-        figures[r] *= r % 2 == 0 ? 1.01 : 0.99;
-    }
-    return figures;
-}
-
 const QuestionAnswer& latencyOf(const std::vector<QuestionAnswer>& answers) {
     for (const QuestionAnswer& a : answers) {
         if (a.question == questionLatency && a.load == loadDraw) {
@@ -102,6 +95,50 @@ void addRun(CaseResult& r, int round, int block, double seconds, bool twin) {
     if (!twin) {
         r.reads.push_back(100);
     }
+}
+
+double scattered(double seconds, double spread, std::mt19937_64& draws) {
+    // Box and Muller on the generator's own bits: std::normal_distribution draws differently
+    // from one standard library to the next.
+    const double u = (static_cast<double>(draws() >> 11) + 0.5) / 9007199254740992.0;
+    const double v = static_cast<double>(draws() >> 11) / 9007199254740992.0;
+    const double z = std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+    return seconds * std::exp(spread * z);
+}
+
+// A sweep of the default budget's: a worker for every ten seconds of it.
+const int workerProcesses = 23;
+
+namespace {
+
+const int blocksPerProcess = 4;
+// The duel blocks' processes are numbered clear of the rounds', however many rounds a test runs.
+const int firstDuelProcess = 1000;
+
+int workerProcessOf(int round, int block) {
+    return block == 0 ? round : firstDuelProcess + (block - 1) / blocksPerProcess;
+}
+
+void setProcesses(const std::vector<int>& rounds, const std::vector<int>& blocks,
+                  std::vector<int>& processes) {
+    processes.clear();
+    for (std::size_t i = 0; i < rounds.size(); ++i) {
+        processes.push_back(workerProcessOf(rounds[i], i < blocks.size() ? blocks[i] : 0));
+    }
+}
+
+} // namespace
+
+void inWorkerProcesses(std::vector<CaseResult>& results) {
+    for (CaseResult& r : results) {
+        setProcesses(r.rounds, r.blocks, r.processes);
+        setProcesses(r.twinRounds, r.twinBlocks, r.twinProcesses);
+    }
+}
+
+std::vector<QuestionAnswer> answerInWorkers(std::vector<CaseResult>& results, int screeningRounds) {
+    inWorkerProcesses(results);
+    return answerOf(results, screeningRounds, nullptr, workerProcesses);
 }
 
 std::vector<std::pair<int, double>> runsAsked;

@@ -9,6 +9,7 @@
 #include "sweep/core/measuring/results.h"
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,10 +29,21 @@ CaseResult madeUp(int source, const char* format, int method, int side, Status s
 // Figures of `rounds` rounds that swing together, as a busy machine's do: round r runs at
 // `drift[r % drift.size()]` times the case's own speed, scaled by `factor`.
 std::vector<double> drifting(double seconds, double factor, int rounds);
-// As drifting, each round's ratio to the fastest wobbling by a per cent either way besides.
-std::vector<double> wobbled(double factor, int rounds);
 // A run of a made-up case in a duel's block.
 void addRun(CaseResult& r, int round, int block, double seconds, bool twin = false);
+// `seconds` as one life of a path's surfaces reads it: log-normally scattered by `spread`, drawn
+// from `draws` (the same seed gives the same figures everywhere).
+double scattered(double seconds, double spread, std::mt19937_64& draws);
+
+// The processes worker processes measure the runs in: each round of a case's own runs (the
+// screening's) in a fresh one, and every four duel blocks in another, the twins with their
+// blocks.
+void inWorkerProcesses(std::vector<CaseResult>& results);
+// The processes the answer plans for: as many as a sweep of the default budget measures in.
+extern const int workerProcesses;
+// The answer of such a sweep, its runs measured in worker processes.
+std::vector<QuestionAnswer> answerInWorkers(std::vector<CaseResult>& results,
+                                            int screeningRounds = 3);
 
 // The latency question of the made-up cases, draw.
 const QuestionAnswer& latencyOf(const std::vector<QuestionAnswer>& answers);

@@ -165,13 +165,13 @@ TEST(SweepRecord, whatIsWrittenReadsBackWhole) {
     EXPECT_NEAR(written.fits[0].bytesPerSecond, 4.0 / 1.125e-9, 1e3);
     EXPECT_NEAR(written.fits[0].memcpyShare, 4.0 / 1.125e-9 / 1e10, 1e-6);
     const std::string text = recordText(written);
-    EXPECT_NE(text.find("\n \"format_version\": 4,\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n \"format_version\": 5,\n"), std::string::npos) << text;
     SweepRecord read;
     std::string error;
     ASSERT_TRUE(readText(text, read, error)) << error;
     // Every key the writer knows comes back: written again, the text is the same.
     EXPECT_EQ(recordText(read), text);
-    EXPECT_EQ(read.formatVersion, 4);
+    EXPECT_EQ(read.formatVersion, 5);
     EXPECT_TRUE(read.hasFits);
     // Each API's lines, in their order, whatever the API.
     ASSERT_EQ(read.environment.apiLines.size(), 2u);
@@ -302,6 +302,46 @@ TEST(SweepRecord, everyVersionReadsAndTheThirdHoldsEachApisLines) {
     }
 }
 
+// Version 5: each run's process, a case crashed or hung, the verdict "cannot-tell" with its band
+// and p_out, and the test each answer took come back; written as version 4, none of them.
+TEST(SweepRecord, theFifthHoldsProcessesWorkersFatesAndWhatTheMachineCannotTell) {
+    SweepRecord written = madeUpRecord();
+    RecordCase& crashed = written.cases[0];
+    crashed.status = recordCrashed;
+    crashed.detail = "worker 3 crashed: signal 11 (SIGSEGV)";
+    written.cases[1].processes.assign(written.cases[1].rounds.size(), 7);
+    RecordAnswer& a = written.answers[0];
+    a.test = "trimmed t";
+    a.others[0].verdict = recordCannotTell;
+    a.others[0].pOut = 0.5;
+    a.others[0].bandLow = 0.97;
+    a.others[0].bandHigh = 1.14;
+    const std::string text = recordText(written);
+    for (const char* key :
+         {"\"status\": \"crashed\"", "\"verdict\": \"cannot-tell\"", "\"band_high\": 1.14",
+          "\"p_out\": 0.5", "\"test\": \"trimmed t\"", "\"processes\": ["}) {
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    }
+    SweepRecord read;
+    std::string error;
+    ASSERT_TRUE(readText(text, read, error)) << error;
+    EXPECT_EQ(recordText(read), text);
+    EXPECT_EQ(read.cases[0].status, recordCrashed);
+    EXPECT_EQ(read.cases[1].processes, written.cases[1].processes);
+    EXPECT_EQ(read.answers[0].test, "trimmed t");
+    EXPECT_EQ(read.answers[0].others[0].verdict, recordCannotTell);
+    EXPECT_EQ(read.answers[0].others[0].bandHigh, 1.14);
+    SweepRecord fourth = read;
+    fourth.formatVersion = 4;
+    fourth.cases[0].status = recordOk;
+    fourth.answers[0].others[0].verdict = recordUndecided;
+    fourth.cases[1].processes.clear();
+    const std::string older = recordText(fourth);
+    for (const char* key : {"band_low", "p_out", "\"test\"", "processes"}) {
+        EXPECT_EQ(older.find(key), std::string::npos) << key << "\n" << older;
+    }
+}
+
 // Version 4: each candidate's interval and the fastest's, and the verdict "about", come back;
 // an older version written again holds none of them.
 TEST(SweepRecord, theFourthHoldsTheIntervalsAndAboutFivePerCent) {
@@ -345,8 +385,8 @@ TEST(SweepRecord, theFourthHoldsTheIntervalsAndAboutFivePerCent) {
 }
 
 // A real sweep's record of each version reads as it did: versions 1 to 3 without intervals or
-// "about", written back without them; version 4, made by this program, with them, written back
-// byte for byte.
+// "about", written back without them; versions 4 and 5, made by this program, with them, written
+// back byte for byte.
 TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
     const std::string fixtures = KESTRO_FIXTURES;
     const struct {
@@ -355,7 +395,8 @@ TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
     } records[] = {{"/sweep-quick.json", 1},
                    {"/sweep-vulkan.json", 2},
                    {"/sweep-v3.json", 3},
-                   {"/sweep-v4.json", 4}};
+                   {"/sweep-v4.json", 4},
+                   {"/sweep-v5.json", 5}};
     for (const auto& r : records) {
         const std::string text = readFile(fixtures + r.file);
         SweepRecord read;
@@ -364,6 +405,7 @@ TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
         EXPECT_EQ(read.formatVersion, r.version) << r.file;
         int candidates = 0;
         int about = 0;
+        int cannotTell = 0;
         for (const RecordAnswer& a : read.answers) {
             // Unknown before version 4; the fourth's fastest has its interval, about its median.
             EXPECT_EQ(a.fastestLow > 0.0, r.version >= 4) << r.file;
@@ -371,6 +413,7 @@ TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
             for (const RecordCandidate& c : a.others) {
                 ++candidates;
                 about += c.verdict == recordAbout ? 1 : 0;
+                cannotTell += c.verdict == recordCannotTell ? 1 : 0;
                 if (r.version < 4) {
                     EXPECT_EQ(c.low, 1.0) << r.file;
                     EXPECT_EQ(c.high, 1.0) << r.file;
@@ -380,15 +423,21 @@ TEST(SweepRecord, everyVersionReadsAsItWasAndTheFourthWritesBackByteForByte) {
                 }
             }
         }
-        // Only the fourth knows "about 5 %": its seeded sweep has the path at 1.05 so.
-        EXPECT_EQ(about > 0, r.version >= 4) << r.file;
+        // Only the fourth knows "about 5 %": its seeded sweep has the path at 1.05 so; the
+        // fifth, measured in workers, says "as fast as this machine can tell" of the paths near
+        // the margin instead, and tags every run with its process.
+        EXPECT_EQ(about > 0, r.version == 4) << r.file;
+        EXPECT_EQ(cannotTell > 0, r.version == 5) << r.file;
+        for (const RecordCase& c : read.cases) {
+            EXPECT_EQ(c.processes.size(), r.version >= 5 ? c.rounds.size() : 0u) << r.file;
+        }
         // Every candidate of the file is read, each with its verdict.
         EXPECT_EQ(candidates, countOf(text, "\"verdict\": ")) << r.file;
         EXPECT_GT(candidates, 0) << r.file;
         const std::string again = recordText(read);
         EXPECT_EQ(again.find("\"fastest_low\"") != std::string::npos, r.version >= 4) << r.file;
         EXPECT_EQ(countOf(again, "\"low\": "), countOf(text, "\"low\": ")) << r.file;
-        if (r.version == 4) {
+        if (r.version >= 4) {
             EXPECT_EQ(again, text) << r.file;
         }
     }
@@ -491,7 +540,7 @@ struct NotARecord {
 
 TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
     std::string version = recordText(madeUpRecord());
-    version.replace(version.find("\"format_version\": 4"), 19, "\"format_version\": 5");
+    version.replace(version.find("\"format_version\": 5"), 19, "\"format_version\": 6");
     std::string fits = recordText(madeUpRecord());
     fits.replace(fits.find("\"fixed_seconds\": "), 17, "\"fixed_seconds\": \"soon\", \"x\": ");
     const NotARecord cases[] = {
@@ -502,7 +551,7 @@ TEST(SweepRecord, whatIsNotARecordIsRefusedInOneLine) {
         {"a number", "42",
          "record.json:0: expected a sweep record (kestro-sweep --json), found JSON holding 42"},
         {"a later version", version,
-         "record.json:0: expected a whole number from 1 to 4 at format_version, found 5"},
+         "record.json:0: expected a whole number from 1 to 5 at format_version, found 6"},
         {"a fit without its fixed cost", fits,
          "record.json:0: expected a number at fits[0].fixed_seconds, found a string"},
     };

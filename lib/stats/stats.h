@@ -24,6 +24,23 @@ double medianOf(std::vector<double> values);
 double lowerQuartileOf(std::vector<double> values);
 double upperQuartileOf(std::vector<double> values);
 
+// The mean of the finite values; 0 when none is.
+double meanOf(const std::vector<double>& values);
+// The mean of the finite values without the lowest and the highest `share` of them each (the
+// floor of share times their count, each end): a burst that throws a few figures far out moves it
+// little, and it is still about the mean a program pays. 0 when none is left. How many it leaves
+// out at each end, of `count`:
+double trimmedMeanOf(const std::vector<double>& values, double share);
+std::size_t trimmedCount(std::size_t count, double share);
+// The variance of the finite values with the `share` at each end set to the nearest value kept
+// (winsorized): with the trimmed mean, Yuen's test. 0 for fewer than two.
+double winsorizedVarianceOf(const std::vector<double>& values, double share);
+
+// Student's t distribution of `degrees` degrees of freedom (any positive number): the chance of
+// a value above t, and the t below which a share p lies.
+double studentTAbove(double t, double degrees);
+double studentTQuantile(double p, double degrees);
+
 // A distribution-free confidence interval for the median, from order statistics of the sample
 // (the binomial distribution of how many values fall below the median), as benchstat's: the
 // narrowest pair x(k), x(n+1-k) whose coverage is still at least `confidence`. Not finite when

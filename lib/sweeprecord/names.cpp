@@ -2,6 +2,8 @@
 // candidate's verdict as the record spells them.
 #include "sweeprecord/sweeprecord.h"
 
-const int recordFormatVersion = 4;
-const char* const recordStatusNames[] = {"ok", "wrong", "undefined", "unsupported"};
-const char* const recordVerdictNames[] = {"within", "undecided", "slower", "out", "about"};
+const int recordFormatVersion = 5;
+const char* const recordStatusNames[] = {"ok",          "wrong",   "undefined",
+                                         "unsupported", "crashed", "hung"};
+const char* const recordVerdictNames[] = {"within", "undecided", "slower",
+                                          "out",    "about",     "cannot-tell"};

@@ -49,6 +49,7 @@ bool readCase(Reader& in, const json& value, const std::string& where, RecordCas
            readNumber(in, value, "host_copy_seconds", where, c.hostCopySeconds, false) &&
            readWholes(in, value, "rounds", where, c.rounds) &&
            readWholes(in, value, "blocks", where, c.blocks) &&
+           readWholes(in, value, "processes", where, c.processes) &&
            readWholes(in, value, "reads", where, c.reads) &&
            readFigures(in, value, "blocked_seconds_per_read", where, c.blockedSeconds, false,
                        false) &&
@@ -64,7 +65,10 @@ bool readCandidate(Reader& in, const json& value, const std::string& where, Reco
            readNumber(in, value, "p_slower", where, c.pSlower, false) &&
            readNumber(in, value, "p_within", where, c.pWithin, false) &&
            readNumber(in, value, "low", where, c.low, false) &&
-           readNumber(in, value, "high", where, c.high, false);
+           readNumber(in, value, "high", where, c.high, false) &&
+           readNumber(in, value, "p_out", where, c.pOut, false) &&
+           readNumber(in, value, "band_low", where, c.bandLow, false) &&
+           readNumber(in, value, "band_high", where, c.bandHigh, false);
 }
 
 bool readAnswer(Reader& in, const json& value, const std::string& where, RecordAnswer& a) {
@@ -78,7 +82,8 @@ bool readAnswer(Reader& in, const json& value, const std::string& where, RecordA
           readStrings(in, value, "undecided", where, a.undecided, false) &&
           readInt(in, value, "rounds", where, 0, 1 << 30, a.rounds, false) &&
           readNumber(in, value, "fastest_low", where, a.fastestLow, false) &&
-          readNumber(in, value, "fastest_high", where, a.fastestHigh, false))) {
+          readNumber(in, value, "fastest_high", where, a.fastestHigh, false) &&
+          readText(in, value, "test", where, a.test))) {
         return false;
     }
     const json* others = member(value, "others");

@@ -10,21 +10,33 @@
 
 // The record's format_version; a record without the key is version 1 (release 1.1.0 and before),
 // which has no fits; version 2 has no API's lines; version 3 has no intervals of the candidates
-// and the fastest, and no "about".
+// and the fastest, and no "about"; version 4 has no processes, no "cannot-tell", and no test,
+// p_out or band of a candidate.
 extern const int recordFormatVersion;
 
-// A case's status, as the record names it: "ok", "wrong", "undefined", "unsupported".
-enum RecordStatus { recordOk, recordWrong, recordUndefined, recordUnsupported, recordStatusCount };
+// A case's status, as the record names it: "ok", "wrong", "undefined", "unsupported", and from
+// version 5 "crashed" and "hung" (its worker process, while it ran alone).
+enum RecordStatus {
+    recordOk,
+    recordWrong,
+    recordUndefined,
+    recordUnsupported,
+    recordCrashed,
+    recordHung,
+    recordStatusCount
+};
 extern const char* const recordStatusNames[];
 
 // A case's verdict against its question's fastest: "within", "undecided", "slower", "out",
-// "about" (about 5 % slower, from format version 4).
+// "about" (about 5 % slower, format version 4 only), "cannot-tell" (as fast as the machine can
+// tell, from version 5).
 enum RecordVerdict {
     recordWithin,
     recordUndecided,
     recordSlower,
     recordOut,
     recordAbout,
+    recordCannotTell,
     recordVerdictCount
 };
 extern const char* const recordVerdictNames[];
@@ -96,6 +108,7 @@ struct RecordCase {
     std::string detail; // why unsupported, wrong or undefined
     std::vector<int> rounds;
     std::vector<int> blocks;
+    std::vector<int> processes; // the process of each run (version 5 on; empty before)
     std::vector<long long> reads;
     std::vector<double> mpix;           // Mpix/s
     std::vector<double> seconds;        // seconds per read
@@ -119,6 +132,11 @@ struct RecordCandidate {
     // Its time over the fastest's, the interval every look allowed for (version 4 on; 1 before).
     double low = 1.0;
     double high = 1.0;
+    // Version 5 on (1 and the ratio's bounds before): past the out factor, and the band "as fast
+    // as this machine can tell" lies within.
+    double pOut = 1.0;
+    double bandLow = 1.0;
+    double bandHigh = 1.0;
 };
 
 // The fastest checked case of one question and load.
@@ -133,6 +151,7 @@ struct RecordAnswer {
     bool settled = false;
     int rounds = 0;
     std::vector<RecordCandidate> others;
+    std::string test; // the test its verdicts came from, "trimmed t" or "sign" (version 5 on)
     // The fastest's own figure in seconds, its interval (version 4 on; 0 where unknown).
     double fastestLow = 0.0;
     double fastestHigh = 0.0;
@@ -175,7 +194,7 @@ struct RecordFit {
 };
 
 struct SweepRecord {
-    int formatVersion = 4;
+    int formatVersion = 5;
     RecordEnvironment environment;
     int roundsRun = 0;
     std::vector<RecordCase> cases;

@@ -85,8 +85,9 @@ json figureOrNull(double value) {
     return value < 0.0 ? json() : json(value);
 }
 
+// The processes from version 5 on: a case of an older record written again has none.
 json caseJson(const RecordCase& c) {
-    return {
+    json object = {
         {"api", c.api},
         {"gpu_copy_seconds", figureOrNull(c.gpuCopySeconds)},
         {"host_copy_seconds", figureOrNull(c.hostCopySeconds)},
@@ -113,6 +114,10 @@ json caseJson(const RecordCase& c) {
         {"blocked_share", c.blockedShare},
         {"memcpy_bytes_per_s", c.memcpyBytesPerSecond},
     };
+    if (!c.processes.empty()) {
+        object["processes"] = c.processes;
+    }
+    return object;
 }
 
 // The intervals from version 4 on: an older record written again stays as it was.
@@ -127,6 +132,11 @@ json answerJson(const RecordAnswer& a, int formatVersion) {
             other["low"] = c.low;
             other["high"] = c.high;
         }
+        if (formatVersion >= 5) {
+            other["p_out"] = c.pOut;
+            other["band_low"] = c.bandLow;
+            other["band_high"] = c.bandHigh;
+        }
         others.push_back(other);
     }
     json answer = {{"question", a.question},   {"load", a.load},       {"size", a.size},
@@ -136,6 +146,9 @@ json answerJson(const RecordAnswer& a, int formatVersion) {
     if (intervals) {
         answer["fastest_low"] = a.fastestLow;
         answer["fastest_high"] = a.fastestHigh;
+    }
+    if (formatVersion >= 5) {
+        answer["test"] = a.test;
     }
     return answer;
 }

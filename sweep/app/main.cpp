@@ -8,12 +8,34 @@
 #include "sweep/app/session.h"
 #include "sweep/core/running/keep.h"
 #include "sweep/core/running/run.h"
+#include "sweep/core/workers/serve.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+// When the program started: a worker says how long it took to be ready.
+double programStart = 0.0;
+
+// The command a worker is started with: this program, its arguments as given, and the sweep's
+// seed where none was given, so that every worker makes the same grid and draws from the seed.
+std::vector<std::string> workerCommandOf(const CommandLine& line, const SweepOptions& options,
+                                         int argc, char** argv) {
+    if (!line.workers || line.worker != 0) {
+        return {};
+    }
+    std::vector<std::string> command = {thisProgram()};
+    for (int i = 1; i < argc; ++i) {
+        command.push_back(argv[i]);
+    }
+    if (!line.seedGiven) {
+        command.push_back("--seed");
+        command.push_back(std::to_string(options.environment.seed));
+    }
+    return command[0].empty() ? std::vector<std::string>() : command;
+}
 
 // Each API's devices, or why it has none to list; an error only when none has.
 int listDevices() {
@@ -45,7 +67,10 @@ int listGrid(const SweepOptions& options) {
 // handed over to the run, and the sweep driven by the API that drives it (GL's window) or by the
 // loop without a window.
 int sweep(const SweepOptions& options, ApiSession& session, int& argc, char** argv) {
-    catchStops();
+    // A worker leaves a crash to end it as the signal would: the sweep that started it names it.
+    if (options.workerNumber == 0) {
+        catchStops();
+    }
     for (const OpenApi& open : session.apis) {
         const std::string failure =
             open.api->start != nullptr ? open.api->start(open.context, options, argc, argv) : "";
@@ -57,8 +82,15 @@ int sweep(const SweepOptions& options, ApiSession& session, int& argc, char** ar
     const std::vector<OpenApi> apis = handOver(session);
     SweepRun run;
     startSweep(run, options, apis);
+    WorkerChannel channel;
+    if (options.workerNumber != 0 && !startServing(run, channel, machineSeconds() - programStart)) {
+        finishSweep(run);
+        return usageStatus;
+    }
+    // With workers the sweep measures nothing itself: it steps without its window's display
+    // events, which stop while a worker's window covers it.
     for (const OpenApi& open : apis) {
-        if (open.api->drive != nullptr) {
+        if (open.api->drive != nullptr && options.workerCommand.empty()) {
             return open.api->drive(open.context, run);
         }
     }
@@ -90,6 +122,7 @@ int runProgram(const CommandLine& line, int& argc, char** argv) {
     if (!keepApisOfGrid(options.cases, line.apiOptions, session) || !prepareRun(line, options)) {
         return usageStatus;
     }
+    options.workerCommand = workerCommandOf(line, options, argc, argv);
     return sweep(options, session, argc, argv);
 }
 
@@ -98,6 +131,7 @@ int runProgram(const CommandLine& line, int& argc, char** argv) {
 // CLI11 reports a wrong command line by exceptions, all caught in parseCommandLine; what else
 // could escape is running out of memory.
 int main(int argc, char** argv) { // NOLINT(bugprone-exception-escape)
+    programStart = machineSeconds();
     CommandLine line;
     const int parsed = parseCommandLine(line, argc, argv);
     return parsed >= 0 ? parsed : runProgram(line, argc, argv);

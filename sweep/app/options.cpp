@@ -4,6 +4,7 @@
 
 #include "sweep/app/apis.h"
 #include "sweep/core/deciding/answer.h"
+#include "sweep/core/deciding/answertest.h"
 #include "sweep/core/outputs/files.h"
 #include "sweep/core/running/run.h"
 
@@ -36,24 +37,20 @@ std::string ruleText() {
         "of every open question of their load: all made at once in a random order, then timed in "
         "slices of whole frames in a random order and its reverse, as many for each, one ratio a "
         "block for every two of them, the blocks shuffled; the fastest's twin rides in one block "
-        "a round (in three in the first round of duels; the A/A band printed with the answer). A "
-        "case is out when its ratio is past %.1f times the fastest's in three quarters of its "
-        "rounds (after one or two rounds: past twice that in all), or, in its duels, past the "
-        "margin beyond the widest A/A ratio when that is closer, in three quarters of two duels "
-        "or more, against the fastest in the same block or, its median against it past the "
-        "cut too, in three quarters of its runs against the fastest's median over its own (after "
-        "one duel: past twice the cut in it and in all of four runs or more; whatever its duels, "
-        "in all of six runs or more past twice %.1f times the fastest's median); a case out on "
-        "three ratios or with its median past %.1f times stays out, against a new fastest too; "
-        "the others go on until each question is settled or the budget ends. Each case's ratios "
-        "are tested against the %.0f %% margin by the sign test, its p allowing for "
-        "every look the sweep may take, each list corrected by Benjamini and Hochberg; CPU times "
-        "blocked are compared from %.0f us a frame up (below it, the clock's own reads). A case is "
-        "as fast, slower, about 5 %% (its interval within 1.02 to 1.08 of the fastest's time "
-        "after enough duels), out, or undecided (probably slower); a question is settled when "
-        "every other case is as fast, slower, about 5 %% or out. The answer's promise: ",
-        contentionFactor, contentionFactor, contentionFactor, 100.0 * tieMargin,
-        leastComparedBlocked * 1e6);
+        "a round (in three in the first round of duels; the A/A band printed with the answer). "
+        "Each slice's figure is the time a read costs, and a case's figure for a block the mean "
+        "of its slices without the fastest and the slowest. One test decides every verdict: "
+        "each case's paired log ratios against the fastest (from the rounds, then from its "
+        "duels), looked at after 3, 4, 6, 8, 11, 16, 23, 32, 45 and 64 of them with the level "
+        "split over the looks and the leaders; Yuen's trimmed-mean t on a scale pooled over the "
+        "question that allows for the spread between processes, or the sign test where the A/A "
+        "pairs show two modes. A case is out when it is shown past %.2f times the fastest's "
+        "time, slower past the %.0f %% margin (both lists Benjamini and Hochberg), as fast "
+        "within it (Holm, the whole list at once), and, after 64 duels, as fast as this machine "
+        "can tell when its interval lies within the band its spreads allow; otherwise undecided "
+        "(probably slower). CPU times blocked are compared from %.0f us a frame up (below it, "
+        "the clock's own reads). The answer's promise: ",
+        outFactor, 100.0 * tieMargin, leastComparedBlocked * 1e6);
     std::string rules = std::string(text) + answerPromise +
                         " --for WxH[:FORMAT] asks every question of your own frame, comparing "
                         "only the formats that hand over the same image; the answer then opens "
@@ -171,6 +168,13 @@ void addRoundOptions(CLI::App& app, CommandLine& line) {
         ->check(CLI::Range(1.0, 86400.0));
     app.add_option("--seed", line.seed, "the shuffles' seed, to repeat an order (default: random)")
         ->type_name("N");
+    app.add_flag("--workers", line.workers,
+                 "measure in fresh worker processes of this program, a few blocks each, so that "
+                 "the answer holds for a fresh process of yours; a case that crashes or hangs its "
+                 "worker is \"crashed\" or \"hung\" and the sweep goes on (without it the sweep "
+                 "measures in its own process, and speaks for that process)");
+    // How the sweep starts its workers; not for users.
+    app.add_option("--worker", line.worker)->check(CLI::Range(1, 1 << 20))->group("");
 }
 
 // The options that shape the grid: the lists of each dimension, or the user's frame.

@@ -25,6 +25,8 @@ struct CommandLine {
     std::string forFrame;
     double fps = 0.0;
     bool listDevices = false;
+    bool workers = false; // --workers: measured in fresh worker processes
+    int worker = 0;       // --worker N: this process is worker N of a sweep
     std::array<std::string, keptFileCount> files;
     // The APIs' own options, a value for each row of every API's in the registry.
     ApiOptionValues apiOptions;

@@ -177,7 +177,9 @@ bool prepareRun(const CommandLine& line, SweepOptions& options) {
                               : line.quick       ? quickSeconds
                                                  : defaultSeconds;
     options.budget = line.budget > 0.0 ? line.budget : line.quick ? quickBudget : defaultBudget;
-    options.files = line.files;
+    options.workerNumber = line.worker;
+    // A worker keeps no files: the sweep that started it does.
+    options.files = line.worker == 0 ? line.files : std::array<std::string, keptFileCount>();
     // Nothing is measured for files that could not be written at the end.
     keepFilesAt(options.files);
     const std::string unwritable = tryKeptFiles();

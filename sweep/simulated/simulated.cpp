@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-const double simulatedRatios[] = {1.00, 1.02, 1.05, 1.07, 1.10, 1.30, 3.00};
+const double simulatedRatios[] = {1.00, 1.02, 1.03, 1.045, 1.05, 1.07, 1.10, 1.30, 3.00, 1.00};
 static_assert(sizeof simulatedRatios / sizeof simulatedRatios[0] == simulatedMethodCount,
               "a ratio a method");
 
@@ -26,9 +26,10 @@ namespace {
 const SourceRow sources[] = {{"memory"}};
 // Rows in the order of enum SimulatedMethod: each blocks the CPU for the whole read.
 const MethodRow methods[] = {
-    {"x1.00", 0, false, -1, false}, {"x1.02", 0, false, -1, false}, {"x1.05", 0, false, -1, false},
-    {"x1.07", 0, false, -1, false}, {"x1.10", 0, false, -1, false}, {"x1.30", 0, false, -1, false},
-    {"x3.00", 0, false, -1, false},
+    {"x1.00", 0, false, -1, false},  {"x1.02", 0, false, -1, false}, {"x1.03", 0, false, -1, false},
+    {"x1.045", 0, false, -1, false}, {"x1.05", 0, false, -1, false}, {"x1.07", 0, false, -1, false},
+    {"x1.10", 0, false, -1, false},  {"x1.30", 0, false, -1, false}, {"x3.00", 0, false, -1, false},
+    {"x1.00j", 0, false, -1, false},
 };
 static_assert(sizeof methods / sizeof methods[0] == simulatedMethodCount, "a row a method");
 
@@ -36,14 +37,21 @@ static_assert(sizeof methods / sizeof methods[0] == simulatedMethodCount, "a row
 const double fixedSeconds = 20e-6;
 const double bytesPerSecond = 4e9;
 const double idleShare = 0.8;
-// The noise: each read's log-normal spread; a burst's chance a read, its scale against the read
-// and the tail's exponent (Pareto); the slow mode's chance a run and its factor.
-const double spread = 0.03;
-const double burstChance = 0.02;
-const double burstScale = 4.0;
+// The noise: each read's log-normal spread about its life's pace, and each life's about the
+// path's; a process's own pace for each path; a burst's chance a read, its scale against the
+// read and the tail's exponent (Pareto); the slow mode's chance a life and its factor.
+const double readSpread = 0.03;
+const double lifeSpread = 0.045;
+const double processSpread = 0.03;
+const double burstChance = 0.005;
+const double burstScale = 1.0;
 const double burstTail = 1.5;
 const double slowModeChance = 0.3;
 const double slowModeFactor = 1.25;
+// The jittery path: a read in jitterEvery, at random, pays jitterFactor times the others' time,
+// the others faster by as much, so that its mean is the fastest's.
+const double jitterEvery = 10.0;
+const double jitterFactor = 3.0;
 // Where the clock starts: any moment will do.
 const double clockStart = 1000.0;
 // The seed's stream apart from the shuffles', which take the seed as it is.
@@ -54,6 +62,8 @@ struct Simulation {
     int noise = noiseSteady;
     std::mt19937_64 draws;
     double now = clockStart;
+    std::uint64_t seed = 0;
+    int process = 0; // which process of the sweep this is: each reads each path at its own pace
 };
 
 constexpr ApiOption noiseOption() {
@@ -95,11 +105,11 @@ double uniform(std::mt19937_64& from) {
     return std::uniform_real_distribution<double>(0.0, 1.0)(from);
 }
 
-// One case's run: its true time and, in the bimodal noise, its mode for the whole run; the
-// simulation its reads draw from.
+// One case's run, a life of its surfaces: the pace its reads scatter about (the path's true time
+// at its process's pace and this life's), and the simulation its reads draw from.
 struct Run {
-    double trueSeconds = 0.0;
-    double modeFactor = 1.0;
+    int method = methodFastest;
+    double paceSeconds = 0.0;
     Simulation* simulation = nullptr;
 };
 
@@ -110,8 +120,10 @@ std::string make(void* context, CaseRun& run) {
     }
     auto* simulation = static_cast<Simulation*>(context);
     auto* own = new Run();
-    own->trueSeconds = simulatedTrueSeconds(run.c, formatOf(run));
-    own->modeFactor = simulatedRunMode(simulation->noise, simulation->draws);
+    own->method = run.c.method;
+    own->paceSeconds = simulatedTrueSeconds(run.c, formatOf(run)) *
+                       simulatedProcessFactor(simulation->seed, simulation->process, run.c.method) *
+                       simulatedLifeFactor(simulation->noise, simulation->draws);
     own->simulation = simulation;
     run.own = own;
     return "";
@@ -140,7 +152,7 @@ void frame(CaseRun& run, long long frame) {
     const Run& own = *static_cast<const Run*>(run.own);
     Simulation& simulation = *own.simulation;
     const double seconds =
-        simulatedReadSeconds(simulation.noise, own.trueSeconds, own.modeFactor, simulation.draws);
+        simulatedReadSeconds(simulation.noise, own.method, own.paceSeconds, simulation.draws);
     simulation.now += seconds;
     run.blocked += seconds;
     if (run.copyAll) {
@@ -157,11 +169,15 @@ void releaseRun(CaseRun& run) {
 // Its clock anew and its draws from the sweep's seed: the same seed, the same sweep.
 std::string startSimulation(void* context, const SweepOptions& options, int&, char**) {
     Simulation& simulation = *static_cast<Simulation*>(context);
+    // Each worker of a sweep draws its own reads, and reads each path at its own pace.
     std::seed_seq seed = {static_cast<std::uint32_t>(options.environment.seed),
                           static_cast<std::uint32_t>(options.environment.seed >> 32),
-                          static_cast<std::uint32_t>(streamApart)};
+                          static_cast<std::uint32_t>(streamApart),
+                          static_cast<std::uint32_t>(options.workerNumber)};
     simulation.draws.seed(seed);
     simulation.now = clockStart;
+    simulation.seed = options.environment.seed;
+    simulation.process = options.workerNumber;
     return "";
 }
 
@@ -176,17 +192,16 @@ void describe(void* context, ApiEnvironment& own, RecordEnvironment&) {
     const int noise = static_cast<const Simulation*>(context)->noise;
     std::string ratios;
     for (int m = 0; m < simulatedMethodCount; ++m) {
-        char ratio[16];
-        std::snprintf(ratio, sizeof ratio, "%s%.2f", m == 0 ? "" : ", ", simulatedRatios[m]);
-        ratios += ratio;
+        ratios += std::string(m == 0 ? "" : ", ") + methods[m].name;
     }
-    own.lines = {{"Simulated", std::string("noise ") + simulatedNoiseNames[noise] + ", paths at " +
-                                   ratios + " times the fastest"}};
+    own.lines = {{"Simulated", std::string("noise ") + simulatedNoiseNames[noise] + ", paths " +
+                                   ratios + " (x1.00j: x1.00 on average, its reads jittery)"}};
     own.identity = std::string("simulated, ") + simulatedNoiseNames[noise] + " noise";
 }
 
-const std::vector<int> everyMethod = {methodFastest, methodPlus2,  methodPlus5, methodPlus7,
-                                      methodPlus10,  methodPlus30, methodTriple};
+const std::vector<int> everyMethod = {methodFastest, methodPlus2,  methodPlus3,  methodPlus4,
+                                      methodPlus5,   methodPlus7,  methodPlus10, methodPlus30,
+                                      methodTriple,  methodJittery};
 
 // Every path at one size; the default grid at a ladder of sizes, drawn and idle, so that the fits
 // have four sizes.
@@ -238,10 +253,12 @@ constexpr GraphicsApi simulatedRow() {
     row.optionCount = sizeof options / sizeof options[0];
     row.help =
         "With --api simulated (alone) the sweep measures no graphics API but one it simulates: a "
-        "path at 1.00, 1.02, 1.05, 1.07, 1.10, 1.30 and 3 times the fastest's true time each "
-        "(memory x1.00 to x3.00), each read's time drawn from a noise (--simulated-noise) seeded "
-        "by --seed and counted on a clock of its own, so that a sweep takes seconds and says what "
-        "the answer should find.";
+        "path at 1.00, 1.02, 1.03, 1.045, 1.05, 1.07, 1.10, 1.30 and 3 times the fastest's true "
+        "time each (memory x1.00 to x3.00), and x1.00j, as fast on average as x1.00 with one "
+        "read in ten three times as long; every life of a case's surfaces at a pace of its own "
+        "(4.5 %), each process reading each path at its own (3 %), each read's time drawn from a "
+        "noise (--simulated-noise) seeded by --seed and counted on a clock of its own, so that a "
+        "sweep takes seconds and says what the answer should find.";
     row.devicesHelp = "";
     row.open = openSimulation;
     row.close = closeSimulation;
@@ -256,14 +273,30 @@ constexpr GraphicsApi simulatedRow() {
 
 } // namespace
 
-double simulatedRunMode(int noise, std::mt19937_64& from) {
-    return noise == noiseBimodal && uniform(from) < slowModeChance ? slowModeFactor : 1.0;
+double simulatedProcessFactor(std::uint64_t seed, int process, int method) {
+    // Its own draws from the seed, the process and the path: the same process reads the same
+    // path at the same pace in every life, whatever ran before.
+    std::seed_seq keys = {static_cast<std::uint32_t>(seed), static_cast<std::uint32_t>(seed >> 32),
+                          static_cast<std::uint32_t>(process), static_cast<std::uint32_t>(method),
+                          static_cast<std::uint32_t>(streamApart)};
+    std::mt19937_64 draws(keys);
+    return std::exp(processSpread * std::normal_distribution<>()(draws));
 }
 
-double simulatedReadSeconds(int noise, double trueSeconds, double mode, std::mt19937_64& from) {
-    double seconds = trueSeconds * mode * std::exp(spread * std::normal_distribution<>()(from));
+double simulatedLifeFactor(int noise, std::mt19937_64& from) {
+    const double mode =
+        noise == noiseBimodal && uniform(from) < slowModeChance ? slowModeFactor : 1.0;
+    return mode * std::exp(lifeSpread * std::normal_distribution<>()(from));
+}
+
+double simulatedReadSeconds(int noise, int method, double paceSeconds, std::mt19937_64& from) {
+    double seconds = paceSeconds * std::exp(readSpread * std::normal_distribution<>()(from));
+    if (method == methodJittery) {
+        const double base = 1.0 / (1.0 - 1.0 / jitterEvery + jitterFactor / jitterEvery);
+        seconds *= uniform(from) < 1.0 / jitterEvery ? base * jitterFactor : base;
+    }
     if (noise == noiseBursty && uniform(from) < burstChance) {
-        seconds += trueSeconds * burstScale * std::pow(1.0 - uniform(from), -1.0 / burstTail);
+        seconds += paceSeconds * burstScale * std::pow(1.0 - uniform(from), -1.0 / burstTail);
     }
     return seconds;
 }

@@ -1,6 +1,6 @@
 // The answer: its rules, named once, and the questions it asks of the rounds measured, each load
 // and image apart, each question answered by answerverdicts.cpp. The figures, the A/A noise band,
-// the sign test, who is out and the next round's plan each have a file of their own here.
+// the test and the next round's plan each have a file of their own here.
 #include "sweep/core/deciding/answer.h"
 
 #include "sweep/core/deciding/answerverdicts.h"
@@ -12,23 +12,7 @@ const char* const questionKeys[] = {"throughput", "latency", "blocked"};
 // Nobody picks a readback path for less than 5 %.
 const double tieMargin = 0.05;
 const double significanceLevel = 0.05;
-// A case whose time is one and a half times the fastest's on the median of their paired rounds
-// is far outside what a 5 % margin decides, and out of the running.
-const double contentionFactor = 1.5;
 const int noiseRoundsWanted = 5;
-// The looks every test allows for: the first this many ratios of a candidate against a leader,
-// or 0.65 for every second of the budget where that is more: about the rate of rounds here once
-// few paths are left (142 in the 225 s of the user's frame at 1920x1080, 149 in 210 s), so the
-// budget gives few pairs more; past them a path stays undecided. With 40 looks whatever the
-// budget, paths 4 to 7 % behind the fastest without a draw at 1920x1080 (their duels scatter by
-// 6 % each way) reached them in two minutes, their intervals just past 1.02 to 1.08, and no
-// budget could settle them.
-const int fewestLooks = 40;
-const double looksASecond = 0.65;
-// About 5 %: the interval within these, after this many ratios.
-const double aboutLow = 1.02;
-const double aboutHigh = 1.08;
-const int aboutLooks = 6;
 // Below a microsecond a frame, the CPU time blocked is the clock's own reads around each call
 // (some 30 ns each here) and the calls' return, not a wait: a mapped image that is never waited
 // for blocks 0.2 us a frame, and two such paths 5 % apart by it differ in nothing a program
@@ -37,9 +21,9 @@ const double leastComparedBlocked = 1e-6;
 // What the answer promises, in the one sentence the answer, --help, the manual page and
 // docs/sweep.md all give.
 const char* const answerPromise =
-    "Each list holds at most one misplaced path in twenty, however often the sweep looked: \"as "
-    "fast\" is within 5 % of the fastest, \"slower\" more than 5 % slower, \"about 5 %\" "
-    "between 2 % and 8 %.";
+    "Each verdict holds for a fresh run of your program on this machine: the whole \"as fast\" "
+    "list is right in at least nineteen sweeps in twenty, and at most one path in twenty listed "
+    "\"slower\" is not more than 5 % slower, however often the sweep looked.";
 
 std::string questionTitle(const QuestionAnswer& answer) {
     std::string size = std::to_string(answer.width) + "x" + std::to_string(answer.height);
@@ -100,7 +84,8 @@ std::vector<int> membersOf(const std::vector<CaseResult>& results, int load,
 // The grid's questions of one load and image: throughput at the largest size its cases were read
 // at, latency and CPU time blocked at the benchmark's own size.
 void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int>& members,
-                   int load, int screeningRounds, int looks, std::vector<QuestionAnswer>& answers) {
+                   int load, int screeningRounds, int processes,
+                   std::vector<QuestionAnswer>& answers) {
     std::vector<int> largest;
     std::vector<int> asked;
     long long most = 0;
@@ -121,12 +106,12 @@ void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int
     if (!largest.empty()) {
         const Case& c = results[largest[0]].c;
         answers.push_back(answerQuestion(results, largest, questionThroughput, load, c.width,
-                                         c.height, screeningRounds, looks));
+                                         c.height, screeningRounds, processes));
     }
     if (!asked.empty()) {
         for (const int question : {questionLatency, questionBlocked}) {
             answers.push_back(answerQuestion(results, asked, question, load, askedSide, askedSide,
-                                             screeningRounds, looks));
+                                             screeningRounds, processes));
         }
     }
 }
@@ -134,7 +119,7 @@ void gridQuestions(const std::vector<CaseResult>& results, const std::vector<int
 } // namespace
 
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
-                                     const Case* frame, int looks) {
+                                     const Case* frame, int processes) {
     std::vector<QuestionAnswer> answers;
     // Each load answers apart: a draw before every read is what a renderer pays, the idle
     // transfer is what the read alone costs, and the idle cases would win every question. Each
@@ -153,10 +138,10 @@ std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int
                 // The user's frame: every question at its size.
                 for (int question = 0; question < questionCount; ++question) {
                     answers.push_back(answerQuestion(results, members, question, load, frame->width,
-                                                     frame->height, screeningRounds, looks));
+                                                     frame->height, screeningRounds, processes));
                 }
             } else {
-                gridQuestions(results, members, load, screeningRounds, looks, answers);
+                gridQuestions(results, members, load, screeningRounds, processes, answers);
             }
             // The title names the image where the answer holds more than one.
             for (std::size_t k = first; k < answers.size(); ++k) {

@@ -15,14 +15,9 @@ extern const char* const questionKeys[];
 
 // The rules of the answer, named once; the help text and the README give the same figures.
 extern const double tieMargin;         // slower by less than this share: nobody picks for it
-extern const double significanceLevel; // the false discovery rate of each list
-extern const double contentionFactor;  // paired median ratio past it: out of the running
+extern const double significanceLevel; // each list's error: family-wise or false discovery
 extern const int noiseRoundsWanted;    // A/A rounds that make a band worth printing
-extern const int fewestLooks;          // ratios of a candidate the tests allow for, at least
-extern const double looksASecond;      // and more for each second of a longer budget
-extern const double aboutLow;          // "about 5 %": the interval within these bounds
-extern const double aboutHigh;
-extern const int aboutLooks; // after this many ratios
+extern const int mostLookedDuels;      // the test's last look: a candidate's duels at most
 // The CPU time blocked a frame the blocked question compares from: below it, the clock's reads.
 extern const double leastComparedBlocked;
 // The answer's promise in one sentence: the answer prints it, and --help, the manual page and
@@ -30,36 +25,39 @@ extern const double leastComparedBlocked;
 extern const char* const answerPromise;
 
 enum Verdict {
-    verdictWithin,    // within the margin of the fastest, significantly
-    verdictUndecided, // neither shown slower nor shown within the margin yet
-    verdictSlower,    // slower by more than the margin, significantly
-    verdictOut,       // paired ratios past contentionFactor: not measured again
-    verdictAbout,     // about 5 % slower: its interval lies within 1.02 to 1.08 of the fastest's
-                      // time after enough duels, as close to the margin as the sweep can tell
+    verdictWithin,     // within the margin of the fastest, significantly
+    verdictUndecided,  // neither shown slower nor shown within the margin yet
+    verdictSlower,     // slower by more than the margin, significantly
+    verdictOut,        // slower than outFactor times the fastest, significantly: not measured again
+    verdictAbout,      // older records' "about 5 %": the sweep no longer gives it
+    verdictCannotTell, // as fast as this machine can tell: after the capped duels, its interval
+                       // within what the measured spreads allow around the margin
 };
 
 // One case of a question measured against the question's fastest on the rounds both ran in.
 struct Candidate {
     int result = -1; // index into the results
     Verdict verdict = verdictUndecided;
-    double ratio = 1.0; // median over shared rounds of its time over the fastest's (> 1: slower)
-    int sharedRounds = 0;
-    // Over every look, corrected for the list's many (Benjamini and Hochberg): slower by more than
-    // the margin, and within it.
+    double ratio = 1.0;   // the test's estimate of its time over the fastest's (> 1: slower)
+    int sharedRounds = 0; // paired ratios against the fastest, up to the cap
+    // Corrected for the list's many: slower by more than the margin (Benjamini and Hochberg),
+    // within it (Holm), and past outFactor (Benjamini and Hochberg).
     double pSlower = 1.0;
     double pWithin = 1.0;
+    double pOut = 1.0;
     // The interval of its time over the fastest's that the test allows for, every look counted:
-    // what the chart draws, and what "about 5 %" lies within.
+    // what the chart draws.
     double low = 1.0;
     double high = 1.0;
+    // What the measured spreads allow around the margin after its duels: the band "as fast as
+    // this machine can tell" lies within.
+    double bandLow = 1.0;
+    double bandHigh = 1.0;
 };
-// The ratios of a candidate against a leader that the tests allow for in a sweep of `budget`
-// seconds: fixed before the first look, so that every look the budget can give is allowed for.
-int looksAllowed(double budget);
-// Whether another block could decide the candidate: undecided, and short of the `looks` the tests
-// allow for (past them it learns nothing more, and stays undecided).
+// Whether another block could decide the candidate: undecided, and short of the `looks` duels
+// its test uses at most (past them it learns nothing more, and stays undecided).
 bool stillOpen(const Candidate& candidate, int looks);
-// Whether the answer lists the candidate as tied: all but those shown slower.
+// Whether the answer lists the candidate as tied: all but those shown slower or out.
 bool isTied(const Candidate& candidate);
 
 struct QuestionAnswer {
@@ -71,9 +69,11 @@ struct QuestionAnswer {
 
     int fastest = -1;              // index into the results; -1 without a checked case
     std::vector<Candidate> others; // every other checked case, by median, best first
-    bool settled = false;          // every other case is as fast, slower, about 5 % or out
-    int rounds = 0;                // rounds the fastest was measured in
-    int looks = fewestLooks;       // ratios of a candidate its tests allow for
+    bool settled = false; // every other case is decided: as fast (or as this machine can tell),
+                          // slower or out
+    int rounds = 0;       // rounds the fastest was measured in
+    int looks = mostLookedDuels; // duels a candidate's test uses at most
+    int test = 0;                // AnswerTestKind: the test the question took
     // The fastest's own figure (seconds, as questionFigures gives them): the interval of its
     // median over its runs, which the verdict line of the user's frame names.
     double fastestLow = 0.0;
@@ -86,14 +86,7 @@ struct QuestionAnswer {
     double noiseThreeQuarters = 1.0;
     // Not settled, on a machine whose band's middle half reaches past the margin.
     bool tooNoisy = false;
-    // The factor past which a case's duel ratios put it out: narrower than contentionFactor once
-    // the A/A band shows the duels closer than that.
-    double cut = 0.0;
 };
-
-// The fewest paired ratios in which the test, over `looks` looks and corrected over `tested`
-// cases, can show anything: n ratios all on one side give the sign test's p = 2^-n at best.
-int roundsToDecide(int tested, int looks);
 
 // A case's figure for a question, one per run: seconds per read (throughput), seconds from the
 // draw until the frame's pixels are in hand (latency: a ring of N buffers takes N reads' time),
@@ -113,15 +106,15 @@ std::vector<std::string> comparedImages(const std::vector<CaseResult>& results, 
 // Every question of every load with checked cases, each comparing only the cases that hand over
 // one image (comparedImages); `screeningRounds` are the first rounds, in which every case ran.
 // With the user's `frame` (--for), every question at its size, for each image its cases hand
-// over apart. The tests allow for `looks` ratios of each candidate against each leader.
+// over apart. The sweep measures in `processes` fresh processes of its program: how far more
+// duels can narrow an interval.
 std::vector<QuestionAnswer> answerOf(const std::vector<CaseResult>& results, int screeningRounds,
-                                     const Case* frame = nullptr, int looks = fewestLooks);
+                                     const Case* frame = nullptr, int processes = 1);
 
 // Marks each question's fastest as one of its leaders (CaseResult::led): a round planned from
 // these answers looks at every candidate against it, and a candidate's tests allow for every
-// leader of its question. Marks the cases out of each question too (CaseResult::outOf), those
-// out on three paired ratios or more or with their paired median past contentionFactor: the round
-// leaves them out, and they stay out.
+// leader of its question. Marks the cases the test put out of each question too
+// (CaseResult::outOf): the round leaves them out, and they stay out.
 void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseResult>& results);
 
 // A block of a round of duels: cases measured side by side, their slices in a random order and

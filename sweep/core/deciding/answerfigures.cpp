@@ -75,17 +75,33 @@ std::set<int> sharedBlocks(const CaseResult& a, const CaseResult& b) {
     return shared;
 }
 
-bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
-                     std::vector<double>& logRatios) {
+int processOf(const std::vector<int>& processes, std::size_t i) {
+    return i < processes.size() ? processes[i] : 0;
+}
+
+// The process of a case's first run in `block`.
+static int processInBlock(const CaseResult& result, int block) {
+    for (std::size_t i = 0; i < result.blocks.size(); ++i) {
+        if (result.blocks[i] == block) {
+            return processOf(result.processes, i);
+        }
+    }
+    return 0;
+}
+
+PairedRatios pairedRatiosOf(const CaseResult& leader, const CaseResult& candidate, int question) {
+    PairedRatios paired;
     const std::vector<double> a = comparedFigures(leader, question);
     const std::vector<double> b = comparedFigures(candidate, question);
     const std::set<int> shared = sharedBlocks(leader, candidate);
     for (const int block : shared) {
-        logRatios.push_back(
+        paired.logs.push_back(
             std::log(inBlock(b, candidate.blocks, block) / inBlock(a, leader.blocks, block)));
+        paired.processes.push_back(processInBlock(candidate, block));
     }
-    if (!shared.empty()) {
-        return true;
+    paired.fromDuels = !shared.empty();
+    if (paired.fromDuels) {
+        return paired;
     }
     std::map<int, double> byRound;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -96,10 +112,11 @@ bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int 
     for (std::size_t i = 0; i < b.size(); ++i) {
         const auto match = byRound.find(candidate.rounds[i]);
         if (blockOf(candidate.blocks, i) == 0 && match != byRound.end()) {
-            logRatios.push_back(std::log(b[i] / match->second));
+            paired.logs.push_back(std::log(b[i] / match->second));
+            paired.processes.push_back(processOf(candidate.processes, i));
         }
     }
-    return false;
+    return paired;
 }
 
 std::vector<double> ownRunsUpTo(const CaseResult& result, const std::vector<double>& figures,

@@ -21,12 +21,18 @@ double inBlock(const std::vector<double>& figures, const std::vector<int>& block
 // The blocks two cases ran side by side in.
 std::set<int> sharedBlocks(const CaseResult& a, const CaseResult& b);
 
-// log(candidate / leader), a ratio a block, appended to `logRatios`: from the duels the two ran
+// Two cases' paired log ratios, log(candidate / leader), one a block: from the duels the two ran
 // side by side where they had any (each ratio from the runs of one block, in the order ABBA or
-// BAAB), otherwise from the rounds both ran their own runs in (the screening rounds). True when
-// they came from duels.
-bool pairedLogRatios(const CaseResult& leader, const CaseResult& candidate, int question,
-                     std::vector<double>& logRatios);
+// BAAB), in the blocks' order, otherwise from the rounds both ran their own runs in (the
+// screening rounds); each with the process the candidate's run was measured in.
+struct PairedRatios {
+    std::vector<double> logs;
+    std::vector<int> processes;
+    bool fromDuels = false;
+};
+PairedRatios pairedRatiosOf(const CaseResult& leader, const CaseResult& candidate, int question);
+// The process the `i`th run of a case was measured in: 0 where none is kept.
+int processOf(const std::vector<int>& processes, std::size_t i);
 
 // Those of a case's `figures` that its rounds' own runs gave, up to and including `round`.
 std::vector<double> ownRunsUpTo(const CaseResult& result, const std::vector<double>& figures,

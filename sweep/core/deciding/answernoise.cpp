@@ -1,23 +1,20 @@
-// The A/A noise band: the same case's second run over its first, the band of those ratios, and
-// the cut past which a case's duel ratios put it out.
+// The A/A noise band: the same case's second run over its first, and the band of those ratios.
 #include "sweep/core/deciding/answernoise.h"
 
 #include "sweep/core/deciding/answerfigures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
-
-const int noiseRatiosForCut = 3;
 
 // Each one's twin runs over its own, one ratio a block (or a round, for twins run on their own).
 // Not the other questions' leaders, though their twins ride in the same blocks: a Vulkan ring that
 // led the CPU time blocked with a draw has two modes in its throughput too, and its twin put 1.35
 // and 1.46 into the throughput question's band, which set the cut at 1.42 and left 51 paths
 // undecided, most of them 15 % slower or more.
-std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
-                                  const std::vector<int>& members, int question, int fastest,
-                                  int screeningLeader) {
-    std::vector<double> ratios;
+PairedRatios noisePairsOf(const std::vector<CaseResult>& results, const std::vector<int>& members,
+                          int question, int fastest, int screeningLeader) {
+    PairedRatios pairs;
     for (const int m : members) {
         const CaseResult& r = results[m];
         if (m != fastest && m != screeningLeader && !markedFor(r.led, question)) {
@@ -34,42 +31,31 @@ std::vector<double> noiseRatiosOf(const std::vector<CaseResult>& results,
             }
             for (std::size_t i = 0; i < first.size(); ++i) {
                 if (r.rounds[i] == r.twinRounds[t] && blockOf(r.blocks, i) == 0) {
-                    ratios.push_back(second[t] / first[i]);
+                    pairs.logs.push_back(std::log(second[t] / first[i]));
+                    pairs.processes.push_back(processOf(r.twinProcesses, t));
                 }
             }
         }
         for (const int block : blocks) {
             const double own = inBlock(first, r.blocks, block);
             if (own > 0.0) {
-                ratios.push_back(inBlock(second, r.twinBlocks, block) / own);
+                pairs.logs.push_back(std::log(inBlock(second, r.twinBlocks, block) / own));
+                const auto twin = std::find(r.twinBlocks.begin(), r.twinBlocks.end(), block);
+                pairs.processes.push_back(processOf(
+                    r.twinProcesses, static_cast<std::size_t>(twin - r.twinBlocks.begin())));
             }
         }
     }
-    return ratios;
+    return pairs;
 }
 
-// The cut: past the margin by as much again as the fastest strayed from itself in the duels of
-// its own, but never past the cut of the rounds.
 void setNoiseBand(QuestionAnswer& answer) {
-    double duelCut = contentionFactor;
-    if (!answer.noiseRatios.empty()) {
-        answer.noise = spreadOf(answer.noiseRatios);
-        std::vector<double> sorted = answer.noiseRatios;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t last = sorted.size() - 1;
-        answer.noiseQuarter = lowerQuartileOf(sorted);
-        answer.noiseThreeQuarters = upperQuartileOf(sorted);
-        if (sorted.size() >= static_cast<std::size_t>(noiseRatiosForCut)) {
-            // From five ratios on, without the most extreme tenth at each end (one at least): a
-            // block that a burst caught would otherwise set the cut for the whole question, and
-            // over thirty rounds a minute's bursts catch several.
-            const std::size_t trim =
-                sorted.size() >= 5 ? std::max<std::size_t>(1, sorted.size() / 10) : 0;
-            const double strayed = std::max(sorted[last - trim], 1.0 / sorted[trim]);
-            duelCut = std::min(contentionFactor, (1.0 + tieMargin) * strayed);
-        }
+    if (answer.noiseRatios.empty()) {
+        return;
     }
-    answer.cut = duelCut;
+    answer.noise = spreadOf(answer.noiseRatios);
+    answer.noiseQuarter = lowerQuartileOf(answer.noiseRatios);
+    answer.noiseThreeQuarters = upperQuartileOf(answer.noiseRatios);
 }
 
 void setTooNoisy(QuestionAnswer& answer) {

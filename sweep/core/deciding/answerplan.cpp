@@ -12,9 +12,6 @@
 const int mostContenders = 6;
 const int fewestContenders = 4;
 
-// Paired ratios past which a case out when a round was planned stays out, however near the cut.
-static const int stickyOutRatios = 3;
-
 int duelsRun(const CaseResult& result) {
     return static_cast<int>(std::count_if(result.blocks.begin(), result.blocks.end(),
                                           [](int block) { return block != 0; }));
@@ -134,15 +131,17 @@ std::vector<int> leadersOfGroup(const std::vector<QuestionAnswer>& answers) {
     return leaders;
 }
 
+// A/A ratios the first round of duels gives each question at once.
+static const int twinRatiosSoon = 3;
+
 // The A/A controls, the blocks each fastest's twin rides in: each question's fastest in one block
-// a round, and in the first rounds of duels in as many as the band needs to set the cut, so that
-// the duels' cut knows the noise a round of duels sooner.
+// a round, and in the first round of duels in as many as give twinRatiosSoon, so that the test
+// knows the noise it pools a round of duels sooner.
 std::map<int, int> twinBlocksWanted(const std::vector<QuestionAnswer>& answers) {
     std::map<int, int> twinBlocks;
     for (const QuestionAnswer& a : answers) {
         if (a.fastest >= 0) {
-            const int wanted =
-                std::max(1, noiseRatiosForCut - static_cast<int>(a.noiseRatios.size()));
+            const int wanted = std::max(1, twinRatiosSoon - static_cast<int>(a.noiseRatios.size()));
             twinBlocks[a.fastest] = std::max(twinBlocks[a.fastest], wanted);
         }
     }
@@ -152,7 +151,7 @@ std::map<int, int> twinBlocksWanted(const std::vector<QuestionAnswer>& answers) 
 // The contenders in blocks of fewestContenders to mostContenders, in turn: the first blocks hold
 // those with the fewest duels, which a round the budget cuts runs. Blocks of the leaders alone
 // where the A/A controls want more (`mostTwinBlocks`) than the contenders fill, first: the
-// controls set the noise band and the cut.
+// controls set the noise band and the pooled scale.
 std::vector<std::vector<int>> seatsOf(const std::vector<int>& contenders, int mostTwinBlocks) {
     const std::size_t count = contenders.size();
     const std::size_t most = static_cast<std::size_t>(mostContenders);
@@ -268,11 +267,9 @@ void markLeaders(const std::vector<QuestionAnswer>& answers, std::vector<CaseRes
             results[static_cast<std::size_t>(a.fastest)].led |= 1U << a.question;
         }
         for (const Candidate& c : a.others) {
-            // Far out, or out on three ratios or more: nearer the cut, a case a burst put out in
-            // its first two duels comes back when the band widens, for the duels that tell it
-            // apart.
-            if (c.verdict == verdictOut &&
-                (c.ratio > contentionFactor || c.sharedRounds >= stickyOutRatios)) {
+            // Out by the test, which allowed for every look and leader: a later leader, faster
+            // still, would only put it further out.
+            if (c.verdict == verdictOut) {
                 results[static_cast<std::size_t>(c.result)].outOf |= 1U << a.question;
             }
         }

@@ -7,8 +7,8 @@
 #include <vector>
 
 // The question among `members` (indices into the results), asked at `width` x `height` of the
-// cases of `load`; the first `screeningRounds` rounds ran every case, and the tests allow for
-// `looks` ratios of each candidate against each leader.
+// cases of `load`; the first `screeningRounds` rounds ran every case, and the sweep measures in
+// `processes` processes.
 QuestionAnswer answerQuestion(const std::vector<CaseResult>& results,
                               const std::vector<int>& members, int question, int load, int width,
-                              int height, int screeningRounds, int looks);
+                              int height, int screeningRounds, int processes);

@@ -120,12 +120,13 @@ bool runBlockSlices(const std::vector<DuelSide>& sides, const MeasureOptions& op
         }
     }
     for (std::size_t k = 0; k < n; ++k) {
-        // The lower quartile of the slices: another program's turns on a core (a few
-        // milliseconds each) slow about half of the slices of every case at random, and a
-        // rasterizer thread waiting for one stalls a slice; the slices left alone tell the paths
-        // apart.
-        figures[k].secondsPerRead = lowerQuartileOf(seconds[k]);
-        figures[k].blockedPerRead = lowerQuartileOf(blocked[k]);
+        // The mean a read costs over the block, as a program pays it. Not the luckiest slices,
+        // nor a mean without the slowest: a path that pays its extra time in one read of ten
+        // puts it in a few slices, and either would read it faster than a steady path of the
+        // same mean. A burst of another program's turns that stalls one slice moves this
+        // block's ratios alone, and the test trims those.
+        figures[k].secondsPerRead = meanOf(seconds[k]);
+        figures[k].blockedPerRead = meanOf(blocked[k]);
     }
     return true;
 }

@@ -30,9 +30,9 @@ struct DuelSide {
 // place: a steady change of the machine's pace cancels for every pair, as it does in ABBA.
 std::vector<int> sliceOrder(int sides, int slices, std::uint64_t order);
 
-// Runs the slices in sliceOrder's order, as many for every side (the lower quartile of more slices
-// is lower, and would bias every ratio); each side's figures for its block are the lower quartile
-// of its slices. False when a side failed: `failed` is its index and `why` what its problem said.
+// Runs the slices in sliceOrder's order, as many for every side; each side's figures for its
+// block are the mean of its slices. False when a side failed: `failed` is its index and `why` what
+// its problem said.
 bool runBlockSlices(const std::vector<DuelSide>& sides, const MeasureOptions& options,
                     std::uint64_t order, std::vector<RunFigures>& figures, int& failed,
                     std::string& why);

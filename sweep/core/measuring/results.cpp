@@ -27,12 +27,14 @@ void keepFigures(CaseResult& result, int round, bool twin, int block, const RunF
         result.twinBlocks.push_back(block);
         result.twinSecondsPerRead.push_back(figures.secondsPerRead);
         result.twinBlockedPerRead.push_back(figures.blockedPerRead);
+        result.twinProcesses.push_back(figures.process);
     } else {
         result.rounds.push_back(round);
         result.blocks.push_back(block);
         result.reads.push_back(figures.reads);
         result.secondsPerRead.push_back(figures.secondsPerRead);
         result.blockedPerRead.push_back(figures.blockedPerRead);
+        result.processes.push_back(figures.process);
     }
 }
 
@@ -65,6 +67,8 @@ void dropFigures(CaseResult& result) {
     result.twinBlocks.clear();
     result.twinSecondsPerRead.clear();
     result.twinBlockedPerRead.clear();
+    result.processes.clear();
+    result.twinProcesses.clear();
     result.gpuCopyPerRead.clear();
     result.hostCopyPerRead.clear();
 }

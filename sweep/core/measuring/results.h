@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
-enum Status { statusGood, statusWrong, statusUndefined, statusUnsupported };
+// Crashed and hung: its worker process crashed or stopped answering while it ran alone; it is
+// not run again.
+enum Status {
+    statusGood,
+    statusWrong,
+    statusUndefined,
+    statusUnsupported,
+    statusCrashed,
+    statusHung
+};
 
 struct CaseResult {
     Case c;
@@ -29,6 +38,10 @@ struct CaseResult {
     std::vector<int> twinBlocks;
     std::vector<double> twinSecondsPerRead;
     std::vector<double> twinBlockedPerRead;
+    // The process each run was measured in (missing entries count as 0): a fresh process of the
+    // same program reads another path at another pace, and the answer allows for it.
+    std::vector<int> processes;
+    std::vector<int> twinProcesses;
     // A bit for each question (1 << question) the case was the fastest of when a round was
     // planned: the leaders each of its question's candidates has been tested against.
     unsigned led = 0;
@@ -64,6 +77,7 @@ struct MeasureOptions {
 
 // One run's figures: its reads, and the time and the CPU time blocked a read.
 struct RunFigures {
+    int process = 0; // the process it was measured in
     long long reads = 0;
     double secondsPerRead = 0.0;
     double blockedPerRead = 0.0;

@@ -2,6 +2,7 @@
 // it and the A/A band, what matters, and the fits, laid out from the model.
 #include "sweep/core/outputs/text.h"
 
+#include "sweep/core/deciding/answertest.h"
 #include "textout/textout.h"
 
 #include <algorithm>
@@ -26,11 +27,12 @@ std::string verdictText(const Candidate& c) {
     switch (c.verdict) {
     case verdictWithin:
         return ratio + ", within " + percent(tieMargin);
-    case verdictAbout:
+    case verdictCannotTell:
         return ratio + " (" + numberText("%.2f", c.low) + " to " + numberText("%.2f", c.high) +
-               "), about " + percent(tieMargin);
+               "), as fast as this machine can tell: its spreads allow no finer than " +
+               numberText("%.2f", c.bandLow) + " to " + numberText("%.2f", c.bandHigh);
     case verdictUndecided:
-        return ratio + ", undecided after " + std::to_string(c.sharedRounds) + " rounds";
+        return ratio + ", undecided after " + std::to_string(c.sharedRounds) + " duels";
     default:
         return ratio;
     }
@@ -43,9 +45,9 @@ std::string answerHeading(const QuestionAnswer& a) {
                             std::to_string(a.rounds) + " rounds\n");
 }
 
-// By verdict: the fastest, those as fast (within the margin), those about 5 % slower (as close
-// to the margin as the sweep can tell), those probably slower (not decided yet): label, path,
-// figure and verdict.
+// By verdict: the fastest, those as fast (within the margin), those as fast as this machine can
+// tell (as close to the margin as its spreads allow), those probably slower (not decided yet):
+// label, path, figure and verdict.
 TableRows verdictRows(const SweepModel& m, const QuestionAnswer& a) {
     const CaseView& fastest = m.cases[a.fastest];
     TableRows rows{{"  fastest", fastest.record.path, questionFigureText(fastest, a.question), ""}};
@@ -53,7 +55,7 @@ TableRows verdictRows(const SweepModel& m, const QuestionAnswer& a) {
         Verdict verdict;
         const char* label;
     } groups[] = {{verdictWithin, "  as fast"},
-                  {verdictAbout, "  about 5 %"},
+                  {verdictCannotTell, "  can't tell"},
                   {verdictUndecided, "  probably slower"}};
     for (const auto& group : groups) {
         for (const Candidate& c : a.others) {
@@ -84,28 +86,25 @@ std::string verdictRowsText(const TableRows& rows) {
     return text;
 }
 
-// Undecided for want of rounds rather than for what they showed: the user's answer is a longer
-// budget.
+// Undecided short of the duels a test may take, rather than for what they showed: the user's
+// answer is a longer budget.
 std::string wantOfRoundsText(const QuestionAnswer& a) {
     int fewest = 0;
     int most = 0;
-    int tested = 0;
     for (const Candidate& c : a.others) {
-        tested += c.verdict == verdictOut ? 0 : 1;
-        if (c.verdict == verdictUndecided) {
+        if (stillOpen(c, a.looks)) {
             fewest = fewest == 0 ? c.sharedRounds : std::min(fewest, c.sharedRounds);
             most = std::max(most, c.sharedRounds);
         }
     }
-    const int needed = roundsToDecide(tested, a.looks);
-    if (fewest == 0 || fewest >= needed) {
+    if (most == 0) {
         return "";
     }
     return "  undecided after " +
            (fewest == most ? std::to_string(most)
                            : std::to_string(fewest) + " to " + std::to_string(most)) +
-           " rounds: none is decided in fewer than " + std::to_string(needed) +
-           ", every look allowed for; a longer --budget gives them more\n";
+           " duels of the " + std::to_string(a.looks) +
+           " a test may take; a longer --budget gives them more\n";
 }
 
 std::string slowerText(const QuestionAnswer& a) {
@@ -121,7 +120,7 @@ std::string slowerText(const QuestionAnswer& a) {
            percent(tieMargin) + "\n";
 }
 
-// The A/A band, the cut it sets and whether the machine is too noisy to decide.
+// The A/A band, the test it chose and whether the machine is too noisy to decide.
 std::string noiseText(const QuestionAnswer& a) {
     if (a.noiseRatios.empty()) {
         return "  noise band: not measured\n";
@@ -132,11 +131,9 @@ std::string noiseText(const QuestionAnswer& a) {
         ", middle half " + numberText("%.2f", a.noiseQuarter) + " to " +
         numberText("%.2f", a.noiseThreeQuarters) + ", median " +
         numberText("%.2f", a.noise.median) + "\n";
-    if (a.cut < contentionFactor) {
-        text += "  out of the running: past " + numberText("%.2fx", a.cut) +
-                " the fastest's time in three quarters of its duels, the margin beyond the "
-                "widest A/A ratio\n";
-    }
+    text += a.test == testSign
+                ? "  test: the sign test, the A/A pairs showing two modes\n"
+                : "  test: trimmed-mean t on the pooled scale, processes allowed for\n";
     if (a.tooNoisy) {
         text += "  this machine is too noisy to decide: the same case measured twice in a "
                 "round differed by more than " +

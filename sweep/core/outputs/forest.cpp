@@ -1,5 +1,5 @@
 // The answer as the chart draws it, a forest plot a question: each path's time over the fastest's
-// with its interval, coloured by its verdict, the margin, the "about" zone and the A/A band
+// with its interval, coloured by its verdict, the margin and the A/A band
 // marked, under a legend of the colours and zones.
 #include "sweep/core/deciding/answer.h"
 #include "sweep/core/outputs/chart.h"
@@ -16,9 +16,7 @@ const double rowHeight = 18.0;
 const double forestHeading = 56.0; // from a panel's top to its first row
 // More rows than this in one question are left out, the worst by ratio, and counted.
 const std::size_t forestRowsShown = 25;
-// "about 5 %" (answer.h's aboutLow to aboutHigh) is shaded lightly behind the rows, and so is the
-// A/A band.
-const char* const aboutShade = "#fdf0d5";
+// The A/A band is shaded lightly behind the rows.
 const char* const bandShade = "#dbe8f5";
 const char* const marginColour = "#d62728";
 const char* const axisColour = "#555555";
@@ -35,7 +33,7 @@ struct VerdictKey {
 const VerdictKey verdictKeys[] = {
     {-1, "fastest", 9},
     {verdictWithin, "as fast", 2},
-    {verdictAbout, "about 5 %", 1},
+    {verdictCannotTell, "can't tell", 1},
     {verdictUndecided, "undecided", 0},
     {verdictSlower, "slower", 3},
     {verdictOut, "out", 5},
@@ -87,7 +85,7 @@ std::vector<ForestRow> forestRows(const SweepModel& m, const QuestionAnswer& a, 
     return rows;
 }
 
-// A forest's logarithmic axis: fitted to the ratios, the intervals, the about zone and the band.
+// A forest's logarithmic axis: fitted to the ratios, the intervals, the margin and the band.
 struct RatioAxis {
     double low = 1.0, high = 1.0; // logarithms
     double left = 0.0;            // where the plot starts
@@ -99,8 +97,9 @@ double xOf(const RatioAxis& axis, double ratio) {
 }
 
 RatioAxis ratioAxisOf(const std::vector<ForestRow>& rows, const QuestionAnswer& a, double left) {
-    double low = std::min(1.0, 1.0 / aboutHigh);
-    double high = aboutHigh;
+    // The margin and as far again past it, whatever the rows.
+    double high = 1.0 + 2.0 * tieMargin;
+    double low = 1.0 / high;
     for (const ForestRow& r : rows) {
         low = std::min(low, r.ratio);
         high = std::max(high, r.ratio);
@@ -148,7 +147,7 @@ std::string ratioTicksSvg(const RatioAxis& axis, double bottom) {
     return svg + svgClose("g");
 }
 
-// The zones behind the rows: the A/A band around 1, the about zone, the margin and 1 itself.
+// The zones behind the rows: the A/A band around 1, the margin and 1 itself.
 std::string zonesSvg(const RatioAxis& axis, const QuestionAnswer& a, double top, double bottom) {
     std::string svg;
     auto shade = [&](double low, double high, const char* colour, const char* name) {
@@ -160,7 +159,6 @@ std::string zonesSvg(const RatioAxis& axis, const QuestionAnswer& a, double top,
                                  {"height", svgNumber(bottom - top)},
                                  {"fill", colour}});
     };
-    shade(aboutLow, aboutHigh, aboutShade, "about-zone");
     if (!a.noiseRatios.empty()) {
         shade(a.noiseQuarter, a.noiseThreeQuarters, bandShade, "noise-band");
     }
@@ -278,7 +276,7 @@ double legendSvg(std::string& svg, double top) {
     const struct {
         const char* colour;
         const char* name;
-    } zones[] = {{aboutShade, "2 % to 8 %"}, {bandShade, "A/A band (middle half)"}};
+    } zones[] = {{bandShade, "A/A band (middle half)"}};
     for (const auto& z : zones) {
         legend += svgEmpty("rect", {{"x", svgNumber(x)},
                                     {"y", svgNumber(y - 10.0)},
@@ -320,7 +318,7 @@ double forests(std::string& svg, const SweepModel& m, double top, double& width)
         return top + 30.0;
     }
     const double left = forestLeft(m);
-    // "1.05x (1.03 to 1.07), about 5 %" at most.
+    // "1.05x (1.03 to 1.07), can't tell" at most.
     width = std::max(width, left + forestWidth + 10.0 + 34.0 * charWidth);
     double bottom = legendSvg(svg, top);
     for (const QuestionAnswer& a : m.answers) {

@@ -1,5 +1,6 @@
 // The sweep's record: the model's cases, answer, effects and fits filled into the record owner's
 // types, which write the JSON.
+#include "sweep/core/deciding/answertest.h"
 #include "sweep/core/outputs/files.h"
 
 #include "sweeprecord/sweeprecord.h"
@@ -10,13 +11,16 @@
 static_assert(static_cast<int>(statusGood) == recordOk &&
                   static_cast<int>(statusWrong) == recordWrong &&
                   static_cast<int>(statusUndefined) == recordUndefined &&
-                  static_cast<int>(statusUnsupported) == recordUnsupported,
+                  static_cast<int>(statusUnsupported) == recordUnsupported &&
+                  static_cast<int>(statusCrashed) == recordCrashed &&
+                  static_cast<int>(statusHung) == recordHung,
               "the sweep's statuses in the record's order");
 static_assert(static_cast<int>(verdictWithin) == recordWithin &&
                   static_cast<int>(verdictUndecided) == recordUndecided &&
                   static_cast<int>(verdictSlower) == recordSlower &&
                   static_cast<int>(verdictOut) == recordOut &&
-                  static_cast<int>(verdictAbout) == recordAbout,
+                  static_cast<int>(verdictAbout) == recordAbout &&
+                  static_cast<int>(verdictCannotTell) == recordCannotTell,
               "the answer's verdicts in the record's order");
 
 namespace {
@@ -50,8 +54,10 @@ RecordEnvironment environmentOf(const Environment& e) {
     r.fps = e.fps;
     r.tieMargin = tieMargin;
     r.significanceLevel = significanceLevel;
-    r.tieTest = "sign test on per-block log ratios, one-sided, every look allowed for, "
-                "Benjamini-Hochberg per list";
+    r.tieTest = "Yuen's trimmed-mean t on per-block log ratios, its scale pooled over the "
+                "question and the spread between processes allowed for, or the sign test where "
+                "the A/A pairs show two modes; one-sided, looks at 3 to 64 duels with the level "
+                "split over them; Holm for as fast, Benjamini-Hochberg for slower and out";
     return r;
 }
 
@@ -67,6 +73,7 @@ RecordAnswer recordAnswerOf(const SweepModel& m, const QuestionAnswer& a) {
     answer.rounds = a.rounds;
     answer.fastestLow = a.fastestLow;
     answer.fastestHigh = a.fastestHigh;
+    answer.test = answerTestNames[a.test];
     answer.others.reserve(a.others.size());
     for (const Candidate& c : a.others) {
         if (isTied(c)) {
@@ -76,7 +83,7 @@ RecordAnswer recordAnswerOf(const SweepModel& m, const QuestionAnswer& a) {
             answer.undecided.push_back(name(c.result));
         }
         answer.others.push_back({name(c.result), c.verdict, c.ratio, c.sharedRounds, c.pSlower,
-                                 c.pWithin, c.low, c.high});
+                                 c.pWithin, c.low, c.high, c.pOut, c.bandLow, c.bandHigh});
     }
     return answer;
 }

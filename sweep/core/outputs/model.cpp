@@ -42,6 +42,7 @@ RecordCase recordCaseOf(const CaseResult& result, const RoundFigures& rounds) {
     r.detail = result.detail;
     r.rounds = result.rounds;
     r.blocks = result.blocks;
+    r.processes = result.processes;
     r.reads = result.reads;
     r.seconds = result.secondsPerRead;
     r.blockedSeconds = result.blockedPerRead;

@@ -5,6 +5,10 @@
 
 #include "sweep/core/running/keep.h"
 #include "sweep/core/outputs/files.h"
+#include "sweep/core/workers/parent.h"
+#include "sweep/core/workers/serve.h"
+
+#include "watchdog/watchdog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,12 +27,16 @@ const double quickBudget = 20.0;
 const int defaultScreeningRounds = 3;
 const int forScreeningRounds = 1;
 
+double sweepSeconds(const SweepRun& run) {
+    return clockSeconds(run.options.measure.clock) + run.pool.clockLead;
+}
+
 namespace {
 
 std::vector<QuestionAnswer> currentAnswer(const SweepRun& run) {
     return answerOf(run.results, run.options.screeningRounds,
                     run.options.forFrame ? &run.options.frame : nullptr,
-                    looksAllowed(run.options.budget));
+                    run.options.workerCommand.empty() ? 1 : plannedWorkers(run.options.budget));
 }
 
 bool anyFileAsked(const SweepRun& run) {
@@ -85,7 +93,24 @@ static const char* mainTitle(const SweepRun& run) {
     return run.apis.empty() ? "graphics" : run.apis[0]->title;
 }
 
+// The contexts released, each API's own clock given back first.
+static void releaseApis(SweepRun& run) {
+    placeBlock(run.placement, nullptr);
+    // The machine's clock again before an API's own goes with its context.
+    run.options.measure.clock = SweepClock();
+    for (std::size_t api = 0; api < run.apis.size(); ++api) {
+        run.apis[api]->backend->release(run.contexts[api]);
+        run.contexts[api] = nullptr;
+    }
+}
+
 int finishSweep(SweepRun& run) {
+    if (run.channel != nullptr) {
+        // A worker: the sweep that started it keeps every file and says the answer.
+        disarmWatchdog();
+        releaseApis(run);
+        return 0;
+    }
     nowDoing("closing the context and the window", mainTitle(run));
     clearProgress(run);
     const std::vector<QuestionAnswer> answers = currentAnswer(run);
@@ -98,15 +123,9 @@ int finishSweep(SweepRun& run) {
     text += answerText(model);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-    const int status = writeFiles(run) ? 0 : 1;
+    const int status = endWorkers(run, writeFiles(run) ? 0 : 1);
     finishedWith(status);
-    placeBlock(run.placement, nullptr);
-    // The machine's clock again before an API's own goes with its context.
-    run.options.measure.clock = SweepClock();
-    for (std::size_t api = 0; api < run.apis.size(); ++api) {
-        run.apis[api]->backend->release(run.contexts[api]);
-        run.contexts[api] = nullptr;
-    }
+    releaseApis(run);
     return status;
 }
 
@@ -160,7 +179,7 @@ double costOf(const SweepRun& run, const Duel& d) {
 // not fit whole keeps the contenders that fit, so that the budget's last seconds go on telling
 // cases apart. False when none fits.
 bool keepDuelsThatFit(SweepRun& run, std::vector<Duel>& duels) {
-    double left = run.options.budget - (clockSeconds(run.options.measure.clock) - run.sweepStart);
+    double left = run.options.budget - (sweepSeconds(run) - run.sweepStart);
     double whole = 0.0;
     for (const Duel& d : duels) {
         whole += costOf(run, d);
@@ -262,7 +281,7 @@ bool planRound(SweepRun& run) {
 }
 
 void showProgress(SweepRun& run) {
-    const double elapsed = clockSeconds(run.options.measure.clock) - run.sweepStart;
+    const double elapsed = sweepSeconds(run) - run.sweepStart;
     double left = 0.0;
     for (const SweepTurn& t : run.turns) {
         if (t.seats.empty()) {
@@ -430,7 +449,10 @@ void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<Op
         dropRepeatedPaths(run);
     }
     startResults(run);
-    run.sweepStart = clockSeconds(run.options.measure.clock);
+    run.sweepStart = sweepSeconds(run);
+    if (run.options.workerNumber != 0) {
+        return; // a worker: the sweep that started it says and keeps everything
+    }
     const std::string header = headerText(run.options);
     std::fwrite(header.data(), 1, header.size(), stdout);
     std::fflush(stdout);
@@ -445,7 +467,7 @@ int sweepWithoutWindow(SweepRun& run) {
 }
 
 // After a case's run: an X error makes it unsupported; its CSV rows and record kept.
-static void keepRun(SweepRun& run, int index, const std::string& xError) {
+void keepRun(SweepRun& run, int index, const std::string& xError) {
     CaseResult& result = run.results[index];
     if (!xError.empty() && result.status != statusUnsupported) {
         result.status = statusUnsupported;
@@ -498,12 +520,7 @@ static void runBlockTurn(SweepRun& run, const SweepTurn& turn) {
     }
 }
 
-bool runNextCase(SweepRun& run) {
-    if (run.turns.empty() && !planRound(run)) {
-        return false;
-    }
-    const SweepTurn turn = run.turns.back();
-    run.turns.pop_back();
+void measureHere(SweepRun& run, const SweepTurn& turn, double seconds) {
     keepFreedMemory();
     // Each block's draw from the seed and its number: the same seed places every block alike,
     // and the shuffles' own draws are left as they were.
@@ -512,23 +529,40 @@ bool runNextCase(SweepRun& run) {
     placeBlock(run.placement, turn.block != 0 ? &draw : nullptr);
     if (!turn.seats.empty()) {
         runBlockTurn(run, turn);
+        return;
+    }
+    CaseResult& result = run.results[turn.result];
+    const double start = clockSeconds(run.options.measure.clock);
+    nowDoing(caseLabel(result), result.c.api->title);
+    MeasureOptions options = run.options.measure;
+    options.seconds = seconds;
+    run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
+                      turn.block);
+    const std::string xError = backendOf(result.c).takeError();
+    nowDoing(betweenCases, mainTitle(run));
+    // As a whole run's time, which the rounds' estimates count in.
+    const double spent = clockSeconds(run.options.measure.clock) - start;
+    run.lastRunSeconds[turn.result] = spent * (turn.block != 0 ? 2.0 : 1.0);
+    keepRun(run, turn.result, xError);
+}
+
+bool runNextCase(SweepRun& run) {
+    if (run.channel != nullptr) {
+        return serveNextOrder(run);
+    }
+    if (run.turns.empty() && !planRound(run)) {
+        return false;
+    }
+    const SweepTurn turn = run.turns.back();
+    run.turns.pop_back();
+    // A block's runs one at a time are half as long: each seat's two cost what a run of a round
+    // would.
+    const double seconds = turn.block != 0 ? run.options.measure.seconds / 2.0
+                                           : roundSeconds(run.options, run.roundNumber);
+    if (run.options.workerCommand.empty()) {
+        measureHere(run, turn, seconds);
     } else {
-        CaseResult& result = run.results[turn.result];
-        const double start = clockSeconds(run.options.measure.clock);
-        nowDoing(caseLabel(result), result.c.api->title);
-        // A block's runs one at a time are half as long: each seat's two cost what a run of a
-        // round would.
-        MeasureOptions options = run.options.measure;
-        options.seconds =
-            turn.block != 0 ? options.seconds / 2.0 : roundSeconds(run.options, run.roundNumber);
-        run.driver->round(apiOf(run, result.c), result, run.roundNumber, options, turn.twin,
-                          turn.block);
-        const std::string xError = backendOf(result.c).takeError();
-        nowDoing(betweenCases, mainTitle(run));
-        // As a whole run's time, which the rounds' estimates count in.
-        const double seconds = clockSeconds(run.options.measure.clock) - start;
-        run.lastRunSeconds[turn.result] = seconds * (turn.block != 0 ? 2.0 : 1.0);
-        keepRun(run, turn.result, xError);
+        measureInWorker(run, turn, seconds);
     }
     if (run.turns.empty() || machineSeconds() - run.lastWrite > writeSpacing * run.writeSeconds) {
         writeFiles(run);

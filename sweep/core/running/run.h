@@ -8,6 +8,7 @@
 #include "sweep/core/running/keep.h"
 #include "sweep/core/running/memory.h"
 #include "sweep/core/outputs/text.h"
+#include "sweep/core/workers/process.h"
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,27 @@ struct SweepOptions {
     Case frame;            // its size
     double fps = 0.0;      // --fps: the rate the answer measures the time left against; 0: none
     bool terminal = false; // standard error is a terminal: progress is one line rewritten
+    // The command a worker process is started with, this program's own with its arguments
+    // ("--worker N" is added): empty to measure in this process.
+    std::vector<std::string> workerCommand;
+    int workerNumber = 0; // this process is worker N of a sweep; 0: the sweep itself
+};
+
+// The sweep's worker processes, as the sweep that starts them holds them: the one serving now,
+// how long each serves, and what became of them.
+struct WorkerPool {
+    WorkerProcess worker;
+    bool running = false;
+    int process = 0;          // the last worker's number, from 1 on; each run is tagged with it
+    double lifeSeconds = 0.0; // each serves this share of the budget, then a fresh one takes over
+    std::vector<double> readySeconds; // each worker's start-up, from its start to its hello
+    bool crashed = false;             // a case crashed alone: the exit status says so
+    bool hung = false;
+    // Where the runs keep an API's own clock, which only the workers advance: the time their
+    // turns took on it, as the sweep's clock counts it.
+    double clockLead = 0.0;
+    double startedOn = 0.0; // the sweep's clock when the worker serving now started
+    int blocksServed = 0;   // the blocks of duels the worker serving now has run
 };
 
 // What the sweep holds while it runs: its options, the backend that measures, every case's
@@ -81,8 +103,13 @@ struct SweepRun {
     double lastWrite = 0.0;
     double writeSeconds = 0.0;
     bool progressShown = false;
+    WorkerPool pool;                  // the sweep's: its workers, when it has a command for them
+    WorkerChannel* channel = nullptr; // a worker's: its pipes to the sweep, which hands it orders
 };
 
+// The sweep's clock: its runs' (an API's own or the machine's), with what its workers' turns took
+// on an API's own clock.
+double sweepSeconds(const SweepRun& run);
 // The console's header: what is measured, where, when, with which seed and grid.
 std::string headerText(const SweepOptions& options);
 // The APIs of the cases, in the order their cases first come: the registry's.
@@ -92,8 +119,14 @@ std::vector<const GraphicsApi*> apisOf(const std::vector<Case>& cases);
 // contexts are current.
 void startSweep(SweepRun& run, const SweepOptions& options, const std::vector<OpenApi>& opened);
 // The step: the next case's run (a round planned first when the last one is over), the files
-// written when due, progress. False when the sweep is over and nothing was run.
+// written when due, progress. False when the sweep is over and nothing was run. In a worker: the
+// next order served; false once told to quit.
 bool runNextCase(SweepRun& run);
+// A turn measured in this process: its seats through their backends, what each run gave kept in
+// the results, the window system's errors given to the cases.
+void measureHere(SweepRun& run, const SweepTurn& turn, double seconds);
+// After a case's run: a window system's error makes it unsupported; its parts of the files kept.
+void keepRun(SweepRun& run, int index, const std::string& windowError);
 // The end: case lines and answer printed, the files written; the exit status (1 when a file
 // cannot be written).
 int finishSweep(SweepRun& run);
