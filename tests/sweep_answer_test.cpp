@@ -235,14 +235,14 @@ TEST(SweepAnswer, noiseBandFromTheFastestAgainstItself) {
             r.twinSecondsPerRead.push_back(r.secondsPerRead[t + 3] * band.twinFactors[t]);
             r.twinBlockedPerRead.push_back(r.blockedPerRead[t + 3] * band.twinFactors[t]);
         }
-        const std::vector<QuestionAnswer> answers = answerOf(results, 3);
+        const std::vector<QuestionAnswer> answers = answerInWorkers(results);
         const QuestionAnswer& a = latencyOf(answers);
         ASSERT_EQ(a.noiseRatios.size(), band.twinFactors.size());
         EXPECT_NEAR(a.noise.low, band.low, 1e-9);
         EXPECT_NEAR(a.noise.median, band.median, 1e-9);
         EXPECT_NEAR(a.noise.high, band.high, 1e-9);
         EXPECT_EQ(a.tooNoisy, band.tooNoisy);
-        const std::string text = answerText(results, answerOf(results, 3), 8);
+        const std::string text = answerText(results, answerInWorkers(results), 8);
         EXPECT_EQ(text.find("too noisy to decide") != std::string::npos, band.tooNoisy) << text;
         EXPECT_NE(text.find("  noise band (the fastest against itself, 5 rounds): " +
                             std::string(band.text) + "\n"),

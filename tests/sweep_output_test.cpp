@@ -175,7 +175,7 @@ TEST(SweepOutput, answerNamesOnlyCheckedCasesWithTies) {
                           "1200) us\n"
                           "  probably slower back BGRA/UNSIGNED_BYTE sync draw  1200 (1100 to "
                           "1300) us  1.09x the fastest's time, undecided after 3 duels\n"
-                          "  undecided after 3 duels of the 8 a test may take; a longer --budget "
+                          "  undecided after 3 duels of the 64 a test may take; a longer --budget "
                           "gives them more\n"
                           "  1 other checked case slower by more than 5 %\n"
                           "  noise band: not measured\n"

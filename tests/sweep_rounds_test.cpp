@@ -175,8 +175,9 @@ void measureBesideless(const ApiInUse&, CaseResult& result, int round,
     }
     RunFigures figures;
     figures.reads = 1;
-    figures.secondsPerRead = 0.01 * (1 + 0.001 * result.c.method);
-    figures.blockedPerRead = 0.001;
+    figures.secondsPerRead =
+        0.01 * (1 + 0.001 * result.c.method) * closeStray(round, result.c.method);
+    figures.blockedPerRead = 0.001 * closeStray(round, result.c.method);
     keepFigures(result, round, twin, block, figures);
 }
 

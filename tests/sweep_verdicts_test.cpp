@@ -165,9 +165,10 @@ TEST(SweepVerdicts, theTextStatesThePromiseOnceAndListsEachVerdictInItsGroup) {
               std::string::npos)
         << text;
     // The noise line names the test the question took.
-    EXPECT_NE(text.find("  test: trimmed-mean t on the pooled scale, processes allowed for\n"),
-              std::string::npos)
-        << text;
+    // Measured in one process (no run tagged with a worker): the test assumes no spread between
+    // processes, and the answer says whom its verdicts hold for.
+    EXPECT_NE(text.find(std::string(oneProcessNote) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  test: trimmed-mean t on the pooled scale\n"), std::string::npos) << text;
     // Slower and out are counted; can't tell is not among them.
     EXPECT_NE(text.find("  2 other checked cases slower by more than 5 %\n"), std::string::npos)
         << text;

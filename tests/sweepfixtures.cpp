@@ -193,17 +193,23 @@ const CaseDriver fakeDriver = {measureFake, blockFake};
 
 constexpr SweepBackend fakeBackend = emptyBackend("fake");
 
+double closeStray(int round, int method) {
+    // Each method strays by its own amount, so that no two cases' rounds stray alike.
+    return 1.0 + (0.04 + 0.01 * method) * ((round + method) % 3 - 1);
+}
+
 namespace {
 
-// Each run's figure set by its method, within 1 % of each other.
+// Each run's figure set by its method, within 1 % of each other, and strayed as closeStray has it.
 void measureClose(const ApiInUse&, CaseResult& result, int round, const MeasureOptions&, bool twin,
                   int block) {
     if (!twin) {
+        const double stray = closeStray(round, result.c.method);
         result.rounds.push_back(round);
         result.blocks.push_back(block);
         result.reads.push_back(1);
-        result.secondsPerRead.push_back(0.01 * (1 + 0.001 * result.c.method));
-        result.blockedPerRead.push_back(0.001 * (1 + 0.001 * result.c.method));
+        result.secondsPerRead.push_back(0.01 * (1 + 0.001 * result.c.method) * stray);
+        result.blockedPerRead.push_back(0.001 * (1 + 0.001 * result.c.method) * stray);
     }
 }
 

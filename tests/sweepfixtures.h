@@ -71,6 +71,10 @@ constexpr SweepBackend emptyBackend(const char* api) {
 extern const SweepBackend fakeBackend;
 // The same, its paths within 1 % of each other: no screening puts one out.
 extern const CaseDriver closeDriver;
+// A run's stray from its case's figure in a round: 4 % or more either way, or none, each case's
+// three screening rounds taking each once, so that their medians keep the cases' order while three
+// rounds cannot part cases within a per cent of each other.
+double closeStray(int round, int method);
 
 // An API made up for the core's driver: each read hands the client the right bytes of its frame,
 // the padding and the guard zone left alone, and a ring hands over the frame read N - 1 frames

@@ -6,11 +6,22 @@
 
 namespace {
 
+const double tiny = 1e-300;
+
+// One step of Lentz's method: the fraction's next term folded into its running numerator and
+// denominator, and the factor it changes the value by.
+double lentzStep(double step, double& c, double& d) {
+    d = 1.0 + step * d;
+    c = 1.0 + step / c;
+    d = 1.0 / (std::fabs(d) < tiny ? tiny : d);
+    c = std::fabs(c) < tiny ? tiny : c;
+    return d * c;
+}
+
 // The continued fraction of the incomplete beta function, evaluated by Lentz's method: it
 // converges quickly for x below (a + 1) / (a + b + 2), and the symmetry I_x(a, b) =
 // 1 - I_(1-x)(b, a) brings every x there.
 double betaFraction(double a, double b, double x) {
-    const double tiny = 1e-300;
     const double epsilon = 1e-15;
     double c = 1.0;
     double d = 1.0 - (a + b) * x / (a + 1.0);
@@ -18,18 +29,9 @@ double betaFraction(double a, double b, double x) {
     double h = d;
     for (int m = 1; m <= 300; ++m) {
         const double m2 = 2.0 * m;
-        double step = m * (b - m) * x / ((a + m2 - 1.0) * (a + m2));
-        d = 1.0 + step * d;
-        c = 1.0 + step / c;
-        d = 1.0 / (std::fabs(d) < tiny ? tiny : d);
-        c = std::fabs(c) < tiny ? tiny : c;
-        h *= d * c;
-        step = -(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0));
-        d = 1.0 + step * d;
-        c = 1.0 + step / c;
-        d = 1.0 / (std::fabs(d) < tiny ? tiny : d);
-        c = std::fabs(c) < tiny ? tiny : c;
-        const double change = d * c;
+        h *= lentzStep(m * (b - m) * x / ((a + m2 - 1.0) * (a + m2)), c, d);
+        const double change =
+            lentzStep(-(a + m) * (a + b + m) * x / ((a + m2) * (a + m2 + 1.0)), c, d);
         h *= change;
         if (std::fabs(change - 1.0) < epsilon) {
             break;

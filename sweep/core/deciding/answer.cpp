@@ -25,6 +25,10 @@ const char* const answerPromise =
     "list is right in at least nineteen sweeps in twenty, and at most one path in twenty listed "
     "\"slower\" is not more than 5 % slower, however often the sweep looked.";
 
+const char* const oneProcessNote =
+    "Measured in this one process, the verdicts hold for it; --workers measures in fresh "
+    "processes, for a fresh run of your program.";
+
 std::string questionTitle(const QuestionAnswer& answer) {
     std::string size = std::to_string(answer.width) + "x" + std::to_string(answer.height);
     if (answer.image != nullptr) {

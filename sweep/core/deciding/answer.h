@@ -23,6 +23,8 @@ extern const double leastComparedBlocked;
 // The answer's promise in one sentence: the answer prints it, and --help, the manual page and
 // docs/sweep.md give it word for word.
 extern const char* const answerPromise;
+// What the answer says under it when every run was measured in the sweep's own process.
+extern const char* const oneProcessNote;
 
 enum Verdict {
     verdictWithin,     // within the margin of the fastest, significantly

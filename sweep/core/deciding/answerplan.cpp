@@ -37,7 +37,7 @@ template <typename Draws> void shuffled(std::vector<int>& list, Draws& draws) {
 // against their question's leader first, then the fewest duels in all; among equals each
 // question's in turn, its first before any question's second, and at random among those. Against
 // the leader: a case that ran many duels against the last one holds none against a new leader,
-// and a verdict needs two at least, so it goes before those the new leader has already met.
+// and a verdict needs three at least, so it goes before those the new leader has already met.
 std::vector<int> contendersInTurn(const std::vector<QuestionAnswer>& answers,
                                   const std::vector<CaseResult>& results,
                                   const std::vector<int>& leaders, std::mt19937_64& draws) {
@@ -132,7 +132,7 @@ std::vector<int> leadersOfGroup(const std::vector<QuestionAnswer>& answers) {
 }
 
 // A/A ratios the first round of duels gives each question at once.
-static const int twinRatiosSoon = 3;
+const int twinRatiosSoon = 3;
 
 // The A/A controls, the blocks each fastest's twin rides in: each question's fastest in one block
 // a round, and in the first round of duels in as many as give twinRatiosSoon, so that the test

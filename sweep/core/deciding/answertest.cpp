@@ -1,7 +1,7 @@
 // The test of a candidate against its question's fastest, the same for every verdict: Yuen's
 // trimmed-mean t on a scale pooled over the question and allowing for the spread between
 // processes, or the sign test where the A/A pairs show two modes; looked at after 3, 4, 6, ... 64
-// duels, the level split evenly over the looks and the leaders.
+// duels, the level split over the looks in proportion to their duels, and over the leaders.
 #include "sweep/core/deciding/answertest.h"
 
 #include <algorithm>
@@ -32,8 +32,9 @@ const double priorDegreesMost = 6.0;
 // The spread of a path's pace from process to process that the test assumes until the question's
 // duels, spread over processes, show their own: fresh processes here read the same OpenGL path
 // 3 % apart (1.00 to 1.08 against Vulkan's mapped image over nine runs), a ratio of two paths
-// twice that variance. It counts as the evidence of those nine beside what the duels show; one
-// process alone never speaks for a fresh one closer than that.
+// twice that variance. It counts as the evidence of those nine beside what the duels show, where
+// the verdicts are to hold for a fresh process: one process alone never speaks for a fresh one
+// closer than that.
 const double assumedProcessSpread = 0.03;
 const double assumedProcessDegrees = 8.0;
 // The cap: a look whose interval the last look would narrow by less than this factor.
@@ -126,6 +127,7 @@ bool twoModes(const std::vector<double>& logs) {
     }
     const double median = medianOf(logs);
     std::vector<double> deviations;
+    deviations.reserve(logs.size());
     for (const double d : logs) {
         deviations.push_back(std::fabs(d - median));
     }
@@ -183,7 +185,7 @@ int lookedDuels(int duels) {
 }
 
 QuestionTest questionTestOf(const std::vector<PairedRatios>& candidates, const PairedRatios& noise,
-                            int leaders) {
+                            int leaders, bool forFreshProcesses) {
     QuestionTest q;
     q.kind = twoModes(noise.logs) ? testSign : testTrimmedT;
     q.leaders = std::max(1, leaders);
@@ -219,10 +221,13 @@ QuestionTest questionTestOf(const std::vector<PairedRatios>& candidates, const P
         between.sum += s.sum;
         between.degrees += s.degrees;
     }
+    const double assumedDegrees = forFreshProcesses ? assumedProcessDegrees : 0.0;
     const double assumed = 2.0 * assumedProcessSpread * assumedProcessSpread;
-    q.between = std::max(0.0, (between.sum + assumedProcessDegrees * assumed) /
-                                  (between.degrees + assumedProcessDegrees));
-    q.betweenDegrees = between.degrees + assumedProcessDegrees;
+    q.between = between.degrees + assumedDegrees > 0.0
+                    ? std::max(0.0, (between.sum + assumedDegrees * assumed) /
+                                        (between.degrees + assumedDegrees))
+                    : 0.0;
+    q.betweenDegrees = between.degrees + assumedDegrees;
     q.processes = std::max<int>(1, static_cast<int>(processes.size()));
     return q;
 }

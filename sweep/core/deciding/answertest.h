@@ -14,7 +14,8 @@
 extern const double outFactor;
 
 // The duels of a candidate against its leader at which the test looks, and how many there are:
-// the level is split evenly over them, so that a verdict holds however often the sweep looked.
+// the level is split over them in proportion to their duels, so that a verdict holds however
+// often the sweep looked.
 extern const int testLooks[];
 extern const int testLookCount;
 // The duels a look of `duels` takes: the last look they reach, 0 before the first.
@@ -54,11 +55,13 @@ struct CandidateTest {
 
 // The question's test, from its candidates' paired ratios against the fastest and the A/A pairs
 // of its leaders (`noise`): two modes in those pairs take the sign test; otherwise the pooled
-// spreads within and between processes.
+// spreads within and between processes. `forFreshProcesses`: the verdicts are to hold for a fresh
+// process, and the spread between processes is assumed until the duels show their own; without
+// it (one process measured all) they hold for that process.
 QuestionTest questionTestOf(const std::vector<PairedRatios>& candidates, const PairedRatios& noise,
-                            int leaders);
+                            int leaders, bool forFreshProcesses = true);
 // The duels past which a question's candidates are not measured again: the first look, from
-// fewestCapDuels on, whose interval the last look would narrow by less than a seventh, as the
+// fewestCapDuels on, whose interval the last look would narrow by less than 1.15 times, as the
 // question's spreads predict it with duels spread over processes as they have been, up to the
 // `processes` the sweep measures in; the last look at most.
 extern const int fewestCapDuels;

@@ -195,8 +195,10 @@ void decideAgainstFirst(const std::vector<CaseResult>& results, const std::vecto
         answer.others.push_back(c);
         outBefore.push_back(markedFor(results[c.result].outOf, question));
     }
+    // Measured in one process, the verdicts speak for it; in fresh workers, for a fresh one.
     const QuestionTest q = questionTestOf(
-        paired, noise, leadersOf(results, members, question, answer.fastest) + switched);
+        paired, noise, leadersOf(results, members, question, answer.fastest) + switched,
+        processes > 1);
     answer.test = q.kind;
     answer.looks = duelCapFor(q, processes);
     std::vector<CandidateTest> tests;

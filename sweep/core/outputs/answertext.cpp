@@ -120,8 +120,21 @@ std::string slowerText(const QuestionAnswer& a) {
            percent(tieMargin) + "\n";
 }
 
+// Whether every run was measured in the sweep's own process (none in a worker): the verdicts then
+// speak for that process, which the answer says under its promise.
+bool inOneProcess(const SweepModel& m) {
+    for (const CaseResult& r : m.results) {
+        for (const int p : r.processes) {
+            if (p != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The A/A band, the test it chose and whether the machine is too noisy to decide.
-std::string noiseText(const QuestionAnswer& a) {
+std::string noiseText(const QuestionAnswer& a, bool oneProcess) {
     if (a.noiseRatios.empty()) {
         return "  noise band: not measured\n";
     }
@@ -131,9 +144,9 @@ std::string noiseText(const QuestionAnswer& a) {
         ", middle half " + numberText("%.2f", a.noiseQuarter) + " to " +
         numberText("%.2f", a.noiseThreeQuarters) + ", median " +
         numberText("%.2f", a.noise.median) + "\n";
-    text += a.test == testSign
-                ? "  test: the sign test, the A/A pairs showing two modes\n"
-                : "  test: trimmed-mean t on the pooled scale, processes allowed for\n";
+    text += a.test == testSign ? "  test: the sign test, the A/A pairs showing two modes\n"
+            : oneProcess       ? "  test: trimmed-mean t on the pooled scale\n"
+                         : "  test: trimmed-mean t on the pooled scale, processes allowed for\n";
     if (a.tooNoisy) {
         text += "  this machine is too noisy to decide: the same case measured twice in a "
                 "round differed by more than " +
@@ -144,7 +157,7 @@ std::string noiseText(const QuestionAnswer& a) {
 
 std::string oneAnswer(const SweepModel& m, const QuestionAnswer& a) {
     return answerHeading(a) + verdictRowsText(verdictRows(m, a)) + wantOfRoundsText(a) +
-           slowerText(a) + noiseText(a);
+           slowerText(a) + noiseText(a, inOneProcess(m));
 }
 
 // Whether the question is one the user's frame's verdicts answer: throughput of an image, the
@@ -291,7 +304,9 @@ std::string answerText(const SweepModel& m) {
     std::string text = "\nAnswer after " + std::to_string(m.roundsRun) +
                        " rounds (checked cases only, each against the fastest, side by side in "
                        "duels after the screening; \"probably slower\": neither shown yet)\n" +
-                       answerPromise + "\n" + frameLines(m) + notComparedText(m);
+                       answerPromise + "\n" + frameLines(m) +
+                       (inOneProcess(m) ? std::string(oneProcessNote) + "\n" : "") +
+                       notComparedText(m);
     for (const QuestionAnswer& a : m.answers) {
         text += oneAnswer(m, a);
     }

@@ -467,11 +467,11 @@ int sweepWithoutWindow(SweepRun& run) {
 }
 
 // After a case's run: an X error makes it unsupported; its CSV rows and record kept.
-void keepRun(SweepRun& run, int index, const std::string& xError) {
+void keepRun(SweepRun& run, int index, const std::string& windowError) {
     CaseResult& result = run.results[index];
-    if (!xError.empty() && result.status != statusUnsupported) {
+    if (!windowError.empty() && result.status != statusUnsupported) {
         result.status = statusUnsupported;
-        result.detail = xError;
+        result.detail = windowError;
         dropFigures(result);
     }
     for (int f = 0; f < keptFileCount; ++f) {

@@ -60,6 +60,7 @@ struct WorkerPool {
     double clockLead = 0.0;
     double startedOn = 0.0; // the sweep's clock when the worker serving now started
     int blocksServed = 0;   // the blocks of duels the worker serving now has run
+    int lastBlock = 0;      // the block of its last turn
 };
 
 // What the sweep holds while it runs: its options, the backend that measures, every case's

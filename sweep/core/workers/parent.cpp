@@ -174,9 +174,14 @@ void measureInWorker(SweepRun& run, const SweepTurn& turn, double seconds) {
     std::string line;
     WorkerRead read = workerGone;
     if (writeWorkerLine(pool.worker, workerMessageText(order))) {
-        read = readWorkerLine(pool.worker, waitLimit(order.seats.size(), seconds), line);
+        read = readWorkerLine(pool.worker,
+                              waitLimit(static_cast<double>(order.seats.size()), seconds), line);
     }
-    pool.blocksServed += turn.block != 0 ? 1 : 0;
+    // A block whose cases run one at a time is many turns, and one block all the same.
+    if (turn.block != 0 && turn.block != pool.lastBlock) {
+        ++pool.blocksServed;
+        pool.lastBlock = turn.block;
+    }
     WorkerDone done;
     std::string malformed;
     if (read != workerLine ||

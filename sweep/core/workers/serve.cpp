@@ -109,6 +109,7 @@ bool serveNextOrder(SweepRun& run) {
     }
     const std::vector<int> cases = casesOf(order);
     std::vector<Held> held;
+    held.reserve(cases.size());
     for (const int c : cases) {
         held.push_back(heldBy(run.results[c]));
     }
