@@ -18,23 +18,7 @@
 
 namespace {
 
-// As on a server with no desktop: DISPLAY unset for the sweeps these tests start, and no X server
-// of their own.
-class SweepEgl : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (const char* display = std::getenv("DISPLAY")) {
-            savedDisplay = display;
-        }
-        unsetenv("DISPLAY");
-    }
-    void TearDown() override {
-        if (!savedDisplay.empty()) {
-            setenv("DISPLAY", savedDisplay.c_str(), 1);
-        }
-    }
-    std::string savedDisplay;
-};
+class SweepEgl : public sweeptests::WithoutDisplay {};
 
 // Each EGL platform, egl-device by default without DISPLAY: the pbuffer takes the back buffer's
 // place and every case of it is checked; back and front say why they cannot run.

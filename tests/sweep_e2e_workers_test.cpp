@@ -15,22 +15,7 @@
 #include <string>
 #include <vector>
 
-// As on a server with no desktop: DISPLAY unset for the sweeps these tests start.
-class SweepInWorkers : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        if (const char* display = std::getenv("DISPLAY")) {
-            savedDisplay = display;
-        }
-        unsetenv("DISPLAY");
-    }
-    void TearDown() override {
-        if (!savedDisplay.empty()) {
-            setenv("DISPLAY", savedDisplay.c_str(), 1);
-        }
-    }
-    std::string savedDisplay;
-};
+class SweepInWorkers : public sweeptests::WithoutDisplay {};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -80,6 +81,19 @@ Sweep runSweep(const std::vector<std::string>& arguments,
 
 void sweeptests::SweepRun::SetUpTestSuite() {
     startPrivateXServer();
+}
+
+void sweeptests::WithoutDisplay::SetUp() {
+    if (const char* display = std::getenv("DISPLAY")) {
+        savedDisplay = display;
+    }
+    unsetenv("DISPLAY");
+}
+
+void sweeptests::WithoutDisplay::TearDown() {
+    if (!savedDisplay.empty()) {
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
 }
 
 void expectFaultShown(const Fault& fault, const std::string& source) {

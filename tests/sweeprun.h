@@ -44,6 +44,14 @@ class SweepRun : public ::testing::Test {
   protected:
     static void SetUpTestSuite();
 };
+// As on a server with no desktop: DISPLAY unset for the sweeps its tests start, and no X server
+// of their own; DISPLAY is given back after each test.
+class WithoutDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string savedDisplay;
+};
 } // namespace sweeptests
 
 struct Fault {

@@ -234,6 +234,16 @@ QuestionTest questionTestOf(const std::vector<PairedRatios>& candidates, const P
 
 namespace {
 
+// The ratios a trimmed mean of `n` keeps, and the factor that turns the variance of one ratio into
+// the trimmed mean's (Yuen's): the three places that reckon with a trimmed mean take both here.
+double keptOf(std::size_t n) {
+    return static_cast<double>(n - 2 * trimmedCount(n, trimShare));
+}
+double trimmedMeanFactor(std::size_t n) {
+    const double kept = keptOf(n);
+    return (static_cast<double>(n) - 1.0) / (kept * std::max(kept - 1.0, 1.0));
+}
+
 // The trimmed mean's variance and its degrees of freedom: the spread within processes, the
 // candidate's own moderated by the pooled one (Yuen's form for the trimmed mean), and the
 // spread between processes as many times as its duels' processes carry it.
@@ -244,15 +254,14 @@ struct Scale {
 Scale scaleOf(const std::vector<double>& logs, const std::vector<int>& processes,
               const QuestionTest& q) {
     const std::size_t n = logs.size();
-    const double kept = static_cast<double>(n - 2 * trimmedCount(n, trimShare));
+    const double kept = keptOf(n);
     const Squares own = withinOf(byProcess(logs, processes));
     const double prior = std::min(q.withinDegrees, priorDegreesMost);
     Scale scale;
     const double degrees = own.degrees + prior;
     const double within = degrees > 0.0 ? (own.sum + prior * q.within) / degrees
                                         : winsorizedVarianceOf(logs, trimShare);
-    const double withinPart =
-        within * (static_cast<double>(n) - 1.0) / (kept * std::max(kept - 1.0, 1.0));
+    const double withinPart = within * trimmedMeanFactor(n);
     const double betweenPart = q.between * processShare(processes, n);
     scale.variance = withinPart + betweenPart;
     const double withinDegrees = std::max(1.0, std::min(kept - 1.0, own.degrees) + prior);
@@ -355,12 +364,9 @@ CandidateTest testCandidate(const PairedRatios& paired, const QuestionTest& q) {
 // The variance of a path's estimate after `duels` duels as the question's spreads predict it, its
 // duels spread over processes as the question's have been, up to the `processes` planned.
 static double predictedVariance(const QuestionTest& q, int duels, int processes) {
-    const double n = duels;
-    const double kept =
-        n - 2.0 * static_cast<double>(trimmedCount(static_cast<std::size_t>(duels), trimShare));
-    const double spanned =
-        std::min(static_cast<double>(std::max(1, processes)), std::max(1.0, n / q.duelsPerProcess));
-    return q.within * (n - 1.0) / (kept * std::max(kept - 1.0, 1.0)) + q.between / spanned;
+    const double spanned = std::min(static_cast<double>(std::max(1, processes)),
+                                    std::max(1.0, duels / q.duelsPerProcess));
+    return q.within * trimmedMeanFactor(static_cast<std::size_t>(duels)) + q.between / spanned;
 }
 
 int duelCapFor(const QuestionTest& q, int processes) {
@@ -380,12 +386,9 @@ double resolvableHalfWidth(const QuestionTest& q, const PairedRatios& paired) {
     if (used == 0) {
         return 0.0;
     }
-    const double n = used;
-    const double kept =
-        n - 2.0 * static_cast<double>(trimmedCount(static_cast<std::size_t>(used), trimShare));
+    const std::size_t n = static_cast<std::size_t>(used);
     const double variance =
-        q.within * (n - 1.0) / (kept * std::max(kept - 1.0, 1.0)) +
-        q.between * processShare(paired.processes, static_cast<std::size_t>(used));
-    const double degrees = std::max(1.0, q.withinDegrees + kept - 1.0);
+        q.within * trimmedMeanFactor(n) + q.between * processShare(paired.processes, n);
+    const double degrees = std::max(1.0, q.withinDegrees + keptOf(n) - 1.0);
     return studentTQuantile(1.0 - sideLevel(q, used), degrees) * std::sqrt(variance);
 }

@@ -155,9 +155,9 @@ std::string noiseText(const QuestionAnswer& a, bool oneProcess) {
     return text;
 }
 
-std::string oneAnswer(const SweepModel& m, const QuestionAnswer& a) {
+std::string oneAnswer(const SweepModel& m, const QuestionAnswer& a, bool oneProcess) {
     return answerHeading(a) + verdictRowsText(verdictRows(m, a)) + wantOfRoundsText(a) +
-           slowerText(a) + noiseText(a, inOneProcess(m));
+           slowerText(a) + noiseText(a, oneProcess);
 }
 
 // Whether the question is one the user's frame's verdicts answer: throughput of an image, the
@@ -301,14 +301,14 @@ std::string fitsText(const std::vector<PathFit>& fits) {
 } // namespace
 
 std::string answerText(const SweepModel& m) {
+    const bool oneProcess = inOneProcess(m);
     std::string text = "\nAnswer after " + std::to_string(m.roundsRun) +
                        " rounds (checked cases only, each against the fastest, side by side in "
                        "duels after the screening; \"probably slower\": neither shown yet)\n" +
                        answerPromise + "\n" + frameLines(m) +
-                       (inOneProcess(m) ? std::string(oneProcessNote) + "\n" : "") +
-                       notComparedText(m);
+                       (oneProcess ? std::string(oneProcessNote) + "\n" : "") + notComparedText(m);
     for (const QuestionAnswer& a : m.answers) {
-        text += oneAnswer(m, a);
+        text += oneAnswer(m, a, oneProcess);
     }
     if (m.answers.empty()) {
         text += "no checked case\n";
